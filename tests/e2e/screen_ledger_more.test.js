@@ -7,6 +7,17 @@ import { join } from "node:path";
 
 import { artifacts, expectText, expectValue, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
 
+/** Every call of the given commands the page sends, as command and payload. */
+function recordCalls(page, commands) {
+  const seen = [];
+  page.on("request", (r) => {
+    if (!r.url().endsWith("/__tovanel/ipc")) return;
+    const { cmd, payload } = JSON.parse(r.postData() ?? "{}");
+    if (commands.includes(cmd)) seen.push({ cmd, payload: JSON.stringify(payload) });
+  });
+  return seen;
+}
+
 test("ledger: a manual note reaches the journal; the overview shows its cards", async () => {
   const { page, companyId } = await startWithCompany();
   await invoke(page, "seed_standard_accounts", { companyId });
@@ -62,9 +73,26 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
     // The VAT position is the month's return: the manual note declares no VAT.
     await dash.locator("[data-figure=vat] [data-vat-kind=zero]").waitFor();
     // Every figure shows an amount, or says that its part comes later; none fails.
-    for (const id of ["cash", "receivables", "payables", "vat", "result", "turnover"]) {
-      await dash.locator(`[data-figure=${id}]`).getByText(/RON|versiune următoare/).first().waitFor();
-    }
+    const figures = async () => {
+      for (const id of ["cash", "receivables", "payables", "vat", "result", "turnover"]) {
+        await dash.locator(`[data-figure=${id}]`).getByText(/RON|versiune următoare/).first().waitFor();
+      }
+    };
+    await figures();
+
+    // Opened afresh, the start-up and the screen read each figure once: the six months of cash
+    // in one balance, the six months' results (the trend, the month's and the one before) in
+    // one account, the ageing once a direction, the month's return once.
+    const reads = ["trial_balance", "aging_report", "compute_d300", "profit_and_loss"];
+    const calls = recordCalls(page, reads);
+    await page.reload();
+    await dash.getByRole("heading", { name: "Privire generală" }).waitFor();
+    await figures();
+    // The trend of an empty year shows no chart to wait for: what is read is all in then.
+    await page.waitForLoadState("networkidle");
+    const counts = Object.fromEntries(reads.map((cmd) => [cmd, calls.filter((c) => c.cmd === cmd).length]));
+    assert.deepEqual(counts, { trial_balance: 1, aging_report: 2, compute_d300: 1, profit_and_loss: 1 });
+    assert.equal(new Set(calls.map((c) => c.cmd + c.payload)).size, calls.length, "a read sent twice");
     await dash.getByTestId("dash-invoices").getByText("Fără facturi.").waitFor();
     await dash.getByTestId("dash-notices").waitFor();
     await dash.getByRole("button", { name: "Reîmprospătează" }).click();

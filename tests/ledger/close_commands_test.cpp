@@ -70,6 +70,28 @@ TEST_F(CloseCommands, RepliesCarryTheirKeysInOrder) {
   EXPECT_EQ(bs["balanced"], true);
 }
 
+// By month, each month is the account read for it alone; a reversed range is refused.
+TEST_F(CloseCommands, ProfitAndLossByMonthIsEachMonthsOwnAccount) {
+  util::Json spring = {{"companyId", "c1"},
+                       {"periodFrom", "2025-02-01"},
+                       {"periodTo", "2025-04-30"},
+                       {"byMonth", true}};
+  const auto months = call("profit_and_loss", spring)["months"];
+  ASSERT_EQ(months.size(), 3u);
+  for (const auto& [i, month] : {std::pair{0, "2025-02"}, {1, "2025-03"}, {2, "2025-04"}}) {
+    util::Json alone = call("profit_and_loss", {{"companyId", "c1"},
+                                                {"periodFrom", months[i]["periodFrom"]},
+                                                {"periodTo", months[i]["periodTo"]}});
+    alone["month"] = month;
+    EXPECT_EQ(months[i], alone) << month;
+  }
+  EXPECT_EQ(months[1]["periodTo"], "2025-03-31");
+  EXPECT_EQ(months[1]["totalRevenue"], "10000.00");
+  EXPECT_EQ(months[2]["totalRevenue"], "0.00");
+  spring["periodTo"] = "2025-01-31";
+  EXPECT_NE(refusal("profit_and_loss", spring), "");
+}
+
 TEST_F(CloseCommands, ReadersMayReadOnlyAccountantsClose) {
   login_as("u8", "ion", "viewer");
   call("profit_and_loss", march);

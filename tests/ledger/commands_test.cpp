@@ -174,6 +174,34 @@ TEST_F(LedgerCommands, GenerationChecksBothDatesAndAnswersItsCounters) {
             "\"awaitingValidation\":0}");
 }
 
+// By month, each month of the range (the first and last cut to it) is the balance read for it
+// alone, the closings carried from one month to the next; a reversed range is refused.
+TEST_F(LedgerCommands, BalanceByMonthIsEachMonthsOwnBalance) {
+  three_notes();
+  const auto range = [](const char* from, const char* to) {
+    return util::Json{{"companyId", "c1"}, {"periodFrom", from}, {"periodTo", to}};
+  };
+  util::Json by_month = range("2025-04-10", "2025-06-30");
+  by_month["byMonth"] = true;
+  const auto months = call("trial_balance", by_month)["months"];
+  ASSERT_EQ(months.size(), 3u);
+  const std::array<std::array<const char*, 3>, 3> expected = {
+      {{"2025-04", "2025-04-10", "2025-04-30"},
+       {"2025-05", "2025-05-01", "2025-05-31"},
+       {"2025-06", "2025-06-01", "2025-06-30"}}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto [month, from, to] = expected[i];
+    util::Json alone = call("trial_balance", range(from, to));
+    alone["month"] = month;
+    EXPECT_EQ(months[i], alone) << month;
+  }
+  // May's movements close into June's opening.
+  EXPECT_EQ(months[1]["totalPeriodDebit"], "1993.50");
+  EXPECT_EQ(months[2]["totalOpeningDebit"], months[1]["totalClosingDebit"]);
+  by_month["periodTo"] = "2025-03-31";
+  EXPECT_NE(refusal("trial_balance", by_month), "");
+}
+
 TEST_F(LedgerCommands, CardEntriesCarryTheCurrencyOnlyWhenTheLineHasOne) {
   db.exec(
       "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "

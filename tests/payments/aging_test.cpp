@@ -22,10 +22,30 @@ const Amounts kZeros(6, "0.00");
 class Aging : public testing::PaymentsBackend {
  protected:
   db::AgingReport receivables(const std::string& as_of = "2026-03-31") {
-    return db::compute_aging_buckets(*db.pool, kA, as_of, AgingDirection::Receivable);
+    return report(as_of, AgingDirection::Receivable);
   }
   db::AgingReport payables(const std::string& as_of = "2026-03-31") {
-    return db::compute_aging_buckets(*db.pool, kA, as_of, AgingDirection::Payable);
+    return report(as_of, AgingDirection::Payable);
+  }
+  // Every report of these tests is checked against the totals read alone: the same line,
+  // or the same error.
+  db::AgingReport report(const std::string& as_of, AgingDirection direction) {
+    std::optional<AgingRow> totals;
+    std::string refused;
+    try {
+      totals = db::compute_aging_totals(*db.pool, kA, as_of, direction);
+    } catch (const AppError& e) {
+      refused = e.what();
+    }
+    try {
+      auto full = db::compute_aging_buckets(*db.pool, kA, as_of, direction);
+      EXPECT_TRUE(totals) << "the totals alone were refused: " << refused;
+      if (totals) EXPECT_EQ(amounts(*totals), amounts(full.totals)) << as_of;
+      return full;
+    } catch (const AppError& e) {
+      EXPECT_EQ(refused, e.what());
+      throw;
+    }
   }
   void customer(const std::string& id, const std::string& name, const std::string& cui = "") {
     db.exec("INSERT INTO contacts (id, company_id, contact_type, cui, legal_name) VALUES ('" + id +

@@ -1,6 +1,7 @@
 #include "commands/gl/closing.hpp"
 
 #include "commands/gl/bilant.hpp"
+#include "commands/gl/gl.hpp"
 #include "db/companies/companies.hpp"
 #include "db/gl/balance_sheet.hpp"
 #include "db/gl/closing.hpp"
@@ -41,6 +42,15 @@ struct CloseRangeArgs {
 };
 TOVANEL_JSON_RECORD(CloseRangeArgs, company_id, period_from, period_to)
 
+struct PnlArgs {
+  std::string company_id;
+  std::string period_from;
+  std::string period_to;
+  // One account per month of the range in one answer, for a screen that shows several.
+  std::optional<bool> by_month;
+};
+TOVANEL_JSON_RECORD(PnlArgs, company_id, period_from, period_to, by_month)
+
 struct IncomeTaxArgs {
   std::string company_id;
   std::string period_from;
@@ -55,10 +65,20 @@ struct GlClosingYearArgs {
 };
 TOVANEL_JSON_RECORD(GlClosingYearArgs, company_id, year)
 
-db::gl::ProfitAndLoss profit_and_loss(const AppState& state, const CloseRangeArgs& args) {
+// The range's account, or by month {months: [the account of each month with its "month"]}.
+util::Json profit_and_loss(const AppState& state, const PnlArgs& args) {
   const auto company = db::fetch_company(state.pool(), args.company_id);
-  return db::gl::compute_income_tax(state.pool(), args.company_id, company.tax_regime,
-                                    args.period_from, args.period_to);
+  if (!args.by_month.value_or(false))
+    return db::gl::compute_income_tax(state.pool(), args.company_id, company.tax_regime,
+                                      args.period_from, args.period_to);
+  util::Json answer = util::Json::array();
+  for (const auto& m : months_of_range(args.period_from, args.period_to)) {
+    util::Json account =
+        db::gl::compute_income_tax(state.pool(), args.company_id, company.tax_regime, m.from, m.to);
+    account["month"] = m.month;
+    answer.push_back(std::move(account));
+  }
+  return {{"months", std::move(answer)}};
 }
 
 db::gl::PeriodCloseResult close_period(const AppState& state, const CloseRangeArgs& args) {

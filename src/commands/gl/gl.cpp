@@ -1,5 +1,7 @@
 #include "commands/gl/gl.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <initializer_list>
 #include <unordered_map>
 #include <utility>
@@ -61,6 +63,15 @@ struct RangeArgs {
   std::string period_to;
 };
 TOVANEL_JSON_RECORD(RangeArgs, company_id, period_from, period_to)
+
+struct BalanceArgs {
+  std::string company_id;
+  std::string period_from;
+  std::string period_to;
+  // One balance per month of the range in one answer, for a screen that shows several.
+  std::optional<bool> by_month;
+};
+TOVANEL_JSON_RECORD(BalanceArgs, company_id, period_from, period_to, by_month)
 
 // A page of a register or of the cards: `limit` rows from position `offset` (from 0).
 struct JournalPageArgs {
@@ -146,9 +157,21 @@ db::gl::GlGenerationResult generate_gl_entries(const AppState& state, const Rang
   return result;
 }
 
-db::gl::TrialBalance trial_balance(const AppState& state, const RangeArgs& args) {
-  return db::gl::load_account_balances(state.pool(), args.company_id, args.period_from,
-                                       args.period_to);
+// The range's balance, or by month {months: [the balance of each month with its "month"]},
+// all read on one connection.
+util::Json trial_balance(const AppState& state, const BalanceArgs& args) {
+  if (!args.by_month.value_or(false))
+    return db::gl::load_account_balances(state.pool(), args.company_id, args.period_from,
+                                         args.period_to);
+  const auto months = months_of_range(args.period_from, args.period_to);
+  auto conn = state.pool().acquire();
+  util::Json answer = util::Json::array();
+  for (const auto& m : months) {
+    util::Json balance = db::gl::load_account_balances(*conn, args.company_id, m.from, m.to);
+    balance["month"] = m.month;
+    answer.push_back(std::move(balance));
+  }
+  return {{"months", std::move(answer)}};
 }
 
 // Cards as JSON: an entry's foreign amount and currency are left out when absent.
@@ -426,6 +449,24 @@ std::vector<db::PeriodLock> list_period_locks(const AppState& state, const GlCom
 }
 
 }  // namespace
+
+std::vector<RangeMonth> months_of_range(const std::string& from_text, const std::string& to_text) {
+  gl_require_page_range(from_text, to_text);
+  const auto from = *util::parse_iso_date(util::trim(from_text));
+  const auto to = *util::parse_iso_date(util::trim(to_text));
+  const auto iso = [](const std::chrono::year_month_day& d) {
+    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(d.year()),
+                       static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  };
+  std::vector<RangeMonth> months;
+  for (auto m = from.year() / from.month(); m <= to.year() / to.month();
+       m += std::chrono::months{1}) {
+    const std::chrono::year_month_day first = m / 1, last{m / std::chrono::last};
+    months.push_back(
+        {iso(first).substr(0, 7), iso(std::max(first, from)), iso(std::min(last, to))});
+  }
+  return months;
+}
 
 void register_ledger_commands(CommandRegistry& registry) {
   registry.add("generate_gl_entries", generate_gl_entries);

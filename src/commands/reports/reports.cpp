@@ -181,10 +181,14 @@ AgingRequest check_aging(const std::string& company_id, const std::string& direc
 
 AgingAnswer aging_report(const AppState& state, const AgingArgs& a) {
   const auto req = check_aging(a.company_id, a.direction, a.as_of);
+  const std::string direction(db::aging_direction_word(req.direction));
+  if (a.totals_only.value_or(false))
+    return {a.as_of,
+            direction,
+            {},
+            db::compute_aging_totals(state.pool(), a.company_id, req.as_of, req.direction)};
   auto report = db::compute_aging_buckets(state.pool(), a.company_id, req.as_of, req.direction);
-  if (a.totals_only.value_or(false)) report.rows.clear();
-  return {a.as_of, std::string(db::aging_direction_word(req.direction)), std::move(report.rows),
-          std::move(report.totals)};
+  return {a.as_of, direction, std::move(report.rows), std::move(report.totals)};
 }
 
 std::string aging_amounts(const db::AgingRow& r) {

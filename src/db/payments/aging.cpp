@@ -77,9 +77,22 @@ std::optional<long long> day_number(std::string_view text) {
   return std::chrono::sys_days(*date).time_since_epoch().count();
 }
 
+// Where an open invoice's id is kept: the ids of a run share one buffer (AgingGroups), so
+// an open invoice costs no allocation of its own.
+struct IdSpan {
+  std::size_t at = 0;
+  std::size_t size = 0;
+};
+
+constexpr std::uint32_t kNoOpen = UINT32_MAX;
+
+// The open invoices of a run are kept in one list (AgingGroups), each group's chained from
+// its first: a partner's invoices cost no list of their own.
 struct Open {
   long long days = 0;
   Decimal amount;  // above zero
+  IdSpan id;
+  std::uint32_t next = kNoOpen;  // the group's next open invoice
 };
 
 // An issued invoice's place in the order of issue: date, number, status, id.
@@ -116,8 +129,8 @@ struct Credit {
 struct AgingGroup {
   std::string cui;
   std::string name;
-  std::vector<Open> open;
-  std::vector<std::string> open_ids;
+  std::uint32_t first_open = kNoOpen, last_open = kNoOpen;
+  Decimal open_sums[5];  // the open amounts by bucket, as they came
   std::vector<Credit> credits;
   IssueKey first;  // receivables only: the group's first open invoice in the order of issue
 };
@@ -127,7 +140,7 @@ class AgingGroups {
  public:
   AgingGroup& at(const std::string& key, const std::string& cui, const std::string& name) {
     auto [it, added] = index_.try_emplace(key, groups_.size());
-    if (added) groups_.push_back({cui, name, {}, {}, {}, {}});
+    if (added) groups_.push_back({cui, name, kNoOpen, kNoOpen, {}, {}, {}});
     return groups_[it->second];
   }
   AgingGroup* find(std::string_view key) {
@@ -135,6 +148,26 @@ class AgingGroups {
     return it == index_.end() ? nullptr : &groups_[it->second];
   }
   std::vector<AgingGroup>& all() { return groups_; }
+
+  void add_open(AgingGroup& group, std::string_view id, long long days, const Decimal& amount) {
+    const auto at = static_cast<std::uint32_t>(opens_.size());
+    opens_.push_back({days, amount, {ids_.size(), id.size()}, kNoOpen});
+    ids_ += id;
+    group.open_sums[aging_bucket(days)] += amount;
+    if (group.last_open == kNoOpen)
+      group.first_open = at;
+    else
+      opens_[group.last_open].next = at;
+    group.last_open = at;
+  }
+  // The group's open invoices in the order they came.
+  void opens_of(const AgingGroup& group, std::vector<Open*>& out) {
+    out.clear();
+    for (auto i = group.first_open; i != kNoOpen; i = opens_[i].next) out.push_back(&opens_[i]);
+  }
+  std::string_view id(const Open& open) const {
+    return std::string_view(ids_).substr(open.id.at, open.id.size);
+  }
 
  private:
   // Found by the row's text itself: no key is copied for the invoices of a known partner.
@@ -146,6 +179,8 @@ class AgingGroups {
   };
   std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
   std::vector<AgingGroup> groups_;
+  std::vector<Open> opens_;
+  std::string ids_;
 };
 
 struct Partner {
@@ -241,56 +276,64 @@ std::optional<Decimal> left_open(const Decimal& total, const Decimal& paid) {
   return std::nullopt;
 }
 
-void add_to(AgingGroup& group, std::string_view id, const std::optional<std::string>& cancels,
-            long long days, const Decimal& left, const IssueView& issued = {}) {
+void add_to(AgingGroups& groups, AgingGroup& group, std::string_view id,
+            const std::optional<std::string>& cancels, long long days, const Decimal& left,
+            const IssueView& issued = {}) {
   if (left.is_negative()) {
     group.credits.push_back({cancels, days, -left, issued.key()});
   } else {
-    group.open.push_back({days, left});
-    group.open_ids.emplace_back(id);
+    groups.add_open(group, id, days, left);
   }
 }
 
-// Settles the group's credits against its open amounts; answers the six amounts.
-void settle(AgingGroup& g, Decimal (&amounts)[6]) {
+// Settles the group's credits against its open amounts; answers the six amounts. `open`
+// is room for the group's open invoices, reused from group to group.
+void settle(AgingGroups& groups, AgingGroup& g, Decimal (&amounts)[6], std::vector<Open*>& open) {
+  // Without credits the open amounts stand as they are: nothing to order or match.
+  if (g.credits.empty()) {
+    for (int b = 0; b < 5; ++b) amounts[1 + b] = g.open_sums[b];
+    for (int b = 1; b < 6; ++b) amounts[0] += amounts[b];
+    return;
+  }
+  groups.opens_of(g, open);
   for (auto& credit : g.credits) {
     if (!credit.cancels) continue;
-    for (std::size_t i = 0; i < g.open.size() && !credit.amount.is_zero(); ++i) {
-      if (g.open_ids[i] != *credit.cancels) continue;
-      const Decimal used = std::min(credit.amount, g.open[i].amount);
-      g.open[i].amount -= used;
+    for (std::size_t i = 0; i < open.size() && !credit.amount.is_zero(); ++i) {
+      if (groups.id(*open[i]) != *credit.cancels) continue;
+      const Decimal used = std::min(credit.amount, open[i]->amount);
+      open[i]->amount -= used;
       credit.amount -= used;
     }
   }
   // What is left goes against the oldest open amounts first.
-  std::vector<std::size_t> oldest(g.open.size());
-  for (std::size_t i = 0; i < oldest.size(); ++i) oldest[i] = i;
-  std::stable_sort(oldest.begin(), oldest.end(), [&](std::size_t a, std::size_t b) {
-    if (g.open[a].days != g.open[b].days) return g.open[a].days > g.open[b].days;
-    return g.open_ids[a] < g.open_ids[b];
+  std::vector<Open*> oldest = open;
+  std::stable_sort(oldest.begin(), oldest.end(), [&](const Open* a, const Open* b) {
+    if (a->days != b->days) return a->days > b->days;
+    return groups.id(*a) < groups.id(*b);
   });
   std::size_t next = 0;
   for (auto& credit : g.credits) {
     while (!credit.amount.is_zero() && next < oldest.size()) {
-      Open& open = g.open[oldest[next]];
-      const Decimal used = std::min(credit.amount, open.amount);
-      open.amount -= used;
+      Open& o = *oldest[next];
+      const Decimal used = std::min(credit.amount, o.amount);
+      o.amount -= used;
       credit.amount -= used;
-      if (open.amount.is_zero()) ++next;
+      if (o.amount.is_zero()) ++next;
     }
   }
-  for (const auto& open : g.open) amounts[1 + aging_bucket(open.days)] += open.amount;
+  for (const Open* o : open) amounts[1 + aging_bucket(o->days)] += o->amount;
   for (const auto& credit : g.credits) amounts[1 + aging_bucket(credit.days)] -= credit.amount;
   for (int b = 1; b < 6; ++b) amounts[0] += amounts[b];
 }
 
-AgingReport finish(std::string as_of, AgingDirection direction, std::vector<AgingGroup>& groups) {
+AgingReport finish(std::string as_of, AgingDirection direction, AgingGroups& groups) {
   AgingReport report;
   report.as_of = std::move(as_of);
   report.direction = direction;
-  for (auto& g : groups) {
+  std::vector<Open*> open;
+  for (auto& g : groups.all()) {
     Decimal amounts[6];
-    settle(g, amounts);
+    settle(groups, g, amounts, open);
     bool any = false;
     for (int b = 1; b < 6; ++b) any = any || !amounts[b].is_zero();
     if (!any) continue;
@@ -301,6 +344,19 @@ AgingReport finish(std::string as_of, AgingDirection direction, std::vector<Agin
       [](const AgingRow& a, const AgingRow& b) { return a.partner_name < b.partner_name; });
   report.totals = sum_aging_totals(report.rows);
   return report;
+}
+
+// The totals line alone: each partner's amounts are in cents, so their sum is the sum of
+// the rows the report would write, without writing them.
+AgingRow totals_of(AgingGroups& groups) {
+  Decimal sums[6];
+  std::vector<Open*> open;
+  for (auto& g : groups.all()) {
+    Decimal amounts[6];
+    settle(groups, g, amounts, open);
+    for (int i = 0; i < 6; ++i) sums[i] += amounts[i];
+  }
+  return format_aging_row({}, {}, sums);
 }
 
 // Open or not is decided in the document's currency; only what is left open needs its rate,
@@ -346,11 +402,14 @@ class PaidOfInvoice {
   const std::string& as_of_;
 };
 
-// Groups and their credits in the order their invoices were issued.
-void in_issue_order(std::vector<AgingGroup>& groups) {
-  std::sort(groups.begin(), groups.end(), [](const AgingGroup& a, const AgingGroup& b) {
-    return IssueView(a.first) < IssueView(b.first);
-  });
+// Each group's credits, and the groups themselves when the rows are written, in the order
+// their invoices were issued.
+void in_issue_order(std::vector<AgingGroup>& groups, bool rows) {
+  if (rows) {
+    std::sort(groups.begin(), groups.end(), [](const AgingGroup& a, const AgingGroup& b) {
+      return IssueView(a.first) < IssueView(b.first);
+    });
+  }
   for (auto& g : groups) {
     std::sort(g.credits.begin(), g.credits.end(), [](const Credit& a, const Credit& b) {
       return IssueView(a.issued) < IssueView(b.issued);
@@ -358,17 +417,21 @@ void in_issue_order(std::vector<AgingGroup>& groups) {
   }
 }
 
-AgingReport receivables(Pool& pool, const std::string& company_id, const std::string& as_of) {
+// The open receivables by contact id. The partners' names and the order of their first
+// invoices are read only when the rows are written (`rows`): the totals need neither.
+void receivables(Pool& pool, const std::string& company_id, const std::string& as_of, bool rows,
+                 AgingGroups& groups) {
   auto conn = pool.acquire();
   PaidOfInvoice paid_of(*conn, company_id, as_of);
   const auto as_of_day = day_number(as_of);
   auto contact = conn->prepare(kContact);
-  AgingGroups groups;  // by contact id
   // An open foreign invoice without a usable rate stops the report; the first one issued is
   // named, as a report read in the order of issue would.
   std::optional<std::pair<IssueKey, std::exception_ptr>> unrated;
   auto st = conn->prepare(kReceivables);
   st.bind(1, company_id).bind(2, as_of);
+  std::string due_text;
+  std::optional<long long> due_day = day_number(due_text);
   while (st.step()) {
     const auto text = [&](int column) {
       return st.optional_text_view(column).value_or(std::string_view());
@@ -394,24 +457,31 @@ AgingReport receivables(Pool& pool, const std::string& company_id, const std::st
       const std::string key(text(2));
       // Fiscal code and name by contact id; a missing contact has empty texts.
       Partner partner;
-      contact.reset();
-      contact.bind(1, key);
-      if (contact.step()) partner = {contact.text(0), contact.text(1)};
+      if (rows) {
+        contact.reset();
+        contact.bind(1, key);
+        if (contact.step()) partner = {contact.text(0), contact.text(1)};
+      }
       group = &groups.at(key, partner.cui, partner.name);
-      group->first = issued.key();
-    } else if (issued < IssueView(group->first)) {
+      if (rows) group->first = issued.key();
+    } else if (rows && issued < IssueView(group->first)) {
       group->first = issued.key();
     }
-    const auto due_day = day_number(text(3));
+    // Invoices read one after the other mostly share their due day: the last one is kept.
+    if (text(3) != due_text) {
+      due_text = text(3);
+      due_day = day_number(due_text);
+    }
     const long long days = as_of_day && due_day ? *as_of_day - *due_day : 0;
-    add_to(*group, id, st.optional_text(4), days, lei, issued);
+    add_to(groups, *group, id, st.optional_text(4), days, lei, issued);
   }
   if (unrated) std::rethrow_exception(unrated->second);
-  in_issue_order(groups.all());
-  return finish(as_of, AgingDirection::Receivable, groups.all());
+  in_issue_order(groups.all(), rows);
 }
 
-AgingReport payables(Pool& pool, const std::string& company_id, const std::string& as_of) {
+// The open payables by the issuer's fiscal code as stored.
+void payables(Pool& pool, const std::string& company_id, const std::string& as_of,
+              AgingGroups& groups) {
   auto conn = pool.acquire();
   std::unordered_map<std::string, long long> terms;
   {
@@ -428,7 +498,6 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
   // The term of each issuer text as stored, normalised once per issuer.
   std::unordered_map<std::string, long long> issuer_terms;
   const auto as_of_day = day_number(as_of);
-  AgingGroups groups;
   auto st = conn->prepare(kPayables);
   st.bind(1, company_id).bind(2, as_of);
   while (st.step()) {
@@ -444,10 +513,9 @@ AgingReport payables(Pool& pool, const std::string& company_id, const std::strin
     const auto issue_day = day_number(st.text(4));
     const long long days = as_of_day && issue_day ? *as_of_day - (*issue_day + term->second) : 0;
     const std::string name = st.text(2);
-    add_to(groups.at(key, key, name), st.text(0), std::nullopt, days,
+    add_to(groups, groups.at(key, key, name), st.text(0), std::nullopt, days,
            open_in_lei(st, 5, *left, name + " " + st.text(7)));
   }
-  return finish(as_of, AgingDirection::Payable, groups.all());
 }
 
 }  // namespace
@@ -472,8 +540,22 @@ int aging_bucket(long long days) {
 
 AgingReport compute_aging_buckets(Pool& pool, const std::string& company_id,
                                   const std::string& as_of, AgingDirection direction) {
-  return direction == AgingDirection::Receivable ? receivables(pool, company_id, as_of)
-                                                 : payables(pool, company_id, as_of);
+  AgingGroups groups;
+  if (direction == AgingDirection::Receivable)
+    receivables(pool, company_id, as_of, true, groups);
+  else
+    payables(pool, company_id, as_of, groups);
+  return finish(as_of, direction, groups);
+}
+
+AgingRow compute_aging_totals(Pool& pool, const std::string& company_id, const std::string& as_of,
+                              AgingDirection direction) {
+  AgingGroups groups;
+  if (direction == AgingDirection::Receivable)
+    receivables(pool, company_id, as_of, false, groups);
+  else
+    payables(pool, company_id, as_of, groups);
+  return totals_of(groups);
 }
 
 AgingRow format_aging_row(std::string partner_cui, std::string partner_name,

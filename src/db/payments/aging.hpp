@@ -64,6 +64,10 @@ struct AgingReport {
 AgingReport compute_aging_buckets(Pool& pool, const std::string& company_id,
                                   const std::string& as_of, AgingDirection direction);
 
+// The totals line of that report alone, without reading or writing its partners' rows.
+AgingRow compute_aging_totals(Pool& pool, const std::string& company_id, const std::string& as_of,
+                              AgingDirection direction);
+
 // The bucket of a number of days past due: 0 current, 1 for 1-30, ... 4 for over 90.
 int aging_bucket(long long days_past_due);
 

@@ -194,7 +194,9 @@ export const catalogue = {
     reconcile: ["reconcile_gl", "companyId", "periodFrom", "periodTo"],
     closeVat: ["close_vat_period", "companyId", "periodFrom", "periodTo"],
     trialBalance: ["trial_balance", "companyId", "periodFrom", "periodTo"],
+    trialBalanceByMonth: ["trial_balance", "companyId", "periodFrom", "periodTo", "byMonth!true"],
     profitAndLoss: ["profit_and_loss", "companyId", "periodFrom", "periodTo"],
+    profitAndLossByMonth: ["profit_and_loss", "companyId", "periodFrom", "periodTo", "byMonth!true"],
     bilant: ["bilant", "companyId", "periodFrom", "periodTo"],
     exportBilantXml: [
       "export_bilant_xml",

@@ -1,7 +1,7 @@
 // The overview of the active company for a chosen month: warning banners, key figures
 // from the ledger and the ageing report, the six-month trend, the latest notifications
 // and invoices. A figure whose command the back end does not have yet says so.
-import { useQueries, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -24,9 +24,9 @@ import { CashBars, Buckets, Figure, lei } from "./Figures";
 import { CeilingBanners } from "./CeilingBanners";
 import { MonthButton } from "./MonthButton";
 import { Notices } from "./Notices";
-import { dashboardReads, eurRonOf, namedPartners } from "./queries";
+import { dashboardReads, eurRonOf, monthIn, namedPartners } from "./queries";
 import { RecentInvoices } from "./RecentInvoices";
-import { type Pnl, Trend } from "./Trend";
+import { Trend } from "./Trend";
 import "./dashboard.css";
 
 export function DashboardPage() {
@@ -62,7 +62,8 @@ function Dashboard({ companyId }: { companyId: string }) {
   const intrastat = useQuery(reads.intrastat);
   const pnl = useQuery(reads.pnl);
   const pnlPrevious = useQuery(reads.pnlPrevious);
-  const series = useQueries({ queries: reads.series });
+  const series = useQuery(reads.series);
+  const trend = six.map((m) => monthIn(series.data, m));
   const vatReturn = useQuery(reads.vatReturn);
   const payable = useQuery(reads.payable);
   const lastRejected = useQuery(reads.lastRejected);
@@ -70,7 +71,7 @@ function Dashboard({ companyId }: { companyId: string }) {
   const eurRon = eurRonOf(rate.data);
   const regime = useQuery({ ...reads.regime(eurRon), enabled: !rate.isPending });
   const balance = useQuery(reads.balance);
-  const cashSeries = useQueries({ queries: reads.cashSeries });
+  const cashSeries = useQuery(reads.cashSeries);
   const notices = useQuery(reads.notices);
   const named = namedPartners(invoices.data?.items);
   const contacts = useQuery({ ...reads.contacts(named), enabled: named.length > 0 });
@@ -82,7 +83,7 @@ function Dashboard({ companyId }: { companyId: string }) {
 
   const headLine = [longDate(selected, i18n.language), company?.legalName].filter(Boolean).join(" · ");
   const rejected = lastRejected.data?.items[0];
-  const expenses = series.map((q) => toNumber((q.data as Pnl | undefined)?.totalExpense));
+  const expenses = trend.map((p) => toNumber(p?.totalExpense));
   const cashNow = balance.data ? toNumber(availableCash(balance.data.rows)) : null;
   const months = i18n.language === "en" ? null : MONTH_NAMES;
 
@@ -137,7 +138,12 @@ function Dashboard({ companyId }: { companyId: string }) {
       />
       <div className="dash-figures">
         <Figure id="cash" label={t("dashboard.cash.label")} query={balance} value={cashNow}>
-          <CashBars values={cashSeries.map((q) => (q.data ? toNumber(availableCash(q.data.rows)) : 0))} />
+          <CashBars
+            values={six.map((m) => {
+              const b = monthIn(cashSeries.data, m);
+              return b ? toNumber(availableCash(b.rows)) : 0;
+            })}
+          />
           <span className="muted">
             {(() => {
               const r = runway(cashNow, expenses);
@@ -246,13 +252,7 @@ function Dashboard({ companyId }: { companyId: string }) {
           ) : null}
         </Figure>
       </div>
-      <Trend
-        months={six}
-        selected={month}
-        series={series.map((q) => q.data as Pnl | undefined)}
-        missing={series.some((q) => isMissingCommand(q.error))}
-        current={pnl.data}
-      />
+      <Trend months={six} selected={month} series={trend} missing={isMissingCommand(series.error)} current={pnl.data} />
       <div className="dash-lower">
         <Notices items={notices.data ?? []} />
         <RecentInvoices

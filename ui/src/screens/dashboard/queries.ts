@@ -31,6 +31,21 @@ export function namedPartners(items: InvoiceItem[] | undefined): string[] {
   return [...new Set((items ?? []).flatMap((i) => (i.contactId ? [i.contactId] : [])))];
 }
 
+export interface MonthBalances {
+  months: ({ month: string } & { rows: BalanceRow[] })[];
+}
+export interface MonthPnls {
+  months: ({ month: string } & Pnl)[];
+}
+
+/** A month (YYYY-MM) of an answer of several months, none when it was not read. */
+export function monthIn<T extends { month: string }>(
+  answer: { months: T[] } | undefined,
+  month: string,
+): T | undefined {
+  return answer?.months.find((m) => m.month === month);
+}
+
 /** The bank's EUR rate as just read, none when it could not be read. */
 export function eurRonOf(rate: number | null | undefined): number | null {
   return rate ?? null;
@@ -41,7 +56,7 @@ export function eurRonOf(rate: number | null | undefined): number | null {
  * that of the company's VAT period holding the month.
  */
 export function dashboardReads(companyId: string, selected: Date, vatPeriod: VatPeriod = "monthly") {
-  const { month, from, to } = monthOf(selected);
+  const { month, to } = monthOf(selected);
   const vat = vatRange(vatPeriod, selected.getFullYear(), selected.getMonth() + 1);
   const year = new Date().getFullYear();
   const six = lastSixMonths(monthOf(new Date()).month);
@@ -52,20 +67,31 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
       queryFn: () => api.reports.agingTotals(companyId, direction, to) as Promise<Aging>,
       ...ledger,
     });
-  const pnlOf = (m: string) => {
-    const r = rangeOf(m);
+  // The accounts of the months from `first` to `last` in one read: the trend's six months, and
+  // the month's result and the one before taken from it when they are among them.
+  const pnlsOf = (first: string, last: string) => {
+    const r = { from: rangeOf(first).from, to: rangeOf(last).to };
     return queryOptions({
-      queryKey: ["gl", "pnl", companyId, r.from, r.to],
-      queryFn: () => api.gl.profitAndLoss(companyId, r.from, r.to) as Promise<Pnl>,
+      queryKey: ["gl", "pnl", companyId, r.from, r.to, "byMonth"],
+      queryFn: () => api.gl.profitAndLossByMonth(companyId, r.from, r.to) as Promise<MonthPnls>,
       ...ledger,
     });
   };
-  const balanceOf = (r: { from: string; to: string }) =>
-    queryOptions({
-      queryKey: ["gl", "balance", companyId, r.from, r.to],
-      queryFn: () => api.gl.trialBalance(companyId, r.from, r.to) as Promise<{ rows: BalanceRow[] }>,
+  const trend = pnlsOf(six[0], six[5]);
+  const pnlOf = (m: string) =>
+    queryOptions({ ...(six.includes(m) ? trend : pnlsOf(m, m)), select: (a: MonthPnls) => monthIn(a, m) });
+  // The balances of the months from `first` to `last` in one read; the cash figure and its
+  // bars take their months from the read of the six months, a month outside them has its own.
+  const balancesOf = (first: string, last: string) => {
+    const r = { from: rangeOf(first).from, to: rangeOf(last).to };
+    return queryOptions({
+      queryKey: ["gl", "balance", companyId, r.from, r.to, "byMonth"],
+      queryFn: () => api.gl.trialBalanceByMonth(companyId, r.from, r.to) as Promise<MonthBalances>,
       ...ledger,
     });
+  };
+  const cashMonths = balancesOf(six[0], six[5]);
+  const monthRead = six.includes(month) ? cashMonths : balancesOf(month, month);
   return {
     month,
     year,
@@ -93,7 +119,7 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
     }),
     pnl: pnlOf(month),
     pnlPrevious: pnlOf(previousMonth(month)),
-    series: six.map(pnlOf),
+    series: trend,
     vatReturn: queryOptions({
       queryKey: ["declarations", "d300", companyId, vat.from, vat.to],
       queryFn: () =>
@@ -121,8 +147,8 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
         queryKey: keys.ceilings(companyId, year, eurRon ?? 0),
         queryFn: () => api.companies.taxRegimeStatus(companyId, year) as Promise<TaxRegimeStatus>,
       }),
-    balance: balanceOf({ from, to }),
-    cashSeries: six.map((m) => balanceOf(rangeOf(m))),
+    balance: queryOptions({ ...monthRead, select: (a: MonthBalances) => monthIn(a, month) }),
+    cashSeries: cashMonths,
     notices: queryOptions({
       queryKey: keys.notifications,
       queryFn: () => api.notifications.list() as Promise<Notice[]>,
@@ -158,7 +184,7 @@ export function prefetchDashboard(qc: QueryClient, companyId: string): void {
   );
   send(r.receivable);
   send(r.intrastat);
-  for (const q of [r.pnl, r.pnlPrevious, ...r.series, r.vatReturn, r.payable, r.lastRejected, r.vatCeiling]) send(q);
-  for (const q of [r.balance, ...r.cashSeries]) send(q);
+  for (const q of [r.pnl, r.pnlPrevious, r.series, r.vatReturn, r.payable, r.lastRejected, r.vatCeiling]) send(q);
+  send(r.cashSeries);
   send(r.notices);
 }
