@@ -237,7 +237,7 @@ PaymentsRow insert(Pool& pool, const PaymentsSide& side, const NewPayment& in) {
     }
   }
   const std::string id = util::uuid_v7();
-  conn->prepare(side.insert)
+  conn->cached(side.insert)
       .bind(1, id)
       .bind(2, in.invoice_id)
       .bind(3, in.company_id)
@@ -280,7 +280,7 @@ void remove(Pool& pool, const PaymentsSide& side, const std::string& payment_id,
         fmt::runtime(kPaymentsDeleteLocked), *period,
         fmt::arg("lock", period_lock_kind(*conn, company_id, *period, Booking::kLedger))));
   }
-  if (conn->prepare(side.remove).bind(1, payment_id).bind(2, company_id).exec() == 0) {
+  if (conn->cached(side.remove).bind(1, payment_id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();
   }
   // No note is normal: the month's journal may not be generated yet.
