@@ -23,7 +23,7 @@
 //   TOVANEL_WRITES_FOLDER (the folder itself: a newer build of the program upgrades it).
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -45,11 +45,18 @@ const folder =
   join(process.env.TOVANEL_WRITES_DIR ?? tmpdir(), `tovanel-writes-${invoices}-${tag}`);
 const data = join(folder, "data");
 
-// The program's processor time so far, in ms, all its threads.
+// The program's processor time so far, in ms, summed over its threads in nanoseconds (the
+// process's own count moves in ticks of 10 ms, coarser than a call).
 function cpuMs(pid) {
-  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-  const ticks = Number(fields[11]) + Number(fields[12]);
-  return ticks * 10;
+  let ns = 0;
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      ns += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[0]);
+    } catch {
+      // a thread that ended meanwhile
+    }
+  }
+  return ns / 1e6;
 }
 
 async function start() {

@@ -753,6 +753,17 @@ void write_pending_gl_note_search(Pool& pool, std::string_view company_id, std::
   }
 }
 
+void write_all_pending_gl_note_search(Pool& pool) {
+  std::vector<std::string> companies;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare("SELECT DISTINCT company_id FROM gl_note_search_pending");
+    while (st.step()) companies.push_back(st.text(0));
+  }
+  for (const std::string& company : companies)
+    write_pending_gl_note_search(pool, company, "", "9999-12-31");
+}
+
 GlNoteBatch::GlNoteBatch(Connection& conn) : conn_(conn) {}
 
 void GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {

@@ -129,6 +129,9 @@ void write_gl_note_search(Connection& conn, std::span<const std::string_view> no
 // note of its range.
 void write_pending_gl_note_search(Pool& pool, std::string_view company_id, std::string_view from,
                                   std::string_view to);
+// The same for every month of every company still waiting: a program stopped before its
+// generation's rows were written finishes them at its next start.
+void write_all_pending_gl_note_search(Pool& pool);
 
 // The same for many notes inside the caller's write transaction, written a batch at a time:
 // a statement per note (and its triggers) cost more than the rows it wrote. Notes added
