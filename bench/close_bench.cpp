@@ -197,10 +197,6 @@ Year& year(int invoices, int years = 1, bool kept = false) {
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
           y.fill_cpu_s = (cpu_ms() - cpu_start) / 1e3;
           pool.acquire()->exec("ANALYZE");
-          // The fill's pages copied into the file and the log emptied, as a file opened by
-          // the program holds them: reads through a log of a whole year's fill would be timed
-          // with the generation.
-          pool.acquire()->exec("PRAGMA wal_checkpoint(TRUNCATE)");
         },
         kept ? std::filesystem::path(folder) : std::filesystem::path());
     if (it->second.backend->reused) return it->second;
