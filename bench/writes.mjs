@@ -11,7 +11,9 @@
 // administrator, close_bench's BM_FillFolder fills it, and the program generates the year's
 // notes through its own command. A folder marked ready is reused; each round adds its K
 // invoices and payments to it, so two programs paired run the same rounds on folders of the
-// same size.
+// same size. The fill leaves the planner's statistics (ANALYZE), which a user's file never
+// has; `sqlite3 data.db "DROP TABLE sqlite_stat1"` on a ready folder times writes as a user's
+// file takes them.
 //
 // Run by hand after a build (`ninja -C build tovanel close_bench`, and `npm ci` in tests/e2e):
 //   node bench/writes.mjs
@@ -99,6 +101,11 @@ if (!existsSync(join(folder, "ready"))) {
   await p.call("generate_gl_entries", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31" },
     buildLimitMs);
   console.log(`year generated in ${((performance.now() - started) / 1000).toFixed(1)} s`);
+  // The register's search rows follow the generation's answer; a search of the year waits
+  // for them, so the program stopped next leaves none for its next start to write (an older
+  // program that refuses the search has none to write).
+  await p.call("load_journal_register_page", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31",
+    offset: 0, limit: 1, search: "factură" }, buildLimitMs).catch(() => {});
   await p.stop();
   writeFileSync(join(folder, "ready"), "");
 }
