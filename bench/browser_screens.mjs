@@ -106,6 +106,11 @@ if (!existsSync(join(folder, "ready"))) {
   await p.call("generate_gl_entries", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31" },
     buildLimitMs);
   console.log(`year generated in ${((performance.now() - started) / 1000).toFixed(1)} s`);
+  // The register's search rows follow the generation's answer; a search of the year waits
+  // for them, so the program stopped next leaves none for its next start to write (an older
+  // program that refuses the search has none to write).
+  await p.call("load_journal_register_page", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31",
+    offset: 0, limit: 1, search: "factură" }, buildLimitMs).catch(() => {});
   await p.stop();
   writeFileSync(join(folder, "ready"), "");
 }

@@ -3,9 +3,11 @@
 // quarter, each timed (step_ms) and summed (close_ms). The year has N validated invoices of
 // three lines over 2,000 partners, N/10 received invoices, payments on 70 % of both, and is
 // generated once before the close (first_generation_invoices_per_s, and per second of
-// processor time). Filling the year is a bulk insert through SQL that fires the triggers of
-// every source row (fill_invoices_per_s, and per second of processor time). The close's resident
-// anonymous memory above idle is sampled at its peak (anon_peak_above_idle_MB, and
+// processor time, until the answer; the register's search rows written after it take
+// first_generation_search_rows_after_s more, waited for before anything else is timed).
+// Filling the year is a bulk insert through SQL that fires the triggers of every source row
+// (fill_invoices_per_s, and per second of processor time). The close's resident anonymous
+// memory above idle is sampled at its peak (anon_peak_above_idle_MB, and
 // saft_anon_peak_above_idle_MB during the export alone); the database's mapped pages are not
 // anonymous and are left out. Each step's processor time is reported beside its time (step_cpu_ms,
 // close_cpu_ms): on a loaded machine the times mostly measure the wait for a core, the processor
@@ -169,6 +171,7 @@ struct Year {
   std::unique_ptr<tovanel::bench::BenchBackend> backend;
   double fill_s = 0, fill_cpu_s = 0;
   double first_generation_s = 0, first_generation_cpu_s = 0;
+  double search_rows_after_s = 0;  // from the answer until the search rows are in
 };
 
 Json range(const char* from, const char* to) {
@@ -207,6 +210,17 @@ Year& year(int invoices, int years = 1, bool kept = false) {
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       it->second.first_generation_cpu_s = (cpu_ms() - cpu_start) / 1e3;
       if (!answer.ok) throw std::runtime_error(answer.json);
+      // The register's search rows follow the answer: the benchmarks after it start once
+      // they are in, so none of them times that work.
+      for (auto conn = it->second.backend->pool->acquire();;) {
+        auto st = conn->prepare("SELECT count(*) FROM gl_note_search_pending");
+        if (st.step() && st.int64(0) == 0) break;
+        st.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      it->second.search_rows_after_s =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+          it->second.first_generation_s;
     }
     if (kept) std::ofstream(it->second.backend->dir / "ready") << "";
   }
@@ -312,6 +326,7 @@ void BM_Close(benchmark::State& state) {
   state.counters["fill_invoices_per_cpu_s"] = invoices / y.fill_cpu_s;
   state.counters["first_generation_invoices_per_s"] = invoices / y.first_generation_s;
   state.counters["first_generation_invoices_per_cpu_s"] = invoices / y.first_generation_cpu_s;
+  state.counters["first_generation_search_rows_after_s"] = y.search_rows_after_s;
   state.counters["anon_peak_above_idle_MB"] = peak - idle;
 }
 

@@ -5,6 +5,7 @@
 #include "background/tasks.hpp"
 #include "commands/payments/received_reread.hpp"
 #include "core/log.hpp"
+#include "db/gl/posting.hpp"
 #include "state/uploads.hpp"
 
 namespace tovanel {
@@ -27,6 +28,18 @@ void install_background(App& app, background::Supervisor& supervisor) {
     supervisor.spawn_once("kept_documents_upkeep", [](App& app, std::stop_token stop) {
       relativize_kept_paths_in_background(app, stop);
       reread_received_in_background(app, stop);
+    });
+    // The register's search rows a generation left for after its answer, when the program
+    // stopped before writing them; a search writes its own range's first meanwhile.
+    supervisor.spawn_once("search_rows_upkeep", [](App& app, std::stop_token) {
+      try {
+        const auto hold = app.maintenance().hold();
+        if (const AppState* state = app.state())
+          db::write_all_pending_gl_note_search(state->pool());
+      } catch (const std::exception& e) {
+        log::warn(log::kTargetLib, "Search rows not written; a search writes its own",
+                  {{"err", e.what()}});
+      }
     });
   };
   // Each status pass first settles the uploads left uncertain since the last one.

@@ -109,8 +109,9 @@ class Connection {
   // Prepares exactly one statement.
   Statement prepare(std::string_view sql);
   // Like prepare, but keeps the compiled statement on the connection for the next call with
-  // the same text: for statements run once per row of a large write, whose compiling
-  // (triggers and foreign-key actions included) would cost more than running them.
+  // the same text: for statements run once per row of a large write, and for a single write
+  // to a table with large triggers (invoices, payments), whose compiling (triggers and
+  // foreign-key actions included) would cost more than running them.
   Statement cached(std::string_view sql);
   std::int64_t changes() const;
   bool in_transaction() const;

@@ -67,9 +67,9 @@ class FreshSchema : public ::testing::Test {
 tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
 TEST_F(FreshSchema, ReachesTheLatestVersionWithItsTablesAndOnlyTheLedgerTriggers) {
-  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 971);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 155);
-  EXPECT_EQ(table_names(*db->pool).size(), 104u);
+  EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 1012);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 158);
+  EXPECT_EQ(table_names(*db->pool).size(), 105u);
   // The views: a note's search row as it is written, and an invoice's row of the ageing.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 2);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but
@@ -101,11 +101,11 @@ TEST_F(FreshSchema, ReachesTheLatestVersionWithItsTablesAndOnlyTheLedgerTriggers
                        "'%gl_note_search%'"),
             21);
   // The receivables' ageing rows follow their invoices, payments and settled advances:
-  // three triggers a table.
+  // three triggers a table, and one for an invoice whose status alone changes.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND sql LIKE "
                        "'%aging_receivables%'"),
-            9);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 84);
+            10);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"), 85);
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(strings(*db->pool, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
@@ -133,8 +133,8 @@ TEST_F(FreshSchema, CompanyScopeFollowsTheConvention) {
       if (actions == std::vector<std::string>{"CASCADE"}) ++cascading;
     }
   }
-  EXPECT_EQ(scoped, 74);
-  EXPECT_EQ(cascading, 66);
+  EXPECT_EQ(scoped, 75);
+  EXPECT_EQ(cascading, 67);
 }
 
 TEST_F(FreshSchema, ColumnsMatchTheListOfEveryTable) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "db/gl/generator.hpp"
 #include "db/gl/manual_notes.hpp"
 #include "db/gl/posting.hpp"
 #include "db/gl/reports.hpp"
 #include "support/command_fixture.hpp"
+#include "util/after_answer.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
 
@@ -553,6 +555,52 @@ TEST_F(LedgerCommands, SearchFollowsTheNotesAndTheDocumentsTheyShow) {
   db::delete_gl_note(*db.pool, "c1", "PAYMENT", "pay1");
   EXPECT_EQ(found("fct-0099"), 0u);
   EXPECT_EQ(found("FACTUR"), 3u);
+}
+
+// A generation answers before the search rows of its notes are written: a search asked
+// meanwhile writes its range's first and finds what the register shows, and the rows are
+// those the view works out. Without a search they are written once the answer has gone.
+TEST_F(LedgerCommands, SearchRowsOfAGenerationFollowItsAnswer) {
+  db.exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city, county, "
+      "country) VALUES ('k1', 'c1', 'CUSTOMER', 'RO1', 'Beta SRL', 'Cluj-Napoca', 'CJ', 'RO');"
+      "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, "
+      "issue_date, due_date, currency, subtotal_amount, vat_amount, total_amount, status) "
+      "VALUES ('i1', 'c1', 'k1', 'FCT', 7, 'FCT-0007', '2025-03-03', '2025-03-03', 'RON', "
+      "'100.00', '19.00', '119.00', 'VALIDATED');"
+      "INSERT INTO invoice_line_items (id, invoice_id, position, name, quantity, unit, "
+      "unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
+      "revenue_kind) VALUES ('l1', 'i1', 1, 'Articol', '1', 'buc', '100.00', '19', 'S', "
+      "'100.00', '19.00', '119.00', 'product');"
+      "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at, method, reference) "
+      "VALUES ('pay1', 'i1', 'c1', '119.00', '2025-04-05', 'BANK', 'OP 1')");
+  const auto differing = [&] {
+    return db.scalar(
+        "SELECT count(*) FROM (SELECT company_id, transaction_date, journal_pk, lines, accounts, "
+        "text FROM gl_note_search_source EXCEPT SELECT company_id, transaction_date, journal_pk, "
+        "lines, accounts, text FROM gl_note_search) ");
+  };
+  const util::Json march = {
+      {"companyId", "c1"}, {"periodFrom", "2025-03-01"}, {"periodTo", "2025-03-31"}};
+  {
+    util::AnswerScope answer;
+    db::gl::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-04-30");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_note_search"), 0);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_note_search_pending"), 2);
+    EXPECT_EQ(expect_search_pages(march, "fct-0007", {1, 100}), 3u);
+    // March's rows are written, April's wait for the answer.
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_note_search_pending WHERE month = '2025-04'"), 1);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_note_search_pending"), 1);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_note_search"), 1);
+    EXPECT_TRUE(answer.run().empty());
+  }
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_note_search_pending"), 0);
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_note_search"), 2);
+  EXPECT_EQ(differing(), 0);
+  EXPECT_EQ(expect_search_pages(
+                {{"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}},
+                "fct-0007", {100}),
+            5u);
 }
 
 }  // namespace

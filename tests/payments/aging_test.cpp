@@ -327,6 +327,19 @@ TEST_F(Aging, StoredSettlementsFollowEveryWriteAndGiveTheFullReport) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM aging_receivables WHERE invoice_id IN ('" + c + "', '" +
                   odd + "')"),
             0);
+
+  // A status changed alone keeps the row but for it; with an amount, or into the statuses
+  // aged from one that is not, the row is written again.
+  db.exec("UPDATE invoices SET status = 'STORNED' WHERE id = '" + a + "'");
+  db.exec("UPDATE invoices SET status = 'SUBMITTED', total_amount = '300.00' WHERE id = '" + b +
+          "'");
+  db.exec("UPDATE invoices SET status = 'QUEUED' WHERE id = '" + c + "'");
+  check("statuses changed alone, with an amount, and back into those aged");
+  EXPECT_EQ(
+      text("SELECT status || ' ' || settled_from FROM aging_receivables WHERE invoice_id = '" + a +
+           "'"),
+      "STORNED ~");
+  EXPECT_EQ(text("SELECT status FROM aging_receivables WHERE invoice_id = '" + c + "'"), "QUEUED");
 }
 
 TEST_F(Aging, UnreadableStoredTotalsAreErrors) {

@@ -27,6 +27,7 @@
 #include "db/partners/products.hpp"
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
+#include "util/after_answer.hpp"
 #include "util/cores.hpp"
 #include "util/dates.hpp"
 #include "util/saft_codes.hpp"
@@ -1428,6 +1429,10 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   ForeignKeysOff unchecked(*conn);
   Transaction tx(*conn);
   Run run(*conn, company_id, from, to);
+  // The register's search rows of the notes are written once the caller has its answer: a
+  // year's are a fifth of what the run would write. Their months are marked meanwhile, and
+  // a search fills them in before it reads.
+  run.batch.defer_search();
   // Locks are read again on the writer's connection: a month locked meanwhile cannot
   // slip past.
   {
@@ -1498,6 +1503,13 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     ++run.result.journals_inserted;
   }
   record_generated_months(*conn, company_id, from, to, stamp);
+  if (util::answering())
+    util::after_answer([pool = pool.weak_from_this(), company = std::string(company_id),
+                        first = std::string(from), last = std::string(to)] {
+      if (auto open = pool.lock()) write_pending_gl_note_search(*open, company, first, last);
+    });
+  else
+    write_pending_gl_note_search(pool, company_id, from, to);
   run.result.skipped_received = run.result.skipped_received_refs.size();
   return std::move(run.result);
 }

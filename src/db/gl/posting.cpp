@@ -93,6 +93,23 @@ constexpr const char* kPostingSearchInsert =
     "INSERT INTO gl_note_search (company_id, transaction_date, journal_pk, lines, accounts, "
     "text, pack) VALUES ";
 constexpr int kPostingSearchColumns = 7;
+// The months a batch wrote notes into without their search rows, and the notes of such a
+// month still without one, after a note (date, id), in the order of the notes' index.
+constexpr const char* kPostingSearchDefer =
+    "INSERT INTO gl_note_search_pending (company_id, month) VALUES (?1, ?2) "
+    "ON CONFLICT DO NOTHING";
+constexpr const char* kPostingSearchPendingMonths =
+    "SELECT month FROM gl_note_search_pending WHERE company_id = ?1 AND month >= substr(?2, 1, 7) "
+    "AND month <= substr(?3, 1, 7) ORDER BY month";
+constexpr const char* kPostingSearchMissing =
+    "SELECT j.id, j.transaction_date FROM gl_journal j WHERE j.company_id = ?1 "
+    "AND j.transaction_date >= ?2 AND j.transaction_date < ?2 || '~' "
+    "AND (j.transaction_date, j.id) > (?3, ?4) "
+    "AND NOT EXISTS (SELECT 1 FROM gl_note_search s WHERE s.journal_pk = j.id) "
+    "ORDER BY j.transaction_date, j.id LIMIT ?5";
+constexpr const char* kPostingSearchDone =
+    "DELETE FROM gl_note_search_pending WHERE company_id = ?1 AND month = ?2";
+constexpr std::int64_t kPostingSearchPendingBatch = 2048;
 // A day's rows whose pack went with a note changed since: packed again with the day's new
 // notes, a batch's worth at a time.
 constexpr const char* kPostingSearchUnpacked =
@@ -697,6 +714,56 @@ void write_gl_note_search(Connection& conn, std::span<const std::string_view> no
   }
 }
 
+void write_pending_gl_note_search(Pool& pool, std::string_view company_id, std::string_view from,
+                                  std::string_view to) {
+  std::vector<std::string> months;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kPostingSearchPendingMonths);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    while (st.step()) months.push_back(st.text(0));
+  }
+  std::vector<std::string> ids;
+  std::vector<std::string_view> views;
+  for (const std::string& month : months) {
+    std::string after_date, after_id;
+    for (bool done = false; !done;) {
+      auto conn = pool.acquire();
+      Transaction tx(*conn);
+      ids.clear();
+      {
+        auto st = conn->cached(kPostingSearchMissing);
+        st.bind(1, company_id)
+            .bind(2, month)
+            .bind(3, after_date)
+            .bind(4, after_id)
+            .bind(5, kPostingSearchPendingBatch);
+        while (st.step()) {
+          ids.push_back(st.text(0));
+          after_date = st.text(1);
+        }
+      }
+      if (!ids.empty()) after_id = ids.back();
+      views.assign(ids.begin(), ids.end());
+      write_gl_note_search(*conn, views);
+      done = static_cast<std::int64_t>(ids.size()) < kPostingSearchPendingBatch;
+      if (done) conn->cached(kPostingSearchDone).bind(1, company_id).bind(2, month).exec();
+      tx.commit();
+    }
+  }
+}
+
+void write_all_pending_gl_note_search(Pool& pool) {
+  std::vector<std::string> companies;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare("SELECT DISTINCT company_id FROM gl_note_search_pending");
+    while (st.step()) companies.push_back(st.text(0));
+  }
+  for (const std::string& company : companies)
+    write_pending_gl_note_search(pool, company, "", "9999-12-31");
+}
+
 GlNoteBatch::GlNoteBatch(Connection& conn) : conn_(conn) {}
 
 void GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
@@ -767,6 +834,9 @@ void GlNoteBatch::flush() {
   settle_pending();
   write_queued();
   write_totals();
+  for (const auto& [company, month] : deferred_months_)
+    conn_.cached(kPostingSearchDefer).bind(1, company).bind(2, month).exec();
+  deferred_months_.clear();
 }
 
 // Notes first, then their lines; the lines are summed for the totals as they are bound,
@@ -825,6 +895,11 @@ void GlNoteBatch::write_queued() {
 // accounts in the lines' key order, as the view reads them, and the text of a note showing
 // its own number; only the texts of the others are read from the view.
 void GlNoteBatch::write_search() {
+  if (defer_search_) {
+    for (const auto& note : notes_)
+      deferred_months_.emplace(note.header.company_id, note.header.transaction_date.substr(0, 7));
+    return;
+  }
   std::vector<SearchRow> rows;
   rows.reserve(notes_.size());
   std::vector<const GlLine*> lines;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -122,6 +123,16 @@ void count_gl_day_totals(Connection& conn, std::span<const std::string_view> not
 // those days left unpacked; any writer other than posting must do so too.
 void write_gl_note_search(Connection& conn, std::span<const std::string_view> note_ids);
 
+// Writes the search rows a batch deferred (see GlNoteBatch::defer_search) of the company's
+// months in [from, to] still waiting for them, a day's worth of notes a transaction so other
+// writers get in between. A search of the register calls it first, so it always reads every
+// note of its range.
+void write_pending_gl_note_search(Pool& pool, std::string_view company_id, std::string_view from,
+                                  std::string_view to);
+// The same for every month of every company still waiting: a program stopped before its
+// generation's rows were written finishes them at its next start.
+void write_all_pending_gl_note_search(Pool& pool);
+
 // The same for many notes inside the caller's write transaction, written a batch at a time:
 // a statement per note (and its triggers) cost more than the rows it wrote. Notes added
 // reach the ledger at the latest on flush(), and the totals of lines already written reach
@@ -142,6 +153,10 @@ class GlNoteBatch {
   void flush();
   // How many of the notes flushed so far found a note of their key already there.
   std::uint64_t replaced() const { return replaced_; }
+  // From now on the notes go in without their search rows: their months are named on flush()
+  // in gl_note_search_pending, in the same transaction, for write_pending_gl_note_search to
+  // write them once it has been committed.
+  void defer_search() { defer_search_ = true; }
 
   // A line's amounts as they are written.
   struct LineTexts {
@@ -190,6 +205,8 @@ class GlNoteBatch {
   // all its batches, so each row is written once instead of once per batch.
   std::unordered_map<std::string, Totals> days_, partners_;
   std::string key_;  // reused to look rows up
+  bool defer_search_ = false;
+  std::set<std::pair<std::string, std::string>> deferred_months_;  // company, month
 };
 
 bool is_partner_account(std::string_view account_code);

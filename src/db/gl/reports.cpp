@@ -874,6 +874,8 @@ JournalRegisterPage journal_register_page(
     Pool& pool, std::string_view company_id, std::string_view from, std::string_view to,
     std::int64_t offset, std::int64_t limit, std::string_view search,
     const std::function<void(const JournalRegisterRowView&)>& row) {
+  // A generation's search rows may still be on their way: the range's are written first.
+  if (!search.empty()) write_pending_gl_note_search(pool, company_id, from, to);
   JournalRegisterPage page;
   auto conn = pool.acquire();
   Transaction snapshot(*conn, Transaction::Mode::Deferred);

@@ -345,7 +345,7 @@ struct NewInvoice {
 };
 
 void insert_invoice_row(Connection& conn, const NewInvoice& n) {
-  auto st = conn.prepare(kInvoicesInsertInvoice);
+  auto st = conn.cached(kInvoicesInsertInvoice);
   st.bind(1, n.id)
       .bind(2, n.company_id)
       .bind(3, n.contact_id)
@@ -370,7 +370,7 @@ void insert_invoice_row(Connection& conn, const NewInvoice& n) {
 // Lines of `invoice_id` at positions 1, 2, ... in the given order (ids as given).
 void invoices_insert_lines(Connection& conn, const std::string& invoice_id,
                            const std::vector<InvoiceLine>& lines) {
-  auto st = conn.prepare(kInvoicesInsertLine);
+  auto st = conn.cached(kInvoicesInsertLine);
   std::int64_t position = 0;
   for (const auto& l : lines) {
     st.reset();
@@ -396,7 +396,7 @@ void invoices_insert_lines(Connection& conn, const std::string& invoice_id,
 
 void insert_event(Connection& conn, const std::string& invoice_id, std::string_view type,
                   std::string_view message, std::int64_t now) {
-  auto st = conn.prepare(kInvoicesInsertEvent);
+  auto st = conn.cached(kInvoicesInsertEvent);
   st.bind(1, util::uuid_v7()).bind(2, invoice_id).bind(3, type).bind(4, message).bind(5, now);
   st.exec();
 }
@@ -745,7 +745,7 @@ Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::strin
   auto conn = pool.acquire();
   Transaction tx(*conn);
   invoices_require_company_contact(*conn, input.contact_id, company_id);
-  auto st = conn->prepare(kUpdateDraft);
+  auto st = conn->cached(kUpdateDraft);
   st.bind(1, id)
       .bind(2, company_id)
       .bind(3, input.contact_id)
@@ -767,7 +767,7 @@ Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::strin
     throw AppError::validation(
         fmt::format(fmt::runtime(kInvoicesNotDraft), row::text(now, 0, "status")));
   }
-  conn->prepare(kInvoicesDeleteLines).bind(1, id).bind(2, company_id).exec();
+  conn->cached(kInvoicesDeleteLines).bind(1, id).bind(2, company_id).exec();
   invoices_insert_lines(*conn, id, lines);
   tx.commit();
   Invoice updated = fetch_invoice(*conn, id);
@@ -799,7 +799,7 @@ std::string set_invoice_status(Pool& pool, const std::string& id, const std::str
   Transaction tx(*conn);
   // A declared month stays as declared: no status of its invoices changes by hand.
   refuse_locked(*conn, company_id, current.issue_date);
-  auto st = conn->prepare(kInvoicesSetStatus);
+  auto st = conn->cached(kInvoicesSetStatus);
   st.bind(1, id).bind(2, word).bind(3, now).bind(4, company_id).bind(5, current.status);
   if (st.exec() == 0) {
     auto again = conn->prepare(kStatusOf);
@@ -871,7 +871,7 @@ Invoice devalidate_invoice(Pool& pool, const std::string& id, const std::string&
   }
   const std::int64_t now = util::unix_seconds_now();
   Transaction tx(*conn);
-  if (conn->prepare(kDevalidate).bind(1, id).bind(2, now).bind(3, company_id).exec() != 1) {
+  if (conn->cached(kDevalidate).bind(1, id).bind(2, now).bind(3, company_id).exec() != 1) {
     throw AppError::validation(std::string(kNoLongerValidated));
   }
   conn->prepare(kDeleteInvoiceNote).bind(1, company_id).bind(2, id).exec();
@@ -969,7 +969,7 @@ Invoice storno_invoice(Pool& pool, const std::string& source_id, const std::stri
   auto conn = pool.acquire();
   Transaction tx(*conn);
   refuse_locked(*conn, company_id, n.issue_date);
-  if (conn->prepare(kStornoSource).bind(1, source_id).bind(2, n.now).bind(3, company_id).exec() !=
+  if (conn->cached(kStornoSource).bind(1, source_id).bind(2, n.now).bind(3, company_id).exec() !=
       1) {
     throw AppError::validation(std::string(kSourceNotValidated));
   }

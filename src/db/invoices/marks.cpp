@@ -34,7 +34,7 @@ void mark_submitted(Pool& pool, const std::string& invoice_id, const std::string
                     const std::string& upload_id) {
   const std::int64_t now = util::unix_seconds_now();
   auto conn = pool.acquire();
-  auto st = conn->prepare(kMarkSubmitted);
+  auto st = conn->cached(kMarkSubmitted);
   st.bind(1, invoice_id).bind(2, upload_id).bind(3, now).bind(4, company_id);
   if (st.exec() == 1) return;
   log::warn(kMarksTarget,
@@ -54,7 +54,7 @@ void mark_submitted(Pool& pool, const std::string& invoice_id, const std::string
 void mark_validated(Pool& pool, const std::string& invoice_id, const std::string& company_id,
                     const std::optional<std::string>& index) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kMarkValidated);
+  auto st = conn->cached(kMarkValidated);
   st.bind(1, invoice_id).bind(2, index).bind(3, util::unix_seconds_now()).bind(4, company_id);
   if (st.exec() == 1) return;
   log::warn(kMarksTarget,
@@ -67,7 +67,7 @@ void mark_rejected(Pool& pool, const std::string& invoice_id, const std::string&
                    const std::optional<std::string>& reason,
                    const std::optional<std::string>& code) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kMarkRejected);
+  auto st = conn->cached(kMarkRejected);
   st.bind(1, invoice_id)
       .bind(2, reason)
       .bind(3, code)

@@ -227,7 +227,7 @@ PaymentsRow insert(Pool& pool, const PaymentsSide& side, const NewPayment& in) {
   }
   std::string invoice_currency;
   {
-    auto st = conn->prepare(side.invoice_of_company);
+    auto st = conn->cached(side.invoice_of_company);
     st.bind(1, in.invoice_id).bind(2, in.company_id);
     if (!st.step()) throw AppError::validation(std::string(side.not_own));
     invoice_currency = st.text(0);
@@ -237,7 +237,7 @@ PaymentsRow insert(Pool& pool, const PaymentsSide& side, const NewPayment& in) {
     }
   }
   const std::string id = util::uuid_v7();
-  conn->prepare(side.insert)
+  conn->cached(side.insert)
       .bind(1, id)
       .bind(2, in.invoice_id)
       .bind(3, in.company_id)
@@ -253,7 +253,7 @@ PaymentsRow insert(Pool& pool, const PaymentsSide& side, const NewPayment& in) {
   // caller never sees a failure for a payment that was kept (a retry would pay twice).
   PaymentsRow stored;
   {
-    auto st = conn->prepare(side.select_one);
+    auto st = conn->cached(side.select_one);
     st.bind(1, id).bind(2, in.company_id);
     if (!st.step()) throw AppError::database("payment row missing after its insert");
     stored = payments_read_row(st);
@@ -280,7 +280,7 @@ void remove(Pool& pool, const PaymentsSide& side, const std::string& payment_id,
         fmt::runtime(kPaymentsDeleteLocked), *period,
         fmt::arg("lock", period_lock_kind(*conn, company_id, *period, Booking::kLedger))));
   }
-  if (conn->prepare(side.remove).bind(1, payment_id).bind(2, company_id).exec() == 0) {
+  if (conn->cached(side.remove).bind(1, payment_id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();
   }
   // No note is normal: the month's journal may not be generated yet.
