@@ -16,9 +16,16 @@ using util::Decimal;
 // ?3 is always the day after the period, so a stored date with a time on the last day
 // is still inside.
 constexpr const char* kNoteJournals =
-    "SELECT journal_id, count(*) FROM gl_journal "
-    "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3 "
-    "GROUP BY journal_id ORDER BY journal_id";
+    "SELECT j.journal_id, count(*), "
+    "sum(EXISTS (SELECT 1 FROM gl_entry e WHERE e.journal_pk = j.id)) FROM gl_journal j "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
+    "GROUP BY j.journal_id ORDER BY j.journal_id";
+// The tax codes and percentages the period's ledger lines carry, each pair once.
+constexpr const char* kLedgerTaxCodes =
+    "SELECT DISTINCT e.tax_code, e.tax_percentage "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
+    "AND e.tax_code IS NOT NULL";
 // One journal's lines (?4): the notes come by date from the index of a company's notes, so
 // only the lines of one day at a time are sorted, not the period's.
 constexpr const char* kNoteLines =
@@ -123,6 +130,9 @@ constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
     "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id "
     "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id " TOVANEL_SAFT_SALES_WHERE
     "ORDER BY i.issue_date, i.id, l.position, l.id";
+constexpr const char* kSalesTaxPairs =
+    "SELECT DISTINCT l.id IS NOT NULL, COALESCE(l.vat_category, 'S'), l.vat_rate "
+    "FROM invoices i LEFT JOIN invoice_line_items l ON l.invoice_id = i.id " TOVANEL_SAFT_SALES_WHERE;
 constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
     "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id " TOVANEL_SAFT_SALES_WHERE
     "ORDER BY i.issue_date, i.id";
@@ -195,7 +205,8 @@ constexpr const char* kDepreciationMovements =
 
 Statement period_query(Connection& conn, const char* sql, std::string_view company_id,
                        std::string_view first, std::string_view last) {
-  auto st = conn.prepare(sql);
+  // Cached: a file reads each section a day at a time, on the same few statements.
+  auto st = conn.cached(sql);
   st.bind(1, company_id).bind(2, first).bind(3, saft_day_after(last));
   return st;
 }
@@ -277,8 +288,24 @@ std::vector<SaftJournal> saft_journals(Connection& conn, std::string_view compan
                                        std::string_view first, std::string_view last) {
   std::vector<SaftJournal> journals;
   auto st = period_query(conn, kNoteJournals, company_id, first, last);
-  while (st.step()) journals.push_back({st.text(0), st.int64(1)});
+  while (st.step()) journals.push_back({st.text(0), st.int64(1), st.int64(2)});
   return journals;
+}
+
+void for_each_saft_ledger_tax_code(
+    Connection& conn, std::string_view company_id, std::string_view first, std::string_view last,
+    const std::function<void(std::string_view, std::optional<std::string_view>)>& pair) {
+  auto st = period_query(conn, kLedgerTaxCodes, company_id, first, last);
+  while (st.step()) pair(st.optional_text_view(0).value_or(""), st.optional_text_view(1));
+}
+
+void for_each_saft_sales_tax_pair(
+    Connection& conn, std::string_view company_id, std::string_view first, std::string_view last,
+    const std::function<void(bool, std::string_view, std::string_view)>& pair) {
+  auto st = period_query(conn, kSalesTaxPairs, company_id, first, last);
+  while (st.step())
+    pair(st.int64(0) != 0, st.optional_text_view(1).value_or(""),
+         st.optional_text_view(2).value_or(""));
 }
 
 void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
