@@ -1021,7 +1021,7 @@ TEST_F(SaftMonth, ReceivedVatIsAlreadyInLei) {
   auto conn = db.pool->acquire();
   std::string out;
   decl::saft::SaftWriter w([&](std::string_view b) { out += b; });
-  decl::saft::write_saft_purchase_body(w, {*conn, "c1", "2026-03-16", "2026-03-16"});
+  decl::saft::write_saft_purchase_entries(w, {*conn, "c1", "2026-03-16", "2026-03-16"});
   w.finish();
   EXPECT_EQ(value_of(out, "NetTotal"), "500.00");
   EXPECT_EQ(value_of(out, "GrossTotal"), "600.00");

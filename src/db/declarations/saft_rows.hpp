@@ -23,11 +23,10 @@ namespace tovanel::db::decl {
 // The day after `date` (YYYY-MM-DD): the exclusive upper bound of a period.
 std::string saft_day_after(std::string_view date);
 
-// The journals the period's notes are in, by name, each with its number of notes and of
-// those with lines.
+// The journals the period's notes are in, by name, each with its number of notes.
 struct SaftJournal {
   std::string id;
-  std::int64_t notes = 0, notes_with_lines = 0;
+  std::int64_t notes = 0;
 };
 std::vector<SaftJournal> saft_journals(Connection& conn, std::string_view company_id,
                                        std::string_view first, std::string_view last);
@@ -56,11 +55,18 @@ void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
                                 std::string_view journal,
                                 const std::function<void(const SaftNoteLine&)>& row);
 
-// Each distinct (tax code, percentage) of the period's ledger lines with a code.
-void for_each_saft_ledger_tax_code(
-    Connection& conn, std::string_view company_id, std::string_view first, std::string_view last,
-    const std::function<void(std::string_view code, std::optional<std::string_view> percentage)>&
-        pair);
+// What the period's ledger lines use: each distinct (tax code, percentage) of the lines with a
+// code, and the number of notes with lines of each journal.
+struct SaftTaxCodeUse {
+  std::string code;
+  std::optional<std::string> percentage;
+};
+struct SaftLedgerSurvey {
+  std::vector<SaftTaxCodeUse> codes;
+  std::vector<std::pair<std::string, std::int64_t>> notes_with_lines;
+};
+SaftLedgerSurvey saft_ledger_survey(Connection& conn, std::string_view company_id,
+                                    std::string_view first, std::string_view last);
 
 // The exact sums of the debits and credits of the period's ledger lines, from the day
 // totals where every amount is plain bani. Database error (from the sum) when an amount is
@@ -153,10 +159,10 @@ void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std:
                              std::string_view last,
                              const std::function<void(const SaftSalesRow&)>& row);
 // Each distinct (has a line, category, rate) of the rows for_each_saft_sales_row gives.
-void for_each_saft_sales_tax_pair(
-    Connection& conn, std::string_view company_id, std::string_view first, std::string_view last,
-    const std::function<void(bool has_line, std::string_view category, std::string_view rate)>&
-        pair);
+void for_each_saft_sales_tax_pair(Connection& conn, std::string_view company_id,
+                                  std::string_view first, std::string_view last,
+                                  const std::function<void(bool has_line, std::string_view category,
+                                                           std::string_view rate)>& pair);
 // The same invoices once each, without their lines (has_line false), in the same order.
 void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,
                                  std::string_view first, std::string_view last,

@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -143,6 +144,9 @@ struct SaftDocument {
   std::function<void(std::uint64_t)> foreseen = {};
 };
 
+// How many bytes of the file are handed to the disk at a time.
+constexpr std::uint64_t kSaftHandedBytes = std::uint64_t{16} << 20;
+
 // The fewest bytes a line of a ledger note takes in the file: its tags alone take more
 // than twice this.
 constexpr std::uint64_t kLeastLedgerLineBytes = 256;
@@ -225,6 +229,7 @@ struct SaftTask {
   std::optional<SaftJournalOpening> opening;  // a journal's piece: its first line's
   SaftSectionHead head;
   SaftUsedTaxCodes codes;
+  db::decl::SaftLedgerSurvey survey;
   std::exception_ptr error;
   bool done = false;  // under the run's mutex
 };
@@ -312,9 +317,8 @@ class SaftTaskRun {
 
   std::size_t take(bool) {
     std::unique_lock lock(mutex_);
-    moved_.wait(lock, [&] {
-      return stop_ || next_ >= tasks_.size() || next_ < taken_in_ + window_;
-    });
+    moved_.wait(lock,
+                [&] { return stop_ || next_ >= tasks_.size() || next_ < taken_in_ + window_; });
     if (stop_ || next_ >= tasks_.size()) return kNone;
     return next_++;
   }
@@ -399,18 +403,14 @@ void build_year(SaftWriter& w, db::Connection& conn, const db::Company& company,
 // pieces of each journal, of the issued and the received invoices and of the payments, a
 // day each. The workers are begun on the readers' connections; the journals are counted on
 // the connection given.
-enum SaftHeadTask : std::size_t {
-  kLedgerCodesTask,
-  kSalesCodesTask,
-  kSalesHeadTask,
-  kPurchasesHeadTask,
-  kPaymentsHeadTask,
-  kFirstPieceTask
-};
+enum SaftHeadTask : std::size_t { kSalesHeadTask, kPurchasesHeadTask, kPaymentsHeadTask };
 
 struct SaftTasks {
   std::vector<db::decl::SaftJournal> journals;
   std::vector<SaftTask> tasks;
+  // The surveys of the ledger, then the issued invoices' codes, a month each; the headers
+  // after them.
+  std::size_t months = 0, heads = 0;
   // Where the pieces of each journal begin, then those of the three source sections, then
   // the end.
   std::vector<std::size_t> begins;
@@ -441,8 +441,23 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
     t.first = period.first;
     t.last = period.last;
   };
-  whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { saft_ledger_tax_codes(s, t.codes); });
-  whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { saft_sales_tax_codes(s, t.codes); });
+  // The codes are read a month at a time, so the file's tax table waits little for them.
+  const auto monthly = [&](SaftTaskBody body) {
+    for (const std::string& key : saft_period_months(period)) {
+      const int year = std::stoi(key.substr(0, 4)), month = std::stoi(key.substr(5, 2));
+      SaftTask& t = tasks.emplace_back();
+      t.run = body;
+      t.first = std::max(period.first, day_text(year, month, 1));
+      t.last = std::min(period.last, day_text(year, month, month_days(year, month)));
+    }
+  };
+  monthly([](SaftTask& t, SaftWriter&, const SectionScope& s) {
+    t.survey = db::decl::saft_ledger_survey(s.conn, s.company_id, s.first, s.last);
+  });
+  out->months = tasks.size();
+  monthly(
+      [](SaftTask& t, SaftWriter&, const SectionScope& s) { saft_sales_tax_codes(s, t.codes); });
+  out->heads = tasks.size();
   whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_sales_head(s); });
   whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_purchase_head(s); });
   whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_payments_head(s); });
@@ -461,18 +476,19 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
       t.head.entries = write_saft_journal_notes(w, s, id, t.opening);
     });
   pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_sales_entries(w, s); });
-  pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_purchase_entries(w, s); });
+  pieces(
+      [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_purchase_entries(w, s); });
   pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_payment_entries(w, s); });
   out->begins.push_back(tasks.size());
   // Two pieces a worker in memory, and the one the document takes in.
   const std::size_t window = 2 * (readers.size() + 1) + 1;
   out->run = std::make_unique<SaftTaskRun>(tasks, window, company, doc);
-  out->run->set_first_piece(kFirstPieceTask);
+  out->run->set_first_piece(out->heads + 3);
   for (auto& r : readers) out->run->start(r->conn);
   return out;
 }
 
-constexpr unsigned kSaftWorkers = 6;
+constexpr unsigned kSaftWorkers = 8;
 
 // A month or a quarter. The ledger's journals, the issued and received invoices and the
 // payments, nearly all of the file, are written a day at a time by workers on connections of
@@ -543,20 +559,29 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   const auto& begins = tasks->begins;
   const std::size_t journals = tasks->journals.size();
   const std::size_t sales_begin = begins[journals], purchases_begin = begins[journals + 1];
-  SaftUsedTaxCodes used = std::move(run.wait(kLedgerCodesTask, *conn).codes);
-  {
-    SaftUsedTaxCodes& sales = run.wait(kSalesCodesTask, *conn).codes;
-    used.sales = std::move(sales.sales);
-    used.sales_without_lines = sales.sales_without_lines;
+  const std::size_t months = tasks->months, heads = tasks->heads;
+  SaftUsedTaxCodes used;
+  std::map<std::string, std::int64_t> notes_with_lines;
+  for (std::size_t k = 0; k < months; ++k) {
+    const db::decl::SaftLedgerSurvey& survey = run.wait(k, *conn).survey;
+    for (const auto& c : survey.codes)
+      if (!c.code.empty() && c.code != "000000")
+        used.ledger.emplace(c.code, c.percentage.value_or(""));
+    for (const auto& [journal, notes] : survey.notes_with_lines) notes_with_lines[journal] += notes;
   }
-  for (const auto& j : tasks->journals) ledger.entries += j.notes_with_lines;
+  for (std::size_t k = months; k < heads; ++k) {
+    SaftUsedTaxCodes& sales = run.wait(k, *conn).codes;
+    used.sales.merge(sales.sales);
+    used.sales_without_lines = used.sales_without_lines || sales.sales_without_lines;
+  }
+  for (const auto& j : tasks->journals) ledger.entries += notes_with_lines[j.id];
   try {
     write_saft_master_files_end(w, s, used);
   } catch (const AppError&) {
     // Written one after the other, the journals and the issued invoices come before the tax
     // table: a refusal of theirs is the one to give.
-    for (std::size_t k = kFirstPieceTask; k < purchases_begin; ++k) {
-      if (k == sales_begin) run.wait(kSalesHeadTask, *conn);
+    for (std::size_t k = heads + 3; k < purchases_begin; ++k) {
+      if (k == sales_begin) run.wait(heads + kSalesHeadTask, *conn);
       run.wait(k, *conn);
       run.taken_in(k);
     }
@@ -586,9 +611,8 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   }
   w.end(ledger.name);
   w.start("SourceDocuments");
-  const std::size_t heads[] = {kSalesHeadTask, kPurchasesHeadTask, kPaymentsHeadTask};
-  for (std::size_t h = 0; h < std::size(heads); ++h) {
-    const SaftSectionHead head = run.wait(heads[h], *conn).head;
+  for (const std::size_t h : {kSalesHeadTask, kPurchasesHeadTask, kPaymentsHeadTask}) {
+    const SaftSectionHead head = run.wait(heads + h, *conn).head;
     write_saft_section_head(w, head);
     for (std::size_t k = begins[journals + h]; k < begins[journals + h + 1]; ++k) pour(k);
     w.end(head.name);
@@ -733,12 +757,21 @@ void write_saft_audit_file(db::Pool& pool, const db::Company& company, const Saf
   const auto tell = [&] {
     if (grown) grown(own + taken, own + std::max(taken.load(), foreseen.load()));
   };
+  // The bytes written are handed to the disk as they come: the export makes the file durable
+  // before it takes its name, and that sync then finds little left to write.
+  std::uint64_t at = 0, handed = 0;
   const auto put = [&](std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw fail(kWriteError, errno);
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      at += static_cast<std::uint64_t>(n);
+    }
+    if (at - handed >= kSaftHandedBytes) {
+      ::sync_file_range(fd, static_cast<off64_t>(handed), static_cast<off64_t>(at - handed),
+                        SYNC_FILE_RANGE_WRITE);
+      handed = at;
     }
   };
   SaftDocument doc{[&](std::string_view bytes) {
@@ -753,6 +786,7 @@ void write_saft_audit_file(db::Pool& pool, const db::Company& company, const Saf
                    },
                    [&](const SectionFile& part) {
                      part.append_to(fd);
+                     at += part.size();
                      taken += part.size();
                      tell();
                    },
@@ -814,14 +848,6 @@ SaftSectionHead saft_gl_head(const SectionScope& s) {
   const auto sums = with_named_ledger_amounts(
       s, [&] { return db::decl::saft_ledger_sums(s.conn, s.company_id, s.first, s.last); });
   return {"GeneralLedgerEntries", 0, sums.debit, sums.credit};
-}
-
-void saft_ledger_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used) {
-  db::decl::for_each_saft_ledger_tax_code(
-      s.conn, s.company_id, s.first, s.last,
-      [&](std::string_view code, std::optional<std::string_view> percentage) {
-        if (!code.empty() && code != "000000") used.ledger.emplace(code, percentage.value_or(""));
-      });
 }
 
 void write_saft_journal_opening(SaftWriter& w, const SaftJournalOpening& opening) {
@@ -1010,7 +1036,8 @@ SaftSectionHead saft_payments_head(const SectionScope& s) {
 // The partner's own side names it; the other side is 0, as on the ledger's lines.
 void write_saft_payment_entries(SaftWriter& w, const SectionScope& s) {
   SaftSectionHead head{"Payments", 0, {}, {}};
-  write_payment_entries(w, s, [&](const db::decl::SaftPaymentRow& r) { return count_payment(head, r); });
+  write_payment_entries(w, s,
+                        [&](const db::decl::SaftPaymentRow& r) { return count_payment(head, r); });
 }
 
 }  // namespace tovanel::decl::saft

@@ -102,8 +102,7 @@ void write_saft_section_head(SaftWriter& w, const SaftSectionHead& head);
 // The ledger entries' header, its sums read from the ledger's totals; the number of entries
 // is the notes its journals write (a refusal of a sum names its note).
 SaftSectionHead saft_gl_head(const SectionScope& s);
-// The codes of `used` the scope's ledger lines and issued invoices give.
-void saft_ledger_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used);
+// The codes of `used` the scope's issued invoices give.
 void saft_sales_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used);
 // What opens a journal: the journal and type of its first line.
 struct SaftJournalOpening {

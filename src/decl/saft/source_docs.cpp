@@ -298,9 +298,7 @@ Decimal saft_implied_purchase_rate(const Decimal& net, const Decimal& vat) {
   return (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
 }
 
-SaftSectionHead saft_sales_head(const SectionScope& s) {
-  return check_invoices<SalesSection>(s);
-}
+SaftSectionHead saft_sales_head(const SectionScope& s) { return check_invoices<SalesSection>(s); }
 
 SaftSectionHead saft_purchase_head(const SectionScope& s) {
   return check_invoices<PurchaseSection>(s);
