@@ -131,7 +131,7 @@ constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
     "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id " TOVANEL_SAFT_SALES_WHERE
     "ORDER BY i.issue_date, i.id, l.position, l.id";
 constexpr const char* kSalesTaxPairs =
-    "SELECT DISTINCT l.id IS NOT NULL, COALESCE(l.vat_category, 'S'), l.vat_rate "
+    "SELECT l.id IS NOT NULL, COALESCE(l.vat_category, 'S'), l.vat_rate "
     "FROM invoices i LEFT JOIN invoice_line_items l ON l.invoice_id = "
     "i.id " TOVANEL_SAFT_SALES_WHERE;
 constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
@@ -332,10 +332,24 @@ SaftLedgerSurvey saft_ledger_survey(Connection& conn, std::string_view company_i
 void for_each_saft_sales_tax_pair(
     Connection& conn, std::string_view company_id, std::string_view first, std::string_view last,
     const std::function<void(bool, std::string_view, std::string_view)>& pair) {
+  // The few distinct ones are kept here: the database's own DISTINCT sorted every line.
+  struct Seen {
+    bool has_line;
+    std::string category, rate;
+  };
+  std::vector<Seen> seen;
   auto st = period_query(conn, kSalesTaxPairs, company_id, first, last);
-  while (st.step())
-    pair(st.int64(0) != 0, st.optional_text_view(1).value_or(""),
-         st.optional_text_view(2).value_or(""));
+  while (st.step()) {
+    const bool has_line = st.int64(0) != 0;
+    const std::string_view category = st.optional_text_view(1).value_or("");
+    const std::string_view rate = st.optional_text_view(2).value_or("");
+    const auto same = [&](const Seen& s) {
+      return s.has_line == has_line && s.category == category && s.rate == rate;
+    };
+    if (std::find_if(seen.rbegin(), seen.rend(), same) != seen.rend()) continue;
+    seen.push_back({has_line, std::string(category), std::string(rate)});
+    pair(has_line, category, rate);
+  }
 }
 
 void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
