@@ -217,8 +217,9 @@ class BooksLock {
   std::optional<db::Connection> own_;
 };
 
-// One task of a month's or a quarter's file, run on a worker's connection: what a large
-// section states before its entries, or a piece of its entries (those of one day).
+// One task of a month's or a quarter's file, run on a worker's connection: codes the tax
+// table lists, what a large section states before its entries, or a piece of its entries
+// (those of one day).
 struct SaftTask {
   std::function<void(SaftTask&, SaftWriter&, const SectionScope&)> run;
   std::string first, last;  // the days read, both included
@@ -267,7 +268,7 @@ class SaftTaskRun {
     try {
       threads_.emplace_back([this, &conn] {
         for (;;) {
-          const std::size_t k = take(false);
+          const std::size_t k = take();
           if (k == kNone) return;
           run(k, conn);
         }
@@ -315,7 +316,7 @@ class SaftTaskRun {
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  std::size_t take(bool) {
+  std::size_t take() {
     std::unique_lock lock(mutex_);
     moved_.wait(lock,
                 [&] { return stop_ || next_ >= tasks_.size() || next_ < taken_in_ + window_; });
