@@ -1056,7 +1056,8 @@ TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
   const std::string may = decl::saft::saft_audit_text(*db.pool, company, period);
   // Written to a file, the same bytes; a reader is told at once that the file is large (past
   // the 4 MB a screen opens whole), and never told it will hold more than it does.
-  const fs::path file = fs::path(::testing::TempDir()) / "saft-large-may.xml";
+  const fs::path file =
+      fs::path(::testing::TempDir()) / ("saft-large-may-" + std::to_string(::getpid()) + ".xml");
   std::vector<std::uint64_t> at_least;
   decl::saft::write_saft_audit_file(*db.pool, company, period, file,
                                     [&](std::uint64_t, std::uint64_t bytes) {
@@ -1065,7 +1066,14 @@ TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
                                       at_least.push_back(bytes);
                                     });
   std::ifstream in(file, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), may);
+  const std::string written_file(std::istreambuf_iterator<char>(in), {});
+  // Compared without printing tens of megabytes: the first difference is shown.
+  const auto differ =
+      std::mismatch(written_file.begin(), written_file.end(), may.begin(), may.end());
+  EXPECT_TRUE(written_file == may)
+      << written_file.size() << " bytes against " << may.size() << ", first apart at "
+      << (differ.first - written_file.begin()) << ": "
+      << written_file.substr(static_cast<std::size_t>(differ.first - written_file.begin()), 200);
   fs::remove(file);
   ASSERT_FALSE(at_least.empty());
   EXPECT_GT(at_least.front(), 4u << 20);
