@@ -9,9 +9,14 @@
 // (fill_invoices_per_s, and per second of processor time). The close's resident anonymous
 // memory above idle is sampled at its peak (anon_peak_above_idle_MB, and
 // saft_anon_peak_above_idle_MB during the export alone); the database's mapped pages are not
-// anonymous and are left out. Each step's processor time is reported beside its time (step_cpu_ms,
+// anonymous and are left out. The resident set after the close is reported whole
+// (rss_after_MB) with its mapped file pages (file_after_MB) and anonymous memory
+// (anon_after_MB). Each step's processor time is reported beside its time (step_cpu_ms,
 // close_cpu_ms): on a loaded machine the times mostly measure the wait for a core, the processor
 // time what the step itself costs.
+//
+// With TOVANEL_HISTORY_FOLDER set, the year is kept in that folder and the next run closes it
+// again as it is, without filling or generating it (their figures are then left out).
 //
 // The second argument 1 makes every month stale just before the export: it then
 // generates the whole quarter again, as a close did before it could tell a current month.
@@ -243,7 +248,7 @@ double anon_mb() { return status_mb("RssAnon"); }
 void BM_Close(benchmark::State& state) {
   const int invoices = static_cast<int>(state.range(0));
   const bool all_stale = state.range(1) != 0;
-  Year& y = year(invoices);
+  Year& y = year(invoices, 1, std::getenv("TOVANEL_HISTORY_FOLDER") != nullptr);
   auto& b = *y.backend;
   const auto no_kit = b.dir / "no-kit";
   std::filesystem::create_directories(no_kit);
@@ -311,6 +316,11 @@ void BM_Close(benchmark::State& state) {
   }
   sampling = false;
   sampler.join();
+  // What the process holds once the close is over, as a user's program would: its whole
+  // resident set, and the database's mapped pages in it.
+  state.counters["rss_after_MB"] = status_mb("VmRSS");
+  state.counters["file_after_MB"] = status_mb("RssFile");
+  state.counters["anon_after_MB"] = anon_mb();
   const double rounds = static_cast<double>(state.iterations());
   double sum = 0, cpu_sum = 0;
   for (std::size_t s = 0; s < std::size(steps); ++s) {

@@ -431,6 +431,12 @@ std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
 bool Connection::in_transaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
+void Connection::release_mapped_pages() {
+  // A change of the mapping's size unmaps the file; the size it had is then set again.
+  exec("PRAGMA mmap_size = 0;");
+  exec(kMmapSize);
+}
+
 bool Connection::ping() {
   if (!db_) return false;
   return sqlite3_exec(db_, "SELECT 1", nullptr, nullptr, nullptr) == SQLITE_OK;

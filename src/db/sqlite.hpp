@@ -117,6 +117,10 @@ class Connection {
   bool in_transaction() const;
   // A cheap probe that the connection still answers.
   bool ping();
+  // Lets go of the file's mapping and with it every page read in place, which the program's
+  // resident memory counts while they stay mapped; the next read maps the file again. Not
+  // within a transaction.
+  void release_mapped_pages();
 
   sqlite3* raw() const { return db_; }
 

@@ -1,6 +1,8 @@
 #include "db/pool/pool.hpp"
 
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,37 @@ TEST(Pool, ConnectionsHaveWalForeignKeysAndBusyTimeout) {
   auto busy = conn->prepare("PRAGMA busy_timeout");
   ASSERT_TRUE(busy.step());
   EXPECT_EQ(busy.int64(0), 5000);
+}
+
+double resident_file_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssFile:", 0) == 0) return std::stod(line.substr(8)) / 1024.0;
+  return 0;
+}
+
+// The pages a query read in place count in the program's memory until the connection lets
+// go of its mapping; it reads the same rows afterwards.
+TEST(Pool, AConnectionLetsGoOfTheFilePagesItReadInPlace) {
+  TempDir dir;
+  auto pool = Pool::open(dir.path() / "data.db");
+  auto conn = pool->acquire();
+  conn->exec(
+      "CREATE TABLE t (v TEXT);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+      "INSERT INTO t SELECT printf('%.4000d', i) FROM n;"
+      "PRAGMA wal_checkpoint(TRUNCATE);");
+  const auto scanned = [&] {
+    auto st = conn->prepare("SELECT count(*), sum(length(v)) FROM t");
+    EXPECT_TRUE(st.step());
+    return st.int64(0) + st.int64(1);
+  };
+  const std::int64_t rows = scanned();
+  const double read = resident_file_mb();
+  conn->release_mapped_pages();
+  EXPECT_LT(resident_file_mb(), read - 10) << "16 MB read in place stay resident";
+  EXPECT_EQ(scanned(), rows);
 }
 
 TEST(Pool, AtMostFiveAndWaitersServedInArrivalOrder) {

@@ -1021,7 +1021,7 @@ TEST_F(SaftMonth, ReceivedVatIsAlreadyInLei) {
   auto conn = db.pool->acquire();
   std::string out;
   decl::saft::SaftWriter w([&](std::string_view b) { out += b; });
-  decl::saft::write_saft_purchase_body(w, {*conn, "c1", "2026-03-16", "2026-03-16"});
+  decl::saft::write_saft_purchase_entries(w, {*conn, "c1", "2026-03-16", "2026-03-16"});
   w.finish();
   EXPECT_EQ(value_of(out, "NetTotal"), "500.00");
   EXPECT_EQ(value_of(out, "GrossTotal"), "600.00");
@@ -1030,14 +1030,16 @@ TEST_F(SaftMonth, ReceivedVatIsAlreadyInLei) {
 }
 
 // Notes written straight into the ledger (no preparation), more than the database binds
-// in one statement, with balances that rounding in binary floating point gets wrong.
+// in one statement, with balances that rounding in binary floating point gets wrong. The
+// first day holds more notes than the file keeps in memory for one day.
 TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
+  const auto day_of = [](int i) { return i <= 9000 ? 1 : 1 + i % 28; };
   db.exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 33000) "
       "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
       "transaction_date, description, source_type, source_id) SELECT 'n' || i, 'c1', "
-      "'DIVERSE', 'DIV', 'N' || i, '2026-05-' || printf('%02d', 1 + i % 28), 'nota', 'MANUAL', "
-      "'n' || i FROM n;"
+      "'DIVERSE', 'DIV', 'N' || i, '2026-05-' || printf('%02d', CASE WHEN i <= 9000 THEN 1 "
+      "ELSE 1 + i % 28 END), 'nota', 'MANUAL', 'n' || i FROM n;"
       "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
       "SELECT 'e' || substr(id, 2), id, 1, '4111', '1.005', '0' FROM gl_journal "
       "WHERE id LIKE 'n%';"
@@ -1054,7 +1056,8 @@ TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
   const std::string may = decl::saft::saft_audit_text(*db.pool, company, period);
   // Written to a file, the same bytes; a reader is told at once that the file is large (past
   // the 4 MB a screen opens whole), and never told it will hold more than it does.
-  const fs::path file = fs::path(::testing::TempDir()) / "saft-large-may.xml";
+  const fs::path file =
+      fs::path(::testing::TempDir()) / ("saft-large-may-" + std::to_string(::getpid()) + ".xml");
   std::vector<std::uint64_t> at_least;
   decl::saft::write_saft_audit_file(*db.pool, company, period, file,
                                     [&](std::uint64_t, std::uint64_t bytes) {
@@ -1063,13 +1066,32 @@ TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
                                       at_least.push_back(bytes);
                                     });
   std::ifstream in(file, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), may);
+  const std::string written_file(std::istreambuf_iterator<char>(in), {});
+  // Compared without printing tens of megabytes: the first difference is shown.
+  const auto differ =
+      std::mismatch(written_file.begin(), written_file.end(), may.begin(), may.end());
+  EXPECT_TRUE(written_file == may)
+      << written_file.size() << " bytes against " << may.size() << ", first apart at "
+      << (differ.first - written_file.begin()) << ": "
+      << written_file.substr(static_cast<std::size_t>(differ.first - written_file.begin()), 200);
   fs::remove(file);
   ASSERT_FALSE(at_least.empty());
   EXPECT_GT(at_least.front(), 4u << 20);
   EXPECT_LE(*std::max_element(at_least.begin(), at_least.end()), may.size());
   const std::string gl = section(may, "GeneralLedgerEntries");
   EXPECT_EQ(value_of(gl, "NumberOfEntries"), "33001");
+  // Every note once, by date and number.
+  std::vector<std::pair<int, std::string>> expected;
+  for (int i = 1; i <= 33000; ++i) expected.emplace_back(day_of(i), "N" + std::to_string(i));
+  expected.emplace_back(31, "X2");
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> written;
+  for (auto at = gl.find("<TransactionID>"); at != std::string::npos;
+       at = gl.find("<TransactionID>", at + 1))
+    written.push_back(value_of(gl, "TransactionID", at));
+  ASSERT_EQ(written.size(), expected.size());
+  for (std::size_t k = 0; k < written.size(); ++k)
+    ASSERT_EQ(written[k], expected[k].second) << "note " << k;
   EXPECT_EQ(value_of(gl, "TotalDebit"), "33160.00");  // 33000 x 1.005 - 5
   // A red storno keeps its amount on its own side, signed.
   const std::string red = gl.substr(gl.find("<TransactionID>X2</TransactionID>"));

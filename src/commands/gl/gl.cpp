@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <semaphore>
 #include <unordered_map>
 #include <utility>
 
@@ -235,11 +236,43 @@ void gl_write_entry(JsonTextWriter& w, const db::gl::AccountLedgerEntryView& e) 
   w.end_object();
 }
 
+// A whole answer over a long range holds its text until it is sent: a large year's cards run
+// to hundreds of megabytes. Two are built at a time, the others wait their turn, so callers
+// asking for many at once do not hold them all together.
+constexpr std::ptrdiff_t kLongAnswersAtOnce = 2;
+constexpr int kLongRangeDays = 31;
+
+class LongAnswerTurn {
+ public:
+  LongAnswerTurn(const std::string& from, const std::string& to) {
+    const auto first = util::parse_iso_date(from.substr(0, std::min<std::size_t>(from.size(), 10)));
+    const auto last = util::parse_iso_date(to.substr(0, std::min<std::size_t>(to.size(), 10)));
+    // A range that does not read as two days is taken as long.
+    held_ = !first || !last ||
+            std::chrono::sys_days(*last) - std::chrono::sys_days(*first) >
+                std::chrono::days(kLongRangeDays);
+    if (held_) turns().acquire();
+  }
+  ~LongAnswerTurn() {
+    if (held_) turns().release();
+  }
+  LongAnswerTurn(const LongAnswerTurn&) = delete;
+  LongAnswerTurn& operator=(const LongAnswerTurn&) = delete;
+
+ private:
+  static std::counting_semaphore<kLongAnswersAtOnce>& turns() {
+    static std::counting_semaphore<kLongAnswersAtOnce> turns(kLongAnswersAtOnce);
+    return turns;
+  }
+  bool held_ = false;
+};
+
 // A year's cards run to tens of megabytes: each entry is written as text as it is made, into
 // its card's own text, instead of first being built as a record, and the cards are then
 // written around their entries as the tree would write them.
 JsonText cards_text(const AppState& state, const std::string& company_id, const std::string& from,
                     const std::string& to, const std::optional<std::string>& partner) {
+  const LongAnswerTurn turn(from, to);
   GlCardTexts entries;
   const auto cards = db::gl::account_ledger_each(
       state.pool(), company_id, from, to, partner,
@@ -303,6 +336,7 @@ void write_register_row(JsonTextWriter& w, const db::gl::JournalRegisterRowView&
 
 // Each row is written as it comes, so the month's rows are never all held as records.
 JsonText journal_register(const AppState& state, const RangeArgs& args) {
+  const LongAnswerTurn turn(args.period_from, args.period_to);
   JsonTextWriter w;
   w.reserve(1 << 16);
   w.begin_object();

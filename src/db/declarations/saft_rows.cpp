@@ -1,5 +1,6 @@
 #include "db/declarations/saft_rows.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -19,6 +20,12 @@ constexpr const char* kNoteJournals =
     "SELECT journal_id, count(*) FROM gl_journal "
     "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3 "
     "GROUP BY journal_id ORDER BY journal_id";
+// Every line's note, journal and tax code, a note's lines together.
+constexpr const char* kLedgerSurvey =
+    "SELECT j.id, j.journal_id, e.tax_code, e.tax_percentage "
+    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
+    "ORDER BY j.transaction_date, j.id";
 // One journal's lines (?4): the notes come by date from the index of a company's notes, so
 // only the lines of one day at a time are sorted, not the period's.
 constexpr const char* kNoteLines =
@@ -123,6 +130,10 @@ constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
     "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id "
     "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id " TOVANEL_SAFT_SALES_WHERE
     "ORDER BY i.issue_date, i.id, l.position, l.id";
+constexpr const char* kSalesTaxPairs =
+    "SELECT l.id IS NOT NULL, COALESCE(l.vat_category, 'S'), l.vat_rate "
+    "FROM invoices i LEFT JOIN invoice_line_items l ON l.invoice_id = "
+    "i.id " TOVANEL_SAFT_SALES_WHERE;
 constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
     "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id " TOVANEL_SAFT_SALES_WHERE
     "ORDER BY i.issue_date, i.id";
@@ -195,7 +206,8 @@ constexpr const char* kDepreciationMovements =
 
 Statement period_query(Connection& conn, const char* sql, std::string_view company_id,
                        std::string_view first, std::string_view last) {
-  auto st = conn.prepare(sql);
+  // Cached: a file reads each section a day at a time, on the same few statements.
+  auto st = conn.cached(sql);
   st.bind(1, company_id).bind(2, first).bind(3, saft_day_after(last));
   return st;
 }
@@ -279,6 +291,65 @@ std::vector<SaftJournal> saft_journals(Connection& conn, std::string_view compan
   auto st = period_query(conn, kNoteJournals, company_id, first, last);
   while (st.step()) journals.push_back({st.text(0), st.int64(1)});
   return journals;
+}
+
+SaftLedgerSurvey saft_ledger_survey(Connection& conn, std::string_view company_id,
+                                    std::string_view first, std::string_view last) {
+  SaftLedgerSurvey out;
+  auto st = period_query(conn, kLedgerSurvey, company_id, first, last);
+  std::string note;
+  std::int64_t* notes = nullptr;
+  while (st.step()) {
+    const std::string_view id = st.optional_text_view(0).value_or("");
+    if (!notes || id != note) {
+      note.assign(id);
+      const std::string_view journal = st.optional_text_view(1).value_or("");
+      if (out.notes_with_lines.empty() || out.notes_with_lines.back().first != journal) {
+        auto at = std::find_if(out.notes_with_lines.begin(), out.notes_with_lines.end(),
+                               [&](const auto& j) { return j.first == journal; });
+        if (at == out.notes_with_lines.end())
+          at = out.notes_with_lines.insert(at, {std::string(journal), 0});
+        // The journal last met is kept last, so the next note of it is found at once.
+        std::rotate(at, at + 1, out.notes_with_lines.end());
+      }
+      notes = &out.notes_with_lines.back().second;
+      ++*notes;
+    }
+    if (st.is_null(2)) continue;
+    const std::string_view code = st.optional_text_view(2).value_or("");
+    const std::optional<std::string_view> percentage = st.optional_text_view(3);
+    const auto same = [&](const SaftTaxCodeUse& u) {
+      return u.code == code && u.percentage.has_value() == percentage.has_value() &&
+             (!percentage || *u.percentage == *percentage);
+    };
+    if (std::find_if(out.codes.begin(), out.codes.end(), same) == out.codes.end())
+      out.codes.push_back(
+          {std::string(code), percentage ? std::optional<std::string>(*percentage) : std::nullopt});
+  }
+  return out;
+}
+
+void for_each_saft_sales_tax_pair(
+    Connection& conn, std::string_view company_id, std::string_view first, std::string_view last,
+    const std::function<void(bool, std::string_view, std::string_view)>& pair) {
+  // The few distinct ones are kept here: the database's own DISTINCT sorted every line.
+  struct Seen {
+    bool has_line;
+    std::string category, rate;
+  };
+  std::vector<Seen> seen;
+  auto st = period_query(conn, kSalesTaxPairs, company_id, first, last);
+  while (st.step()) {
+    const bool has_line = st.int64(0) != 0;
+    const std::string_view category = st.optional_text_view(1).value_or("");
+    const std::string_view rate = st.optional_text_view(2).value_or("");
+    const auto same = [&](const Seen& s) {
+      return s.has_line == has_line && s.category == category && s.rate == rate;
+    };
+    if (std::find_if(seen.rbegin(), seen.rend(), same) != seen.rend()) continue;
+    seen.push_back({has_line, std::string(category), std::string(rate)});
+    pair(has_line, category, rate);
+  }
 }
 
 void for_each_saft_journal_line(Connection& conn, std::string_view company_id,

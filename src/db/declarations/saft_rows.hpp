@@ -55,6 +55,19 @@ void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
                                 std::string_view journal,
                                 const std::function<void(const SaftNoteLine&)>& row);
 
+// What the period's ledger lines use: each distinct (tax code, percentage) of the lines with a
+// code, and the number of notes with lines of each journal.
+struct SaftTaxCodeUse {
+  std::string code;
+  std::optional<std::string> percentage;
+};
+struct SaftLedgerSurvey {
+  std::vector<SaftTaxCodeUse> codes;
+  std::vector<std::pair<std::string, std::int64_t>> notes_with_lines;
+};
+SaftLedgerSurvey saft_ledger_survey(Connection& conn, std::string_view company_id,
+                                    std::string_view first, std::string_view last);
+
 // The exact sums of the debits and credits of the period's ledger lines, from the day
 // totals where every amount is plain bani. Database error (from the sum) when an amount is
 // no number.
@@ -145,6 +158,11 @@ struct SaftSalesRow {
 void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std::string_view first,
                              std::string_view last,
                              const std::function<void(const SaftSalesRow&)>& row);
+// Each distinct (has a line, category, rate) of the rows for_each_saft_sales_row gives.
+void for_each_saft_sales_tax_pair(Connection& conn, std::string_view company_id,
+                                  std::string_view first, std::string_view last,
+                                  const std::function<void(bool has_line, std::string_view category,
+                                                           std::string_view rate)>& pair);
 // The same invoices once each, without their lines (has_line false), in the same order.
 void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,
                                  std::string_view first, std::string_view last,

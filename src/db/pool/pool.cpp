@@ -1,8 +1,11 @@
 #include "db/pool/pool.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -16,6 +19,37 @@ constexpr std::string_view kPoolTargetPool = "sql::pool";
 constexpr const char* kPoolPassiveCheckpoint = "PRAGMA wal_checkpoint(PASSIVE)";
 constexpr const char* kPoolAutoCheckpoint = "PRAGMA wal_autocheckpoint";
 using PoolClock = std::chrono::steady_clock;
+
+// Each connection maps the whole file, and every page a query read in place stays counted in
+// the program's resident memory while it is mapped: a year's export or answers over a large
+// file left most of the file so, once per connection of the pool. Past this many resident
+// file pages, connections let go of their mappings as they come back.
+constexpr std::int64_t kMappedBytesKept = std::int64_t{256} << 20;
+std::int64_t resident_file_bytes() {
+  // The third figure is the resident pages shared with a file (or shared memory).
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t n = ::read(fd, text, sizeof(text) - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  long long size = 0, resident = 0, shared = 0;
+  if (std::sscanf(text, "%lld %lld %lld", &size, &resident, &shared) != 3) return 0;
+  return shared * static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+bool mapped_pages_past_bound() { return resident_file_bytes() > kMappedBytesKept; }
+
+// False when the connection can no longer serve.
+bool release_mapping(Connection& conn) {
+  try {
+    conn.release_mapped_pages();
+    return true;
+  } catch (const AppError&) {
+    return false;
+  }
+}
 }  // namespace
 
 PooledConnection::PooledConnection(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn,
@@ -156,7 +190,9 @@ void Pool::release(std::unique_ptr<Connection> conn, PoolClock::time_point creat
       conn.reset();
     }
   }
-  std::lock_guard lock(mutex_);
+  const bool past_bound = conn && mapped_pages_past_bound();
+  if (past_bound && !release_mapping(*conn)) conn.reset();
+  std::unique_lock lock(mutex_);
   auto now = PoolClock::now();
   if (!conn || closed_ || now - created >= options_.max_lifetime) {
     --open_count_;
@@ -168,6 +204,21 @@ void Pool::release(std::unique_ptr<Connection> conn, PoolClock::time_point creat
   auto before = idle_.size();
   idle_.erase(std::remove_if(idle_.begin(), idle_.end(), is_expired), idle_.end());
   open_count_ -= before - idle_.size();
+  cv_.notify_all();
+  if (!past_bound) return;
+  // The idle connections let go of theirs too, out of the pool while they do.
+  std::vector<Idle> idle;
+  idle.swap(idle_);
+  lock.unlock();
+  for (auto& i : idle)
+    if (!release_mapping(*i.conn)) i.conn.reset();
+  lock.lock();
+  for (auto& i : idle) {
+    if (i.conn && !closed_)
+      idle_.push_back(std::move(i));
+    else
+      --open_count_;
+  }
   cv_.notify_all();
 }
 

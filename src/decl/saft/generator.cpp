@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -131,17 +132,20 @@ void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& p
   w.end("Header");
 }
 
-// Where the document goes: its bytes in order, and a section written apart taken in at the
-// current end. Sections are written apart in `parts_dir`; errors name `named`.
+// Where the document goes: its own bytes in order, and the bytes of its large sections,
+// taken in at the current end from memory or from a file they overflowed into. Overflow
+// files are made in `parts_dir`; errors name `named`.
 struct SaftDocument {
   std::function<void(std::string_view)> write;
+  std::function<void(std::string_view)> take;
   std::function<void(const SectionFile&)> append;
   std::filesystem::path parts_dir, named;
-  // Told of the bytes each section writes apart, from the section's worker; may be empty.
-  std::function<void(std::size_t)> sectioned = {};
   // Told, before the sections are begun, of bytes they will write at least; may be empty.
   std::function<void(std::uint64_t)> foreseen = {};
 };
+
+// How many bytes of the file are handed to the disk at a time.
+constexpr std::uint64_t kSaftHandedBytes = std::uint64_t{16} << 20;
 
 // The fewest bytes a line of a ledger note takes in the file: its tags alone take more
 // than twice this.
@@ -213,93 +217,165 @@ class BooksLock {
   std::optional<db::Connection> own_;
 };
 
-// The entries of one large section written apart into their own file, at their depth in the
-// document, with the header they come after.
-struct SaftPart {
-  std::function<SaftSectionHead(SaftWriter&, const SectionScope&)> write;
-  int depth = 2;
-  std::unique_ptr<SectionFile> file;
+// One task of a month's or a quarter's file, run on a worker's connection: codes the tax
+// table lists, what a large section states before its entries, or a piece of its entries
+// (those of one day).
+struct SaftTask {
+  std::function<void(SaftTask&, SaftWriter&, const SectionScope&)> run;
+  std::string first, last;  // the days read, both included
+  int depth = 3;
+  // What a piece wrote: its bytes, those past kSaftPieceMemory in a file of its own.
+  std::string bytes;
+  std::unique_ptr<SectionFile> spill;
+  std::optional<SaftJournalOpening> opening;  // a journal's piece: its first line's
   SaftSectionHead head;
+  SaftUsedTaxCodes codes;
+  db::decl::SaftLedgerSurvey survey;
   std::exception_ptr error;
   bool done = false;  // under the run's mutex
 };
 
-// The workers writing the large sections, the largest first, each section whole on the
-// worker's connection. Every worker is stopped and waited for when this ends.
-class SaftPartRun {
+// A piece keeps this much in memory; the rest goes into a file.
+constexpr std::size_t kSaftPieceMemory = std::size_t{8} << 20;
+
+// The workers running the tasks in the document's order, each task on the connection of the
+// worker that takes it. A piece is begun only within `window` tasks of the first the document
+// has not taken in, so what waits in memory stays bounded whatever the period holds. The
+// document's own thread runs the task it waits for when no worker has taken it. Every
+// worker is stopped and waited for when this ends.
+class SaftTaskRun {
  public:
-  SaftPartRun(std::vector<SaftPart>& parts, std::vector<std::size_t> order,
-              const db::Company& company, const SaftPeriod& period,
-              std::function<void(std::size_t)> sectioned)
-      : parts_(parts),
-        order_(std::move(order)),
-        company_(company),
-        period_(period),
-        sectioned_(std::move(sectioned)) {}
-  SaftPartRun(const SaftPartRun&) = delete;
-  SaftPartRun& operator=(const SaftPartRun&) = delete;
-  ~SaftPartRun() {
-    stop_ = true;
+  SaftTaskRun(std::vector<SaftTask>& tasks, std::size_t window, const db::Company& company,
+              const SaftDocument& doc)
+      : tasks_(tasks), window_(window), company_(company), doc_(doc) {}
+  SaftTaskRun(const SaftTaskRun&) = delete;
+  SaftTaskRun& operator=(const SaftTaskRun&) = delete;
+  ~SaftTaskRun() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    moved_.notify_all();
     for (auto& t : threads_) t.join();
   }
+
+  // The tasks before `first` state no entries: they are not held to the window.
+  void set_first_piece(std::size_t first) { taken_in_ = first; }
 
   // A worker of its own on `conn`; none when no thread can be had, the others then doing
   // its share.
   void start(db::Connection& conn) {
     try {
-      threads_.emplace_back([this, &conn] { work(conn); });
+      threads_.emplace_back([this, &conn] {
+        for (;;) {
+          const std::size_t k = take();
+          if (k == kNone) return;
+          run(k, conn);
+        }
+      });
     } catch (const std::system_error&) {
-      // Fewer workers take the same sections.
+      // Fewer workers take the same tasks.
     }
   }
-  // Takes sections on `conn` until none is left.
-  void work(db::Connection& conn) {
-    for (;;) {
-      const std::size_t k = next_.fetch_add(1);
-      if (k >= order_.size()) return;
-      SaftPart& part = parts_[order_[k]];
-      try {
-        if (stop_) throw SaftSectionStopped{};
-        SaftWriter w(
-            [&](std::string_view bytes) {
-              if (stop_) throw SaftSectionStopped{};
-              part.file->write(bytes);
-              if (sectioned_) sectioned_(bytes.size());
-            },
-            part.depth);
-        part.head = part.write(w, {conn, company_.id, period_.first, period_.last});
-        w.flush();
-      } catch (...) {
-        part.error = std::current_exception();
-      }
-      {
-        const std::lock_guard lock(mutex_);
-        part.done = true;
-      }
-      finished_.notify_all();
-    }
-  }
-  // Waits for the section; its failure is thrown here, the others being stopped.
-  const SaftPart& wait(std::size_t k) {
+
+  // Waits for task `k`, running tasks up to it on `conn` while no worker has; its failure is
+  // thrown here, the workers being stopped.
+  SaftTask& wait(std::size_t k, db::Connection& conn) {
     std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return parts_[k].done; });
-    if (parts_[k].error) {
-      stop_ = true;
-      std::rethrow_exception(parts_[k].error);
+    while (!tasks_[k].done) {
+      if (next_ <= k && !stop_) {
+        const std::size_t mine = next_++;
+        lock.unlock();
+        run(mine, conn);
+        lock.lock();
+        continue;
+      }
+      moved_.wait(lock);
     }
-    return parts_[k];
+    if (tasks_[k].error) {
+      stop_ = true;
+      moved_.notify_all();
+      std::rethrow_exception(tasks_[k].error);
+    }
+    return tasks_[k];
+  }
+
+  // The document has taken task `k` in: its memory serves a later piece, which may begin.
+  void taken_in(std::size_t k) {
+    {
+      const std::lock_guard lock(mutex_);
+      std::string& bytes = tasks_[k].bytes;
+      bytes.clear();
+      if (bytes.capacity() >= kSaftPieceMemory) spare_.push_back(std::move(bytes));
+      tasks_[k].spill.reset();
+      taken_in_ = std::max(taken_in_, k + 1);
+    }
+    moved_.notify_all();
   }
 
  private:
-  std::vector<SaftPart>& parts_;
-  const std::vector<std::size_t> order_;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::size_t take() {
+    std::unique_lock lock(mutex_);
+    moved_.wait(lock,
+                [&] { return stop_ || next_ >= tasks_.size() || next_ < taken_in_ + window_; });
+    if (stop_ || next_ >= tasks_.size()) return kNone;
+    return next_++;
+  }
+
+  void run(std::size_t k, db::Connection& conn) {
+    SaftTask& task = tasks_[k];
+    try {
+      SaftWriter w(
+          [&](std::string_view bytes) {
+            if (stop_) throw SaftSectionStopped{};
+            if (task.bytes.capacity() < kSaftPieceMemory) task.bytes = buffer();
+            if (!task.spill && task.bytes.size() + bytes.size() <= kSaftPieceMemory) {
+              task.bytes += bytes;
+              return;
+            }
+            if (!task.spill) task.spill = std::make_unique<SectionFile>(doc_.parts_dir, doc_.named);
+            task.spill->write(bytes);
+          },
+          task.depth);
+      task.run(task, w, {conn, company_.id, task.first, task.last});
+      w.flush();
+    } catch (...) {
+      task.error = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      task.done = true;
+    }
+    moved_.notify_all();
+  }
+
+  // A piece's memory, reserved whole once and handed from piece to piece: growing and
+  // dropping it for each took a third of the time.
+  std::string buffer() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        std::string b = std::move(spare_.back());
+        spare_.pop_back();
+        return b;
+      }
+    }
+    std::string b;
+    b.reserve(kSaftPieceMemory);
+    return b;
+  }
+
+  std::vector<SaftTask>& tasks_;
+  std::vector<std::string> spare_;  // under the mutex
+  const std::size_t window_;
   const db::Company& company_;
-  const SaftPeriod& period_;
-  const std::function<void(std::size_t)> sectioned_;
-  std::atomic<std::size_t> next_{0};
-  std::atomic<bool> stop_{false};
+  const SaftDocument& doc_;
   std::mutex mutex_;
-  std::condition_variable finished_;
+  std::condition_variable moved_;  // a task done, taken in, or the run stopped
+  std::size_t next_ = 0, taken_in_ = 0;
+  std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
 };
 
@@ -323,72 +399,105 @@ void build_year(SaftWriter& w, db::Connection& conn, const db::Company& company,
   w.finish();
 }
 
-// The large sections of a month or a quarter, each to be written into a file of its own, and
-// the workers writing them, begun on the readers' connections; the journals are counted on
-// `conn`. The parts are in the document's order: each journal, then the issued invoices,
-// the received invoices and the payments.
-struct SaftSections {
+// The tasks of a month's or a quarter's file in the document's order: the tax codes of the
+// ledger and of the issued invoices, the headers of the three source sections, then the
+// pieces of each journal, of the issued and the received invoices and of the payments, a
+// day each. The workers are begun on the readers' connections; the journals are counted on
+// the connection given.
+enum SaftHeadTask : std::size_t { kSalesHeadTask, kPurchasesHeadTask, kPaymentsHeadTask };
+
+struct SaftTasks {
   std::vector<db::decl::SaftJournal> journals;
-  std::vector<SaftUsedTaxCodes> codes;  // the journals', the sales'
-  std::vector<SaftPart> parts;
-  std::unique_ptr<SaftPartRun> run;  // last: its workers stop before the parts go
+  std::vector<SaftTask> tasks;
+  // The surveys of the ledger, then the issued invoices' codes, a month each; the headers
+  // after them.
+  std::size_t months = 0, heads = 0;
+  // Where the pieces of each journal begin, then those of the three source sections, then
+  // the end.
+  std::vector<std::size_t> begins;
+  std::unique_ptr<SaftTaskRun> run;  // last: its workers stop before the tasks go
 };
 
-std::unique_ptr<SaftSections> begin_sections(db::Connection& conn,
-                                             std::vector<std::unique_ptr<SaftReader>>& readers,
-                                             SaftDocument& doc, const db::Company& company,
-                                             const SaftPeriod& period) {
-  auto out = std::make_unique<SaftSections>();
+// The days of the period, both ends included.
+std::vector<std::string> saft_period_days(const SaftPeriod& period) {
+  std::vector<std::string> days;
+  for (std::string day = period.first; day <= period.last && days.size() < 400;
+       day = db::decl::saft_day_after(day))
+    days.push_back(day);
+  return days;
+}
+
+using SaftTaskBody = std::function<void(SaftTask&, SaftWriter&, const SectionScope&)>;
+
+std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
+                                       std::vector<std::unique_ptr<SaftReader>>& readers,
+                                       const SaftDocument& doc, const db::Company& company,
+                                       const SaftPeriod& period) {
+  auto out = std::make_unique<SaftTasks>();
   out->journals = db::decl::saft_journals(conn, company.id, period.first, period.last);
-  const auto& journals = out->journals;
-  auto& codes = out->codes;
-  auto& parts = out->parts;
-  const std::size_t sales_part = journals.size(), purchases_part = sales_part + 1,
-                    payments_part = sales_part + 2;
-  codes.resize(journals.size() + 1);  // the journals', the sales'
-  parts.reserve(journals.size() + 3);
-  const auto part = [&](int depth,
-                        std::function<SaftSectionHead(SaftWriter&, const SectionScope&)> write) {
-    parts.push_back({std::move(write),
-                     depth,
-                     std::make_unique<SectionFile>(doc.parts_dir, doc.named),
-                     {},
-                     {},
-                     false});
+  auto& tasks = out->tasks;
+  const auto whole = [&](SaftTaskBody body) {
+    SaftTask& t = tasks.emplace_back();
+    t.run = std::move(body);
+    t.first = period.first;
+    t.last = period.last;
   };
-  for (std::size_t j = 0; j < journals.size(); ++j)
-    part(2, [&journals, &codes, j](SaftWriter& w, const SectionScope& r) {
-      return SaftSectionHead{"Journal", write_saft_journal(w, r, journals[j].id, codes[j]), {}, {}};
+  // The codes are read a month at a time, so the file's tax table waits little for them.
+  const auto monthly = [&](SaftTaskBody body) {
+    for (const std::string& key : saft_period_months(period)) {
+      const int year = std::stoi(key.substr(0, 4)), month = std::stoi(key.substr(5, 2));
+      SaftTask& t = tasks.emplace_back();
+      t.run = body;
+      t.first = std::max(period.first, day_text(year, month, 1));
+      t.last = std::min(period.last, day_text(year, month, month_days(year, month)));
+    }
+  };
+  monthly([](SaftTask& t, SaftWriter&, const SectionScope& s) {
+    t.survey = db::decl::saft_ledger_survey(s.conn, s.company_id, s.first, s.last);
+  });
+  out->months = tasks.size();
+  monthly(
+      [](SaftTask& t, SaftWriter&, const SectionScope& s) { saft_sales_tax_codes(s, t.codes); });
+  out->heads = tasks.size();
+  whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_sales_head(s); });
+  whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_purchase_head(s); });
+  whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_payments_head(s); });
+  const std::vector<std::string> days = saft_period_days(period);
+  const auto pieces = [&](const SaftTaskBody& body) {
+    out->begins.push_back(tasks.size());
+    for (const std::string& day : days) {
+      SaftTask& t = tasks.emplace_back();
+      t.run = body;
+      t.first = day;
+      t.last = day;
+    }
+  };
+  for (const auto& j : out->journals)
+    pieces([id = j.id](SaftTask& t, SaftWriter& w, const SectionScope& s) {
+      t.head.entries = write_saft_journal_notes(w, s, id, t.opening);
     });
-  part(3, [&codes](SaftWriter& w, const SectionScope& r) {
-    return write_saft_sales_body(w, r, codes.back());
-  });
-  part(3, [](SaftWriter& w, const SectionScope& r) { return write_saft_purchase_body(w, r); });
-  part(3, [](SaftWriter& w, const SectionScope& r) { return write_saft_payments_body(w, r); });
-  // The largest first, so no worker is left with a large part at the end: the largest
-  // journal and the issued invoices (about as many), the other journals by their notes, the
-  // payments, the received invoices.
-  std::vector<std::size_t> order(journals.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return journals[a].notes > journals[b].notes;
-  });
-  order.insert(order.begin() + (order.empty() ? 0 : 1), sales_part);
-  order.push_back(payments_part);
-  order.push_back(purchases_part);
-  out->run = std::make_unique<SaftPartRun>(parts, std::move(order), company, period, doc.sectioned);
+  pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_sales_entries(w, s); });
+  pieces(
+      [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_purchase_entries(w, s); });
+  pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_payment_entries(w, s); });
+  out->begins.push_back(tasks.size());
+  // Two pieces a worker in memory, and the one the document takes in.
+  const std::size_t window = 2 * (readers.size() + 1) + 1;
+  out->run = std::make_unique<SaftTaskRun>(tasks, window, company, doc);
+  out->run->set_first_piece(out->heads + 3);
   for (auto& r : readers) out->run->start(r->conn);
   return out;
 }
 
-constexpr unsigned kSaftWorkers = 4;
+constexpr unsigned kSaftWorkers = 8;
 
 // A month or a quarter. The ledger's journals, the issued and received invoices and the
-// payments, nearly all of the file, are written at once, each into a file of its own, by
-// workers on connections of their own that read one snapshot of the books; the master files
-// come before them in the document but after the journals and the issued invoices in the
-// work, as the tax table lists the codes those use. A failure is the one the sections would
-// give written one after the other: the master files' first, then the ledger's, and so on.
+// payments, nearly all of the file, are written a day at a time by workers on connections of
+// their own that read one snapshot of the books, and taken into the file in its order as
+// they come; the codes the tax table lists and the sections' headers are read first, so
+// nothing waits for a whole section. A failure is the one the sections would give written
+// one after the other: the master files' first, then the ledger's, the issued invoices',
+// the tax table's, and so on; a section's header's before its entries'.
 void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
                   const SaftPeriod& period, const FormVersion& version) {
   auto conn = pool.acquire();
@@ -402,8 +511,8 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   const db::Transaction snapshot(*conn, db::Transaction::Mode::Deferred);
   start_reading(*conn);
   const SectionScope s{*conn, company.id, period.first, period.last};
-  // Known at once, where the bytes the sections write are known once their workers are
-  // under way: a reader of a large file need not wait for them to know it is large.
+  // Known at once, where the bytes the sections write are known as they are taken in: a
+  // reader of a large file need not wait for them to know it is large.
   if (doc.foreseen)
     doc.foreseen(static_cast<std::uint64_t>(
                      db::decl::saft_ledger_lines(*conn, company.id, period.first, period.last)) *
@@ -412,10 +521,10 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   // The readers are opened, their snapshots begun and the journals counted on a thread of
   // their own while the file's beginning is written here.
   std::vector<std::unique_ptr<SaftReader>> readers;
-  std::unique_ptr<SaftSections> sections;
-  std::future<std::unique_ptr<SaftSections>> begun;
+  std::unique_ptr<SaftTasks> tasks;
+  std::future<std::unique_ptr<SaftTasks>> begun;
   if (lock) {
-    const auto open_and_begin = [&]() -> std::unique_ptr<SaftSections> {
+    const auto open_and_begin = [&]() -> std::unique_ptr<SaftTasks> {
       try {
         readers = open_saft_readers(pool, wanted);
         for (auto& r : readers) {
@@ -428,12 +537,12 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
       }
       lock.release();
       if (readers.empty()) return nullptr;
-      return begin_sections(readers.front()->conn, readers, doc, company, period);
+      return begin_tasks(readers.front()->conn, readers, doc, company, period);
     };
     try {
       begun = std::async(std::launch::async, open_and_begin);
     } catch (const std::system_error&) {
-      sections = open_and_begin();
+      tasks = open_and_begin();
     }
   }
 
@@ -445,36 +554,69 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   SaftSectionHead ledger = saft_gl_head(s);
   // The file's beginning can be read while the sections are written.
   w.flush();
-  if (begun.valid()) sections = begun.get();
-  if (!sections) sections = begin_sections(*conn, readers, doc, company, period);
-  SaftPartRun& run = *sections->run;
-  const auto& journals = sections->journals;
-  auto& codes = sections->codes;
-  const std::size_t sales_part = journals.size(), purchases_part = sales_part + 1,
-                    payments_part = sales_part + 2;
-  run.work(*conn);
+  if (begun.valid()) tasks = begun.get();
+  if (!tasks) tasks = begin_tasks(*conn, readers, doc, company, period);
+  SaftTaskRun& run = *tasks->run;
+  const auto& begins = tasks->begins;
+  const std::size_t journals = tasks->journals.size();
+  const std::size_t sales_begin = begins[journals], purchases_begin = begins[journals + 1];
+  const std::size_t months = tasks->months, heads = tasks->heads;
   SaftUsedTaxCodes used;
-  for (std::size_t j = 0; j < journals.size(); ++j) {
-    ledger.entries += run.wait(j).head.entries;
-    used.ledger.merge(codes[j].ledger);
+  std::map<std::string, std::int64_t> notes_with_lines;
+  for (std::size_t k = 0; k < months; ++k) {
+    const db::decl::SaftLedgerSurvey& survey = run.wait(k, *conn).survey;
+    for (const auto& c : survey.codes)
+      if (!c.code.empty() && c.code != "000000")
+        used.ledger.emplace(c.code, c.percentage.value_or(""));
+    for (const auto& [journal, notes] : survey.notes_with_lines) notes_with_lines[journal] += notes;
   }
-  run.wait(sales_part);
-  used.sales = std::move(codes.back().sales);
-  used.sales_without_lines = codes.back().sales_without_lines;
-  write_saft_master_files_end(w, s, used);
+  for (std::size_t k = months; k < heads; ++k) {
+    SaftUsedTaxCodes& sales = run.wait(k, *conn).codes;
+    used.sales.merge(sales.sales);
+    used.sales_without_lines = used.sales_without_lines || sales.sales_without_lines;
+  }
+  for (const auto& j : tasks->journals) ledger.entries += notes_with_lines[j.id];
+  try {
+    write_saft_master_files_end(w, s, used);
+  } catch (const AppError&) {
+    // Written one after the other, the journals and the issued invoices come before the tax
+    // table: a refusal of theirs is the one to give.
+    for (std::size_t k = heads + 3; k < purchases_begin; ++k) {
+      if (k == sales_begin) run.wait(heads + kSalesHeadTask, *conn);
+      run.wait(k, *conn);
+      run.taken_in(k);
+    }
+    throw;
+  }
+  const auto pour = [&](std::size_t k) {
+    const SaftTask& t = run.wait(k, *conn);
+    if (!t.bytes.empty() || t.spill) {
+      w.flush();
+      doc.take(t.bytes);
+      if (t.spill) doc.append(*t.spill);
+    }
+    run.taken_in(k);
+  };
   write_saft_section_head(w, ledger);
-  for (std::size_t j = 0; j < journals.size(); ++j) {
-    w.flush();
-    doc.append(*sections->parts[j].file);
+  for (std::size_t j = 0; j < journals; ++j) {
+    bool opened = false;
+    for (std::size_t k = begins[j]; k < begins[j + 1]; ++k) {
+      const SaftTask& t = run.wait(k, *conn);
+      if (!opened && t.opening) {
+        write_saft_journal_opening(w, *t.opening);
+        opened = true;
+      }
+      pour(k);
+    }
+    if (opened) w.end("Journal");
   }
   w.end(ledger.name);
   w.start("SourceDocuments");
-  for (const std::size_t k : {sales_part, purchases_part, payments_part}) {
-    const SaftPart& p = run.wait(k);
-    write_saft_section_head(w, p.head);
-    w.flush();
-    doc.append(*p.file);
-    w.end(p.head.name);
+  for (const std::size_t h : {kSalesHeadTask, kPurchasesHeadTask, kPaymentsHeadTask}) {
+    const SaftSectionHead head = run.wait(heads + h, *conn).head;
+    write_saft_section_head(w, head);
+    for (std::size_t k = begins[journals + h]; k < begins[journals + h + 1]; ++k) pour(k);
+    w.end(head.name);
   }
   w.empty("MovementOfGoods");
   w.end("SourceDocuments");
@@ -592,6 +734,7 @@ void prepare_saft_export(db::Pool& pool, std::string_view company_id, std::strin
 std::string saft_audit_text(db::Pool& pool, const db::Company& company, const SaftPeriod& period) {
   std::string out;
   SaftDocument doc{[&](std::string_view bytes) { out += bytes; },
+                   [&](std::string_view bytes) { out += bytes; },
                    [&](const SectionFile& part) { part.append_to(out); },
                    std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path()};
   build(doc, pool, company, period);
@@ -609,35 +752,47 @@ void write_saft_audit_file(db::Pool& pool, const db::Company& company, const Saf
     if (*f >= 0) ::close(*f);
     delete f;
   });
-  // The file holds its own bytes and the sections taken in so far; it will hold at least its
-  // own and every section's bytes written yet, or those the sections were foreseen to write.
-  std::atomic<std::uint64_t> own{0}, taken{0}, parted{0}, foreseen{0};
+  // The file holds its own bytes and the sections' taken in so far; it will hold at least
+  // its own and the sections' taken in, or those the sections were foreseen to write.
+  std::atomic<std::uint64_t> own{0}, taken{0}, foreseen{0};
   const auto tell = [&] {
-    if (grown) grown(own + taken, own + std::max(parted.load(), foreseen.load()));
+    if (grown) grown(own + taken, own + std::max(taken.load(), foreseen.load()));
+  };
+  // The bytes written are handed to the disk as they come: the export makes the file durable
+  // before it takes its name, and that sync then finds little left to write.
+  std::uint64_t at = 0, handed = 0;
+  const auto put = [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw fail(kWriteError, errno);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      at += static_cast<std::uint64_t>(n);
+    }
+    if (at - handed >= kSaftHandedBytes) {
+      ::sync_file_range(fd, static_cast<off64_t>(handed), static_cast<off64_t>(at - handed),
+                        SYNC_FILE_RANGE_WRITE);
+      handed = at;
+    }
   };
   SaftDocument doc{[&](std::string_view bytes) {
-                     while (!bytes.empty()) {
-                       const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-                       if (n < 0 && errno == EINTR) continue;
-                       if (n < 0) throw fail(kWriteError, errno);
-                       bytes.remove_prefix(static_cast<std::size_t>(n));
-                       own += static_cast<std::uint64_t>(n);
-                     }
+                     put(bytes);
+                     own += bytes.size();
+                     tell();
+                   },
+                   [&](std::string_view bytes) {
+                     put(bytes);
+                     taken += bytes.size();
                      tell();
                    },
                    [&](const SectionFile& part) {
                      part.append_to(fd);
+                     at += part.size();
                      taken += part.size();
                      tell();
                    },
                    path.parent_path(), path};
-  if (grown) {
-    doc.sectioned = [&](std::size_t n) {
-      parted += n;
-      tell();
-    };
-    doc.foreseen = [&](std::uint64_t n) { foreseen = n; };
-  }
+  if (grown) doc.foreseen = [&](std::uint64_t n) { foreseen = n; };
   build(doc, pool, company, period);
   *file = -1;
   if (::close(fd) != 0) throw fail(kSaftGeneratorCannotWrite, errno);
@@ -696,19 +851,21 @@ SaftSectionHead saft_gl_head(const SectionScope& s) {
   return {"GeneralLedgerEntries", 0, sums.debit, sums.credit};
 }
 
-std::int64_t write_saft_journal(SaftWriter& w, const SectionScope& s, std::string_view journal,
-                                SaftUsedTaxCodes& used) {
+void write_saft_journal_opening(SaftWriter& w, const SaftJournalOpening& opening) {
+  w.start("Journal");
+  w.text("JournalID", opening.journal_id, 9);
+  w.text("Description", journal_description(opening.journal_id), 256);
+  w.text("Type", opening.journal_type.value_or(opening.journal_id), 9);
+}
+
+std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
+                                      std::string_view journal,
+                                      std::optional<SaftJournalOpening>& opening) {
   std::int64_t notes = 0;
   std::string note, note_customer, note_supplier, line_description;
-  bool in_journal = false, in_note = false;
+  bool in_note = false;
   const auto row = [&](const db::decl::SaftNoteLine& r) {
-    if (!in_journal) {
-      in_journal = true;
-      w.start("Journal");
-      w.text("JournalID", r.journal_id, 9);
-      w.text("Description", journal_description(r.journal_id), 256);
-      w.text("Type", r.journal_type.value_or(r.journal_id), 9);
-    }
+    if (!opening) opening = SaftJournalOpening{r.journal_id, r.journal_type};
     if (!in_note || r.note_id != note) {
       if (in_note) w.end("Transaction");
       in_note = true;
@@ -773,14 +930,9 @@ std::int64_t write_saft_journal(SaftWriter& w, const SectionScope& s, std::strin
       w.amount_bani("TaxAmount", 0);
     w.end("TaxInformation");
     w.end("TransactionLine");
-    if (r.tax_code && !r.tax_code->empty() && *r.tax_code != "000000") {
-      std::pair<std::string, std::string> code{*r.tax_code, r.tax_percentage.value_or("")};
-      if (used.ledger.find(code) == used.ledger.end()) used.ledger.insert(std::move(code));
-    }
   };
   db::decl::for_each_saft_journal_line(s.conn, s.company_id, s.first, s.last, journal, row);
   if (in_note) w.end("Transaction");
-  if (in_journal) w.end("Journal");
   return notes;
 }
 
@@ -859,29 +1011,34 @@ void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& co
 
 }  // namespace
 
+namespace {
+
+// What a payment adds to the header.
+Decimal count_payment(SaftSectionHead& head, const db::decl::SaftPaymentRow& r) {
+  const Decimal lei = payment_lei(r);
+  db::gl::doc_date(r.paid_at, payment_label(r));
+  ++head.entries;
+  head.debit += lei;
+  head.credit += lei;
+  return lei;
+}
+
+}  // namespace
+
+SaftSectionHead saft_payments_head(const SectionScope& s) {
+  SaftSectionHead head{"Payments", 0, {}, {}};
+  db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last,
+                                  [&](const auto& r) { count_payment(head, r); });
+  return head;
+}
+
 // Each payment is stated as its ledger note reads: a receipt debits the treasury and
 // credits the customer, a supplier payment debits the supplier and credits the treasury.
 // The partner's own side names it; the other side is 0, as on the ledger's lines.
-SaftSectionHead write_saft_payments_body(SaftWriter& w, const SectionScope& s) {
+void write_saft_payment_entries(SaftWriter& w, const SectionScope& s) {
   SaftSectionHead head{"Payments", 0, {}, {}};
-  // What a payment adds to the header; every payment is counted before any is written.
-  const auto count = [&](const db::decl::SaftPaymentRow& r) {
-    const Decimal lei = payment_lei(r);
-    db::gl::doc_date(r.paid_at, payment_label(r));
-    ++head.entries;
-    head.debit += lei;
-    head.credit += lei;
-    return lei;
-  };
-  try {
-    write_payment_entries(w, s, count);
-  } catch (const AppError&) {
-    // A later payment the header could not count is the refusal to give.
-    db::decl::for_each_saft_payment(s.conn, s.company_id, s.first, s.last,
-                                    [&](const auto& r) { count(r); });
-    throw;
-  }
-  return head;
+  write_payment_entries(w, s,
+                        [&](const db::decl::SaftPaymentRow& r) { return count_payment(head, r); });
 }
 
 }  // namespace tovanel::decl::saft

@@ -1,7 +1,8 @@
 #pragma once
-// What lets the audit file's large sections be written at once: each into an unnamed
-// temporary file of its own, read on a connection of its own that sees the same snapshot
-// of the books as the others; the document then takes the files in their order.
+// What lets the audit file's large sections be written at once, a piece at a time, each on a
+// connection of its own that sees the same snapshot of the books as the others: a piece
+// larger than its share of memory goes on in an unnamed temporary file of its own, which
+// the document then takes in.
 
 #include <cstdint>
 #include <filesystem>

@@ -102,15 +102,30 @@ void write_saft_section_head(SaftWriter& w, const SaftSectionHead& head);
 // The ledger entries' header, its sums read from the ledger's totals; the number of entries
 // is the notes its journals write (a refusal of a sum names its note).
 SaftSectionHead saft_gl_head(const SectionScope& s);
-// One journal of the ledger entries; the answer is the number of notes it wrote.
-std::int64_t write_saft_journal(SaftWriter& w, const SectionScope& s, std::string_view journal,
-                                SaftUsedTaxCodes& used);
-// The entries of the issued and received invoices and of the payments, each read once: the
-// answer is the header they come after, counted on the way. A refusal is the one the
-// header's count would give first, then the entries'.
-SaftSectionHead write_saft_sales_body(SaftWriter& w, const SectionScope& s, SaftUsedTaxCodes& used);
-SaftSectionHead write_saft_purchase_body(SaftWriter& w, const SectionScope& s);
-SaftSectionHead write_saft_payments_body(SaftWriter& w, const SectionScope& s);
+// The codes of `used` the scope's issued invoices give.
+void saft_sales_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used);
+// What opens a journal: the journal and type of its first line.
+struct SaftJournalOpening {
+  std::string journal_id;
+  std::optional<std::string> journal_type;
+};
+// The opening of one journal of the ledger entries: its start tag and what it states first.
+void write_saft_journal_opening(SaftWriter& w, const SaftJournalOpening& opening);
+// The notes of one journal in the scope, after its opening; `opening` is filled from the
+// first line, when there is one. The answer is the number of notes written.
+std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
+                                      std::string_view journal,
+                                      std::optional<SaftJournalOpening>& opening);
+// The header of the issued invoices, the received invoices and the payments: their number
+// and totals, every entry checked (a refusal names the first entry it cannot state).
+SaftSectionHead saft_sales_head(const SectionScope& s);
+SaftSectionHead saft_purchase_head(const SectionScope& s);
+SaftSectionHead saft_payments_head(const SectionScope& s);
+// Their entries, after the header. Entries of consecutive scopes written one after the other
+// are the entries of the scopes together.
+void write_saft_sales_entries(SaftWriter& w, const SectionScope& s);
+void write_saft_purchase_entries(SaftWriter& w, const SectionScope& s);
+void write_saft_payment_entries(SaftWriter& w, const SectionScope& s);
 void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s);
 
 }  // namespace tovanel::decl::saft

@@ -213,7 +213,7 @@ void count_invoice(SaftSectionHead& head, const typename Section::Row& r,
 // The header of an invoice section from its invoices alone: every invoice is checked before
 // any line is, so this names the invoice a refusal must name first.
 template <typename Section>
-void check_invoices(const SectionScope& s) {
+SaftSectionHead check_invoices(const SectionScope& s) {
   using Row = typename Section::Row;
   SaftSectionHead head{Section::kName, 0, {}, {}};
   std::string current;
@@ -224,6 +224,7 @@ void check_invoices(const SectionScope& s) {
     current = r.id;
     count_invoice<Section>(head, r, Section::label(r));
   });
+  return head;
 }
 
 // The entries of one invoice section, each invoice with its lines, rows arriving by
@@ -297,20 +298,29 @@ Decimal saft_implied_purchase_rate(const Decimal& net, const Decimal& vat) {
   return (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
 }
 
-SaftSectionHead write_saft_sales_body(SaftWriter& w, const SectionScope& s,
-                                      SaftUsedTaxCodes& used) {
-  return write_invoice_body<SalesSection>(w, s, [&](const db::decl::SaftSalesRow& r) {
-    if (!r.has_line) {
-      used.sales_without_lines = true;
-      return;
-    }
-    std::pair<std::string, std::string> pair{r.vat_category, r.vat_rate};
-    if (used.sales.find(pair) == used.sales.end()) used.sales.insert(std::move(pair));
-  });
+SaftSectionHead saft_sales_head(const SectionScope& s) { return check_invoices<SalesSection>(s); }
+
+SaftSectionHead saft_purchase_head(const SectionScope& s) {
+  return check_invoices<PurchaseSection>(s);
 }
 
-SaftSectionHead write_saft_purchase_body(SaftWriter& w, const SectionScope& s) {
-  return write_invoice_body<PurchaseSection>(w, s, [](const db::decl::SaftPurchaseRow&) {});
+void saft_sales_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used) {
+  db::decl::for_each_saft_sales_tax_pair(
+      s.conn, s.company_id, s.first, s.last,
+      [&](bool has_line, std::string_view category, std::string_view rate) {
+        if (has_line)
+          used.sales.emplace(category, rate);
+        else
+          used.sales_without_lines = true;
+      });
+}
+
+void write_saft_sales_entries(SaftWriter& w, const SectionScope& s) {
+  write_invoice_body<SalesSection>(w, s, [](const db::decl::SaftSalesRow&) {});
+}
+
+void write_saft_purchase_entries(SaftWriter& w, const SectionScope& s) {
+  write_invoice_body<PurchaseSection>(w, s, [](const db::decl::SaftPurchaseRow&) {});
 }
 
 namespace {
