@@ -119,8 +119,10 @@ test("dialogs keep their buttons in view and uncovered at 1280×800 and 1024×60
         await open(screen, page);
         const dialog = page.getByRole("dialog").last();
         await dialog.waitFor();
-        // The opening animation ends before the boxes are measured.
+        // The opening animation ends before the boxes are measured, and they are measured as
+        // the dialog opens, at its top: the driver's own clicks may have scrolled its body.
         await page.waitForTimeout(250);
+        await dialog.evaluate((box) => box.scrollTo(0, 0));
         for (const fault of await faultsOf(dialog)) faults.push(`${name} at ${size}: ${fault}`);
         await page.screenshot({ path: join(artifacts, `dialog-${name}-${size}.png`) });
         await page.keyboard.press("Escape");
