@@ -10,13 +10,15 @@ import { StartupScreen } from "./screens/startup/StartupScreen";
 import { openSession } from "./startup";
 import "./style.css";
 
-setupTexts();
+const texts = setupTexts();
 const queryClient = makeQueryClient();
 const root = createRoot(document.getElementById("root")!);
 
+// A refused or failed check is shown by the sign-in gate, which reads the same query. The
+// reads leave at once: while the program still starts they wait in it for the start's end.
+openSession(queryClient).catch(() => undefined);
+
 function showApplication() {
-  // A refused or failed check is shown by the sign-in gate, which reads the same query.
-  openSession(queryClient).catch(() => undefined);
   root.render(
     <StrictMode>
       <QueryClientProvider client={queryClient}>
@@ -27,11 +29,13 @@ function showApplication() {
 }
 
 // While the program opens (and perhaps upgrades) its books, the window shows how far it has
-// come; a failed start stays on its message.
+// come; a failed start stays on its message. Nothing is drawn before the chosen language's
+// texts are in.
 if (!isInsideShell()) {
-  showApplication();
+  void texts.then(showApplication);
 } else {
-  void waitForStart((progress) => root.render(<StartupScreen progress={progress} />)).then((progress) => {
+  const shown = waitForStart((progress) => void texts.then(() => root.render(<StartupScreen progress={progress} />)));
+  void Promise.all([shown, texts]).then(([progress]) => {
     if (progress.state !== "failed") showApplication();
   });
 }

@@ -2,6 +2,7 @@
 // screen as each is drawn: the session, then the companies and, for the overview a start opens
 // on, its code and its reads, sent before drawing the layout holds up the browser's calls.
 import type { QueryClient } from "@tanstack/react-query";
+import { warmNumberFormats } from "./lib/format";
 import { companiesQuery, sessionQuery } from "./lib/queryClient";
 import { preloadOverview, startsOnOverview } from "./router";
 import { prefetchDashboard } from "./screens/dashboard/queries";
@@ -17,5 +18,9 @@ export async function openSession(qc: QueryClient): Promise<void> {
   // The company the layout makes active at sign-in, by the same rule.
   const active = useAppState.getState().activeCompanyId;
   const chosen = companyToActivate(ids, active, status.lastCompanyId, true) ?? active;
-  if (chosen && ids.includes(chosen)) prefetchDashboard(qc, chosen);
+  if (!chosen || !ids.includes(chosen)) return;
+  prefetchDashboard(qc, chosen);
+  // The browser reads its number formats' data on first use, tens of milliseconds: taken
+  // while the figures are computed, not when the first of them arrives.
+  setTimeout(warmNumberFormats);
 }
