@@ -14,11 +14,9 @@ const texts = setupTexts();
 const queryClient = makeQueryClient();
 const root = createRoot(document.getElementById("root")!);
 
-// A refused or failed check is shown by the sign-in gate, which reads the same query. The
-// reads leave at once: while the program still starts they wait in it for the start's end.
-openSession(queryClient).catch(() => undefined);
-
 function showApplication() {
+  // A refused or failed check is shown by the sign-in gate, which reads the same query.
+  openSession(queryClient).catch(() => undefined);
   root.render(
     <StrictMode>
       <QueryClientProvider client={queryClient}>
