@@ -10,7 +10,7 @@ import { StartupScreen } from "./screens/startup/StartupScreen";
 import { openSession } from "./startup";
 import "./style.css";
 
-setupTexts();
+const texts = setupTexts();
 const queryClient = makeQueryClient();
 const root = createRoot(document.getElementById("root")!);
 
@@ -27,11 +27,13 @@ function showApplication() {
 }
 
 // While the program opens (and perhaps upgrades) its books, the window shows how far it has
-// come; a failed start stays on its message.
+// come; a failed start stays on its message. Nothing is drawn before the chosen language's
+// texts are in.
 if (!isInsideShell()) {
-  showApplication();
+  void texts.then(showApplication);
 } else {
-  void waitForStart((progress) => root.render(<StartupScreen progress={progress} />)).then((progress) => {
+  const shown = waitForStart((progress) => void texts.then(() => root.render(<StartupScreen progress={progress} />)));
+  void Promise.all([shown, texts]).then(([progress]) => {
     if (progress.state !== "failed") showApplication();
   });
 }

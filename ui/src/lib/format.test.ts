@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import i18next from "i18next";
 import {
   formatAmount,
@@ -14,7 +14,7 @@ import {
 } from "./format";
 import { countyCode, withRegisterAddress } from "./counties";
 import { isCuiFormat, isValidIban } from "./validate";
-import { resources, storedLanguage } from "./i18n";
+import { englishResources, resources, storedLanguage } from "./i18n";
 
 describe("display formats", () => {
   it.each([
@@ -46,7 +46,10 @@ describe("display formats", () => {
 
 describe("plural picks", () => {
   const t = i18next.createInstance();
-  void t.init({ resources, lng: "ro", fallbackLng: "ro", initImmediate: false } as any);
+  beforeAll(async () => {
+    const en = await englishResources();
+    await t.init({ resources: { ...resources, en }, lng: "ro", fallbackLng: "ro", initImmediate: false } as any);
+  });
   const pick = (lng: string, count: number) => t.t("shell.notify.spvNew", { lng, count });
   it.each([
     [0, "few"],

@@ -40,6 +40,12 @@ export function formatAmount(value: unknown, decimals = 2): string {
   return f.format(toNumber(value));
 }
 
+/** Makes the formats of amounts and counters ready before the first one is shown. */
+export function warmNumberFormats(): void {
+  formatAmount(0);
+  formatInteger(0);
+}
+
 /** Whole numbers in counters: rounded, Romanian grouping. */
 export function formatInteger(value: unknown): string {
   return formatAmount(Math.round(toNumber(value)), 0);

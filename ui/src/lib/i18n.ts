@@ -1,10 +1,9 @@
 // Texts: one table per language merged from its area modules; Romanian is the default
-// and the fallback.
+// and the fallback, part of the page's first code; English is read when it is chosen.
 import i18next from "i18next";
 import { initReactI18next } from "react-i18next";
 
 const roModules = import.meta.glob("../locales/ro/*.json", { eager: true, import: "default" });
-const enModules = import.meta.glob("../locales/en/*.json", { eager: true, import: "default" });
 
 function table(modules: Record<string, unknown>): Record<string, unknown> {
   const out: Record<string, unknown> = {};
@@ -30,10 +29,28 @@ export function storedLanguage(storage: Pick<Storage, "getItem"> | undefined): L
 
 export const resources = {
   ro: { translation: table(roModules) },
-  en: { translation: table(enModules) },
 };
 
-export function setupTexts(storage: Storage | undefined = globalThis.localStorage): typeof i18next {
+/** The English table, from its own chunk. */
+export async function englishResources(): Promise<{ translation: Record<string, unknown> }> {
+  const { englishModules } = await import("./englishTexts");
+  return { translation: table(englishModules) };
+}
+
+let english: Promise<void> | undefined;
+function loadEnglish(): Promise<void> {
+  english ??= englishResources().then(
+    (r) => void i18next.addResourceBundle("en", "translation", r.translation),
+    (e: unknown) => {
+      english = undefined;
+      throw e;
+    },
+  );
+  return english;
+}
+
+/** Sets up the texts; resolves once the chosen language's table is in (at once for Romanian). */
+export function setupTexts(storage: Storage | undefined = globalThis.localStorage): Promise<typeof i18next> {
   const lng = storedLanguage(storage);
   try {
     storage?.setItem(LANG_KEY, lng);
@@ -57,9 +74,19 @@ export function setupTexts(storage: Storage | undefined = globalThis.localStorag
       // as above
     }
   });
-  return i18next;
+  if (lng !== "en") return Promise.resolve(i18next);
+  // A table that cannot be read leaves the interface in Romanian, the fallback.
+  return loadEnglish()
+    .catch(() => undefined)
+    .then(() => i18next);
 }
 
-export function toggleLanguage(): void {
-  void i18next.changeLanguage(i18next.language.startsWith("en") ? "ro" : "en");
+/** Switches between the two languages; English waits for its table, and stays off if it fails. */
+export async function toggleLanguage(): Promise<void> {
+  if (i18next.language.startsWith("en")) await i18next.changeLanguage("ro");
+  else
+    await loadEnglish().then(
+      () => i18next.changeLanguage("en"),
+      () => undefined,
+    );
 }

@@ -2,7 +2,7 @@ import { Suspense, useEffect, useRef, useState } from "react";
 import { Link, Outlet, useNavigate, useRouterState } from "@tanstack/react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
-import { api, asPoll, errorText, listenEvent } from "../../api";
+import { api, errorText, listenEvent } from "../../api";
 import { ErrorBoundary } from "../../components/ErrorBoundary";
 import { useCan } from "../../components/useCan";
 import { ViewerHost } from "../../components/viewers/ViewerHost";
@@ -18,13 +18,10 @@ import { type AuthStatus, useSession } from "../../state/session";
 import { Bell } from "./Bell";
 import { CommandPalette, ShortcutsDialog } from "./Palette";
 import { NAV, companyToActivate, initials, isActive } from "./nav";
+import { anafAuthQuery, anafTestEnvQuery, formVersionsQuery, unreadQuery } from "./queries";
 
 export function useUnreadCount(): number {
-  const q = useQuery<number>({
-    queryKey: keys.unread,
-    queryFn: () => asPoll(() => api.notifications.unreadCount()),
-    refetchInterval: 60_000,
-  });
+  const q = useQuery<number>({ ...unreadQuery, refetchInterval: 60_000 });
   return typeof q.data === "number" ? q.data : 0;
 }
 
@@ -303,15 +300,8 @@ function SpvPill() {
   const companyId = useAppState((s) => s.activeCompanyId);
   const can = useCan();
   const [running, setRunning] = useState(false);
-  const auth = useQuery<boolean>({
-    queryKey: keys.anafAuth(companyId ?? ""),
-    queryFn: () => api.anaf.isAuthenticated(companyId),
-    enabled: !!companyId,
-  });
-  const testEnv = useQuery<string | null>({
-    queryKey: keys.setting("use_anaf_test_env"),
-    queryFn: () => api.settings.get("use_anaf_test_env"),
-  });
+  const auth = useQuery<boolean>({ ...anafAuthQuery(companyId), enabled: !!companyId });
+  const testEnv = useQuery<string | null>(anafTestEnvQuery);
   // Without a company there is nothing connected; saying "Conectat" would mislead.
   const state = !companyId ? "none" : auth.data === true ? "ok" : "no";
   const sync = async () => {
@@ -393,21 +383,7 @@ function NewMenu() {
 function StaleFormBanner() {
   const { t } = useTranslation();
   const [dismissed, setDismissed] = useState(false);
-  const q = useQuery<string[]>({
-    queryKey: ["system", "formVersions"],
-    queryFn: async () => {
-      try {
-        // {status, forms}: only a catalogue that was read ("ok") names stale forms.
-        const answer: any = await asPoll(() => api.system.checkFormVersions());
-        const forms = Array.isArray(answer?.forms) ? answer.forms : [];
-        return forms.map((f: any) => String(f?.form ?? f));
-      } catch {
-        return [];
-      }
-    },
-    staleTime: 60 * 60_000,
-    refetchInterval: 60 * 60_000,
-  });
+  const q = useQuery<string[]>({ ...formVersionsQuery, refetchInterval: 60 * 60_000 });
   if (dismissed || !q.data || q.data.length === 0) return null;
   return (
     <div className="banner warn">
