@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -229,7 +230,8 @@ int run_headless(const Options& options, const std::string& key, shell::IpcEntry
   std::fflush(stdout);
 
   std::thread starting(start_app);
-  std::thread waiter([&server] {
+  std::atomic<bool> served{false};
+  std::thread waiter([&server, &served] {
     const sigset_t set = stop_signals();
     if (g_stop_pipe[0] < 0) {
       int sig = 0;
@@ -240,9 +242,15 @@ int run_headless(const Options& options, const std::string& key, shell::IpcEntry
       while (::read(g_stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
       }
     }
-    server.stop();
+    // A stop asked before the server listens is lost by the server, so it is asked again
+    // until the server has ended: a stop right after the address is printed still ends it.
+    while (!served.load()) {
+      server.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   });
   server.serve();
+  served.store(true);
   // Wake the waiter if the server ended on its own.
   if (g_stop_pipe[1] >= 0)
     on_stop_signal(0);
