@@ -32,18 +32,18 @@
 // showed, the other screens still being timed.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { exe, launchChromium, spawnHeadless } from "../tests/e2e/program.js";
+import { exe, launchChromium } from "../tests/e2e/program.js";
+import { ensureYearFolder, startOn, user } from "./year_folder.mjs";
 
 const invoices = Number(process.env.TOVANEL_BROWSER_INVOICES ?? 5000);
 const runs = Number(process.env.TOVANEL_BROWSER_RUNS ?? 5);
 const term = process.env.TOVANEL_BROWSER_SEARCH ?? "Partener 1234";
 const closeBench =
   process.env.TOVANEL_CLOSE_BENCH ?? new URL("../build/bench/close_bench", import.meta.url).pathname;
-const user = { username: "admin", password: "parola-sigura" };
 const limitMs = 1000 * Number(process.env.TOVANEL_BROWSER_LIMIT_S ?? 120);
 // The fill and the year's first generation take minutes at 200,000 invoices.
 const buildLimitMs = 60 * 60 * 1000;
@@ -56,64 +56,9 @@ const folder =
   join(process.env.TOVANEL_BROWSER_DIR ?? tmpdir(), `tovanel-browser-${invoices}-${tag}`);
 const data = join(folder, "data");
 
-async function start() {
-  const program = await spawnHeadless({ XDG_DATA_HOME: data }, { stderr: "ignore" });
-  const call = async (cmd, payload, ms = limitMs) => {
-    const answer = await fetch(`${program.base}__tovanel/ipc`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(program.key) },
-      body: JSON.stringify({ cmd, payload }),
-      signal: AbortSignal.timeout(ms),
-    }).then((r) => r.json(), (e) => {
-      throw new Error(`${cmd}: no answer within ${ms / 1000} s (${e.message})`);
-    });
-    if (!answer.ok) throw new Error(`${cmd}: ${JSON.stringify(answer.value)}`);
-    return answer.value;
-  };
-  const exited = new Promise((r) => program.proc.once("exit", r));
-  // A program that does not stop in time is killed.
-  const stop = async () => {
-    program.stop();
-    let timer;
-    const late = new Promise((r) => (timer = setTimeout(r, limitMs, "late")));
-    if ((await Promise.race([exited, late])) === "late") {
-      console.log(`the program did not stop within ${limitMs / 1000} s: killed`);
-      program.proc.kill("SIGKILL");
-      await exited;
-    }
-    clearTimeout(timer);
-  };
-  return { program, call, stop };
-}
+const start = () => startOn(data, limitMs);
 
-if (!existsSync(join(folder, "ready"))) {
-  rmSync(folder, { recursive: true, force: true });
-  mkdirSync(folder, { recursive: true });
-  console.log(`building ${folder} (${invoices} invoices)…`);
-  let p = await start();
-  await p.call("auth_setup_admin", user);
-  await p.stop();
-  const database = join(data, "com.vardoni.zelvoran", "data.db");
-  const filled = execFileSync(closeBench, [`--benchmark_filter=BM_FillFolder/${invoices}/`], {
-    env: { ...process.env, TOVANEL_CLOSE_FOLDER: database, TOVANEL_CLOSE_SIZES: String(invoices) },
-    stdio: ["ignore", "pipe", "inherit"],
-    timeout: buildLimitMs,
-  }).toString();
-  if (!/BM_FillFolder\/\d+\/iterations:1\s+\d/.test(filled)) throw new Error(`the fill failed:\n${filled}`);
-  p = await start();
-  await p.call("auth_login", user);
-  const started = performance.now();
-  await p.call("generate_gl_entries", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31" },
-    buildLimitMs);
-  console.log(`year generated in ${((performance.now() - started) / 1000).toFixed(1)} s`);
-  // The register's search rows follow the generation's answer; a search of the year waits
-  // for them, so the program stopped next leaves none for its next start to write (an older
-  // program that refuses the search has none to write).
-  await p.call("load_journal_register_page", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31",
-    offset: 0, limit: 1, search: "factură" }, buildLimitMs).catch(() => {});
-  await p.stop();
-  writeFileSync(join(folder, "ready"), "");
-}
+await ensureYearFolder({ folder, invoices, closeBench, start, limitMs: buildLimitMs });
 
 const { program, call, stop } = await start();
 await call("auth_login", user);

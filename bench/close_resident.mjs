@@ -7,40 +7,21 @@
 // folder) and reused by the next run.
 // Run by hand after a build: TOVANEL_RESIDENT_INVOICES=200000 node bench/close_resident.mjs
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { spawnHeadless } from "../tests/e2e/program.js";
+import { ensureYearFolder, startOn, user } from "./year_folder.mjs";
 
 const invoices = Number(process.env.TOVANEL_RESIDENT_INVOICES ?? 10000);
 const closeBench =
   process.env.TOVANEL_CLOSE_BENCH ?? new URL("../build/bench/close_bench", import.meta.url).pathname;
 const folder = process.env.TOVANEL_RESIDENT_FOLDER ?? join(tmpdir(), `tovanel-resident-${invoices}`);
 const data = join(folder, "data");
-const user = { username: "admin", password: "parola-sigura" };
 const limitMs = 60 * 60 * 1000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function start() {
-  const program = await spawnHeadless({ XDG_DATA_HOME: data }, { stderr: "ignore" });
-  const call = async (cmd, payload) => {
-    const answer = await fetch(`${program.base}__tovanel/ipc`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(program.key) },
-      body: JSON.stringify({ cmd, payload }),
-      signal: AbortSignal.timeout(limitMs),
-    }).then((r) => r.json());
-    if (!answer.ok) throw new Error(`${cmd}: ${JSON.stringify(answer.value)}`);
-    return answer.value;
-  };
-  const exited = new Promise((r) => program.proc.once("exit", r));
-  const stop = async () => {
-    program.stop();
-    await exited;
-  };
-  return { program, call, stop };
-}
+const start = () => startOn(data, limitMs);
 
 function memory(pid) {
   const status = readFileSync(`/proc/${pid}/status`, "utf8");
@@ -48,25 +29,7 @@ function memory(pid) {
   return { rssMb: Math.round(mb("VmRSS")), fileMb: Math.round(mb("RssFile")), anonMb: Math.round(mb("RssAnon")) };
 }
 
-if (!existsSync(join(folder, "ready"))) {
-  rmSync(folder, { recursive: true, force: true });
-  mkdirSync(folder, { recursive: true });
-  console.log(`building ${folder} (${invoices} invoices)…`);
-  let p = await start();
-  await p.call("auth_setup_admin", user);
-  await p.stop();
-  const database = join(data, "com.vardoni.zelvoran", "data.db");
-  execFileSync(closeBench, [`--benchmark_filter=BM_FillFolder/${invoices}/`], {
-    env: { ...process.env, TOVANEL_CLOSE_FOLDER: database, TOVANEL_CLOSE_SIZES: String(invoices) },
-    stdio: ["ignore", "ignore", "inherit"],
-    timeout: limitMs,
-  });
-  p = await start();
-  await p.call("auth_login", user);
-  await p.call("generate_gl_entries", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31" });
-  await p.stop();
-  writeFileSync(join(folder, "ready"), "");
-}
+await ensureYearFolder({ folder, invoices, closeBench, start, limitMs });
 
 // A filed quarter is locked: the next run closes it again from the same books.
 execFileSync("sqlite3", [join(data, "com.vardoni.zelvoran", "data.db"),

@@ -23,20 +23,19 @@
 //   TOVANEL_CLOSE_BENCH (the close_bench that fills the folder, this tree's by default),
 //   TOVANEL_WRITES_DIR (where the folders are kept, the temporary folder by default),
 //   TOVANEL_WRITES_FOLDER (the folder itself: a newer build of the program upgrades it).
-import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { readdirSync, readFileSync, statSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { exe, spawnHeadless } from "../tests/e2e/program.js";
+import { exe } from "../tests/e2e/program.js";
+import { ensureYearFolder, startOn, user } from "./year_folder.mjs";
 
 const invoices = Number(process.env.TOVANEL_WRITES_INVOICES ?? 5000);
 const rounds = Number(process.env.TOVANEL_WRITES_ROUNDS ?? 3);
 const each = Number(process.env.TOVANEL_WRITES_EACH ?? 40);
 const closeBench =
   process.env.TOVANEL_CLOSE_BENCH ?? new URL("../build/bench/close_bench", import.meta.url).pathname;
-const user = { username: "admin", password: "parola-sigura" };
 const limitMs = 10 * 60 * 1000;
 const buildLimitMs = 60 * 60 * 1000;
 
@@ -61,54 +60,9 @@ function cpuMs(pid) {
   return ns / 1e6;
 }
 
-async function start() {
-  const program = await spawnHeadless({ XDG_DATA_HOME: data }, { stderr: "ignore" });
-  const call = async (cmd, payload, ms = limitMs) => {
-    const answer = await fetch(`${program.base}__tovanel/ipc`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(program.key) },
-      body: JSON.stringify({ cmd, payload }),
-      signal: AbortSignal.timeout(ms),
-    }).then((r) => r.json());
-    if (!answer.ok) throw new Error(`${cmd}: ${JSON.stringify(answer.value)}`);
-    return answer.value;
-  };
-  const exited = new Promise((r) => program.proc.once("exit", r));
-  const stop = async () => {
-    program.stop();
-    await exited;
-  };
-  return { program, call, stop };
-}
+const start = () => startOn(data, limitMs);
 
-if (!existsSync(join(folder, "ready"))) {
-  rmSync(folder, { recursive: true, force: true });
-  mkdirSync(folder, { recursive: true });
-  console.log(`building ${folder} (${invoices} invoices)…`);
-  let p = await start();
-  await p.call("auth_setup_admin", user);
-  await p.stop();
-  const database = join(data, "com.vardoni.zelvoran", "data.db");
-  const filled = execFileSync(closeBench, [`--benchmark_filter=BM_FillFolder/${invoices}/`], {
-    env: { ...process.env, TOVANEL_CLOSE_FOLDER: database, TOVANEL_CLOSE_SIZES: String(invoices) },
-    stdio: ["ignore", "pipe", "inherit"],
-    timeout: buildLimitMs,
-  }).toString();
-  if (!/BM_FillFolder\/\d+\/iterations:1\s+\d/.test(filled)) throw new Error(`the fill failed:\n${filled}`);
-  p = await start();
-  await p.call("auth_login", user);
-  const started = performance.now();
-  await p.call("generate_gl_entries", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31" },
-    buildLimitMs);
-  console.log(`year generated in ${((performance.now() - started) / 1000).toFixed(1)} s`);
-  // The register's search rows follow the generation's answer; a search of the year waits
-  // for them, so the program stopped next leaves none for its next start to write (an older
-  // program that refuses the search has none to write).
-  await p.call("load_journal_register_page", { companyId: "c-co", periodFrom: "2026-01-01", periodTo: "2026-12-31",
-    offset: 0, limit: 1, search: "factură" }, buildLimitMs).catch(() => {});
-  await p.stop();
-  writeFileSync(join(folder, "ready"), "");
-}
+await ensureYearFolder({ folder, invoices, closeBench, start, limitMs: buildLimitMs });
 
 const { program, call, stop } = await start();
 // A failed call stops the program before the error is shown: left running, it holds the folder.
