@@ -42,15 +42,6 @@ struct CloseRangeArgs {
 };
 TOVANEL_JSON_RECORD(CloseRangeArgs, company_id, period_from, period_to)
 
-struct PnlArgs {
-  std::string company_id;
-  std::string period_from;
-  std::string period_to;
-  // One account per month of the range in one answer, for a screen that shows several.
-  std::optional<bool> by_month;
-};
-TOVANEL_JSON_RECORD(PnlArgs, company_id, period_from, period_to, by_month)
-
 struct IncomeTaxArgs {
   std::string company_id;
   std::string period_from;
@@ -66,7 +57,7 @@ struct GlClosingYearArgs {
 TOVANEL_JSON_RECORD(GlClosingYearArgs, company_id, year)
 
 // The range's account, or by month {months: [the account of each month with its "month"]}.
-util::Json profit_and_loss(const AppState& state, const PnlArgs& args) {
+util::Json profit_and_loss(const AppState& state, const ByMonthRangeArgs& args) {
   const auto company = db::fetch_company(state.pool(), args.company_id);
   if (!args.by_month.value_or(false))
     return db::gl::compute_income_tax(state.pool(), args.company_id, company.tax_regime,

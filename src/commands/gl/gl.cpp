@@ -65,15 +65,6 @@ struct RangeArgs {
 };
 TOVANEL_JSON_RECORD(RangeArgs, company_id, period_from, period_to)
 
-struct BalanceArgs {
-  std::string company_id;
-  std::string period_from;
-  std::string period_to;
-  // One balance per month of the range in one answer, for a screen that shows several.
-  std::optional<bool> by_month;
-};
-TOVANEL_JSON_RECORD(BalanceArgs, company_id, period_from, period_to, by_month)
-
 // A page of a register or of the cards: `limit` rows from position `offset` (from 0).
 struct JournalPageArgs {
   std::string company_id;
@@ -160,7 +151,7 @@ db::gl::GlGenerationResult generate_gl_entries(const AppState& state, const Rang
 
 // The range's balance, or by month {months: [the balance of each month with its "month"]},
 // all read on one connection.
-util::Json trial_balance(const AppState& state, const BalanceArgs& args) {
+util::Json trial_balance(const AppState& state, const ByMonthRangeArgs& args) {
   if (!args.by_month.value_or(false))
     return db::gl::load_account_balances(state.pool(), args.company_id, args.period_from,
                                          args.period_to);

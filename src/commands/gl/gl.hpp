@@ -2,10 +2,12 @@
 // The general ledger's commands: the journal generator, the trial balance, the account
 // cards, the journal register and the period locks.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ipc/dispatcher.hpp"
+#include "util/json_record.hpp"
 
 namespace tovanel {
 
@@ -13,6 +15,16 @@ void register_ledger_commands(CommandRegistry& registry);
 
 // The months of a range of real dates (the end not before the start, else a validation
 // error), the first and the last cut to it: YYYY-MM and its first and last day in the range.
+// A range's figures, or with `by_month` one per month of the range in one answer, for a
+// screen that shows several.
+struct ByMonthRangeArgs {
+  std::string company_id;
+  std::string period_from;
+  std::string period_to;
+  std::optional<bool> by_month;
+};
+TOVANEL_JSON_RECORD(ByMonthRangeArgs, company_id, period_from, period_to, by_month)
+
 struct RangeMonth {
   std::string month, from, to;
 };
