@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 
 #include "core/kept_file.hpp"
-#include "invoices/support/invoice_backend.hpp"
 #include "support/command_output.hpp"
+#include "support/invoice_backend.hpp"
 #include "ubl/support/official.hpp"
 #include "util/decimal.hpp"
 

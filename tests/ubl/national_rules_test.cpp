@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "received/support/zip_fixture.hpp"
 #include "support/backend.hpp"
+#include "support/zip_fixture.hpp"
 #include "ubl/support/official.hpp"
 
 namespace tovanel {
