@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "support/backend.hpp"
+#include "support/official.hpp"
 #include "support/zip_fixture.hpp"
-#include "ubl/support/official.hpp"
 
 namespace tovanel {
 namespace {

@@ -1,4 +1,4 @@
-#include "ubl/support/official.hpp"
+#include "support/official.hpp"
 
 #include <cstdlib>
 #include <fstream>

@@ -12,7 +12,7 @@
 #include "core/kept_file.hpp"
 #include "support/command_output.hpp"
 #include "support/invoice_backend.hpp"
-#include "ubl/support/official.hpp"
+#include "support/official.hpp"
 #include "util/decimal.hpp"
 
 namespace tovanel::testing {
