@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/support/partners_backend.hpp"
 #include "decl/duk.hpp"
-#include "decl/support/fake_kit.hpp"
+#include "support/fake_kit.hpp"
+#include "support/partners_backend.hpp"
 
 namespace tovanel {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/support/partners_backend.hpp"
 #include "payroll/rates.hpp"
+#include "support/partners_backend.hpp"
 
 namespace tovanel {
 namespace {
