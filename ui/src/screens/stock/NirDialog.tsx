@@ -10,7 +10,7 @@ import { formatStoredDecimal } from "../../lib/numbers";
 import { LIST_LIMIT } from "../../lib/paging";
 import { toast } from "../../lib/toast";
 import { DateInput } from "../../components/DateInput";
-import type { ReceivedInvoice } from "../received/rules";
+import type { ReceivedInvoice } from "../payments/received/rules";
 import { InvoicePick } from "./InvoicePick";
 import { codeAndName, GestiuneSelect, useSubmit } from "./DocumentFrame";
 import { type LineInput, type NirDocument, receivedInvoiceLabel } from "./nir";

@@ -7,7 +7,7 @@ import { Modal } from "../../components/ui";
 import { localToday } from "../../lib/format";
 import { formatQuantity } from "../../lib/numbers";
 import { toast } from "../../lib/toast";
-import type { Product } from "../products/rules";
+import type { Product } from "../partners/products/rules";
 import { NumberInput } from "../../components/NumberInput";
 import { DateInput } from "../../components/DateInput";
 import type { StockTransfer } from "./transfer";
