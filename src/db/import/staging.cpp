@@ -819,6 +819,8 @@ std::optional<double> StagedRow::real(std::string_view column) const {
   return v ? std::optional<double>(*v) : std::nullopt;
 }
 
+namespace {
+
 std::vector<StagedRow> read_staged_rows(Connection& conn, const StagedKind& kind,
                                         const std::string& batch_id) {
   std::string columns;
@@ -847,9 +849,13 @@ std::vector<StagedRow> read_staged_rows(Connection& conn, const StagedKind& kind
   return out;
 }
 
-void commit_staged_rows(Connection& conn, const StagedKind& kind,
-                        const std::vector<StagedRow>& rows, StagedCommitCounts& counts,
-                        std::vector<std::string>& errors, const StagedCreate& create) {
+}  // namespace
+
+void commit_staged_kind(Connection& conn, const StagedKind& kind, const std::string& batch_id,
+                        StagedCommitCounts& counts, std::vector<std::string>& errors,
+                        const StagedCreate& create) {
+  // Read whole before the first write: the commit writes into the rows it walks.
+  const std::vector<StagedRow> rows = read_staged_rows(conn, kind, batch_id);
   // Inside a group's savepoint a refusal only reports itself (the group is undone and run
   // again); alone under its own savepoint a refusal undoes and marks the row.
   const auto commit_row = [&](const StagedRow& row, bool alone) {

@@ -291,10 +291,6 @@ class StagedRow {
   std::vector<Value> values_;
 };
 
-// The batch's rows of a kind, in insertion order.
-std::vector<StagedRow> read_staged_rows(Connection& conn, const StagedKind& kind,
-                                        const std::string& batch_id);
-
 struct StagedCommitCounts {
   std::uint32_t created = 0;
   std::uint32_t matched = 0;
@@ -316,14 +312,15 @@ struct StagedRefusal {
 // Makes the record of a NEW row; throws StagedRefusal or AppError to refuse it.
 using StagedCreate = std::function<StagedRecord(const StagedRow&)>;
 
-// Commits `rows` of `kind` inside the caller's transaction: MATCH rows count as matched,
+// Commits the batch's rows of `kind`, in insertion order, inside the caller's transaction:
+// MATCH rows count as matched,
 // rows neither NEW nor MATCH as skipped, a NEW row without the kind's required column is
 // marked ERROR, any other NEW row is made by `create` and its record written into it. Rows
 // run in groups under one savepoint; a group with a refused row is undone (with what it
 // added to `counts` and `errors`) and run again with a savepoint per row, so the refused
 // row alone is rolled back, marked ERROR and listed as "<label> staging <id>: <text>".
-void commit_staged_rows(Connection& conn, const StagedKind& kind,
-                        const std::vector<StagedRow>& rows, StagedCommitCounts& counts,
-                        std::vector<std::string>& errors, const StagedCreate& create);
+void commit_staged_kind(Connection& conn, const StagedKind& kind, const std::string& batch_id,
+                        StagedCommitCounts& counts, std::vector<std::string>& errors,
+                        const StagedCreate& create);
 
 }  // namespace tovanel::db

@@ -354,29 +354,32 @@ std::optional<std::string> date_refusal(const std::optional<std::string>& date) 
   return std::nullopt;
 }
 
-// What the commit of invoices reads once for the whole batch.
-struct InvoiceContext {
+// What every kind's commit works with. The invoices' products and lines are read once, at
+// the first invoice made: nothing the commit writes before it changes them.
+struct CommitContext {
   db::Connection& conn;
-  std::string company_id;
-  ProductVatByCode product_vat;
+  const std::string& batch_id;
+  const std::string& company_id;
   ImportCommitResult& result;
+  bool invoice_reads = false;
+  ProductVatByCode product_vat;
   db::StagedLinesByInvoice lines;
 };
 
-const std::vector<db::StagedLine>& staged_lines(const InvoiceContext& cx, const std::string& id) {
+const std::vector<db::StagedLine>& staged_lines(const CommitContext& cx, const std::string& id) {
   static const std::vector<db::StagedLine> kNoStagedLines;
   const auto it = cx.lines.find(id);
   return it == cx.lines.end() ? kNoStagedLines : it->second;
 }
 
-void list_warnings(InvoiceContext& cx, const StagedRow& row,
+void list_warnings(CommitContext& cx, const StagedRow& row,
                    const std::vector<std::string>& warnings) {
   for (const auto& w : warnings) {
     cx.result.errors.push_back("invoice staging " + row.id() + ": " + w);
   }
 }
 
-std::optional<std::string> staging_partner_of(InvoiceContext& cx, const StagedRow& row) {
+std::optional<std::string> staging_partner_of(CommitContext& cx, const StagedRow& row) {
   if (auto matched = row.text("partner_matched_id")) return matched;
   // A staged partner the commit could not create counts as no partner.
   if (auto staged = row.text("partner_staging_id"))
@@ -384,7 +387,7 @@ std::optional<std::string> staging_partner_of(InvoiceContext& cx, const StagedRo
   return std::nullopt;
 }
 
-std::string contact_by_name(InvoiceContext& cx, const StagedRow& row) {
+std::string contact_by_name(CommitContext& cx, const StagedRow& row) {
   const std::string name = util::trim(row.text("partner_name").value_or(kUnknownPartner));
   if (name.empty()) throw AppError::validation(kPartnerNameRequired);
   if (auto id = db::nameless_contact_id(cx.conn, cx.company_id, name)) return *id;
@@ -399,7 +402,7 @@ std::string contact_by_name(InvoiceContext& cx, const StagedRow& row) {
   return db::insert_contact(cx.conn, input).id;
 }
 
-StagedRecord commit_issued(InvoiceContext& cx, const StagedRow& row) {
+StagedRecord commit_issued(CommitContext& cx, const StagedRow& row) {
   std::string contact;
   if (auto partner = staging_partner_of(cx, row)) {
     contact = *partner;
@@ -452,7 +455,7 @@ std::string two_places(const Decimal& d) {
   return d.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
 }
 
-StagedRecord commit_received(InvoiceContext& cx, const StagedRow& row) {
+StagedRecord commit_received(CommitContext& cx, const StagedRow& row) {
   const auto issue_date = row.text("issue_date");
   if (auto refusal = date_refusal(issue_date)) throw StagedRefusal{*refusal, *refusal};
   db::ImportedReceived invoice;
@@ -526,7 +529,12 @@ StagedRecord commit_received(InvoiceContext& cx, const StagedRow& row) {
   }
 }
 
-StagedRecord commit_invoice(InvoiceContext& cx, const StagedRow& row) {
+StagedRecord create_invoice(CommitContext& cx, const StagedRow& row) {
+  if (!cx.invoice_reads) {
+    cx.product_vat = db::staged_product_vat(cx.conn, cx.batch_id);
+    cx.lines = db::staged_lines_to_commit(cx.conn, cx.batch_id);
+    cx.invoice_reads = true;
+  }
   const std::string direction = row.text("direction").value_or("");
   const std::string d = util::to_upper(direction);
   if (d == "ISSUED") return commit_issued(cx, row);
@@ -534,33 +542,53 @@ StagedRecord commit_invoice(InvoiceContext& cx, const StagedRow& row) {
   throw StagedRefusal{"unknown direction: " + direction, std::nullopt};
 }
 
-void commit_invoices(db::Connection& conn, const std::string& batch_id,
-                     const std::string& company_id, ImportCommitResult& result) {
-  const auto rows = db::read_staged_rows(conn, db::kStagedInvoices, batch_id);
-  InvoiceContext cx{conn, company_id, db::staged_product_vat(conn, batch_id), result, {}};
-  if (std::any_of(rows.begin(), rows.end(),
-                  [](const auto& r) { return r.resolution() == "NEW"; })) {
-    cx.lines = db::staged_lines_to_commit(conn, batch_id);
-  }
-  db::commit_staged_rows(conn, db::kStagedInvoices, rows, result.invoices, result.errors,
-                         [&](const StagedRow& row) { return commit_invoice(cx, row); });
+// The three kinds made by the records' own inserts: the row's fields become the input.
+StagedRecord create_account(CommitContext& cx, const StagedRow& row) {
+  db::AccountInput input;
+  input.account_code = util::trim(*row.text("account_code"));
+  const auto name = row.text("account_name");
+  input.account_name = name ? util::trim(*name) : "(import)";
+  input.account_class = row.integer("account_class");
+  input.active = true;
+  return {db::insert_account(cx.conn, cx.company_id, input).id};
 }
 
-// The three kinds made by the records' own inserts: a row's fields become the insert's input.
-void commit_accounts(db::Connection& conn, const std::string& batch_id,
-                     const std::string& company_id, ImportCommitResult& result) {
-  const auto rows = db::read_staged_rows(conn, db::kStagedAccounts, batch_id);
-  db::commit_staged_rows(conn, db::kStagedAccounts, rows, result.accounts, result.errors,
-                         [&](const StagedRow& row) -> StagedRecord {
-                           db::AccountInput input;
-                           input.account_code = util::trim(*row.text("account_code"));
-                           const auto name = row.text("account_name");
-                           input.account_name = name ? util::trim(*name) : "(import)";
-                           input.account_class = row.integer("account_class");
-                           input.active = true;
-                           return {db::insert_account(conn, company_id, input).id};
-                         });
+// A staged column and the field of an insert's input it fills as it stands.
+template <class Input>
+struct FieldOf {
+  const char* column;
+  std::optional<std::string> Input::*text = nullptr;
+  std::optional<bool> Input::*flag = nullptr;
+};
+
+template <class Input, std::size_t N>
+void fill_fields(Input& input, const StagedRow& row, const FieldOf<Input> (&fields)[N]) {
+  for (const auto& f : fields) {
+    if (f.text) input.*f.text = row.text(f.column);
+    if (f.flag) input.*f.flag = row.flag(f.column);
+  }
 }
+
+using ContactIn = db::CreateContactInput;
+const FieldOf<ContactIn> kContactFields[] = {
+    {"cui_canonical", &ContactIn::cui},
+    {"country", &ContactIn::country},
+    {"vat_payer", nullptr, &ContactIn::vat_payer},
+    {"is_individual", nullptr, &ContactIn::is_individual},
+    {"address", &ContactIn::address},
+    {"city", &ContactIn::city},
+    {"county", &ContactIn::county},
+    {"email", &ContactIn::email},
+    {"phone", &ContactIn::phone},
+};
+
+using ProductIn = db::ProductInput;
+const FieldOf<ProductIn> kProductFields[] = {
+    {"unit", &ProductIn::unit},           {"unit_price", &ProductIn::unit_price},
+    {"vat_rate", &ProductIn::vat_rate},   {"vat_category", &ProductIn::vat_category},
+    {"code", &ProductIn::code},           {"barcode", &ProductIn::barcode},
+    {"stock_qty", &ProductIn::stock_qty}, {"is_service", nullptr, &ProductIn::is_service},
+};
 
 db::ContactType staged_contact_type(const StagedRow& row) {
   const std::string type = util::to_upper(row.text("contact_type").value_or("CUSTOMER"));
@@ -569,46 +597,35 @@ db::ContactType staged_contact_type(const StagedRow& row) {
                               : db::ContactType::Customer;
 }
 
-void commit_contacts(db::Connection& conn, const std::string& batch_id,
-                     const std::string& company_id, ImportCommitResult& result) {
-  const auto rows = db::read_staged_rows(conn, db::kStagedContacts, batch_id);
-  db::commit_staged_rows(conn, db::kStagedContacts, rows, result.contacts, result.errors,
-                         [&](const StagedRow& row) -> StagedRecord {
-                           db::CreateContactInput input;
-                           input.company_id = company_id;
-                           input.contact_type = staged_contact_type(row);
-                           input.cui = row.text("cui_canonical");
-                           input.legal_name = util::trim(*row.text("legal_name"));
-                           input.country = row.text("country");
-                           input.vat_payer = row.flag("vat_payer");
-                           input.is_individual = row.flag("is_individual");
-                           input.address = row.text("address");
-                           input.city = row.text("city");
-                           input.county = row.text("county");
-                           input.email = row.text("email");
-                           input.phone = row.text("phone");
-                           return {db::insert_contact(conn, input).id};
-                         });
+StagedRecord create_contact(CommitContext& cx, const StagedRow& row) {
+  ContactIn input;
+  fill_fields(input, row, kContactFields);
+  input.company_id = cx.company_id;
+  input.contact_type = staged_contact_type(row);
+  input.legal_name = util::trim(*row.text("legal_name"));
+  return {db::insert_contact(cx.conn, input).id};
 }
 
-void commit_products(db::Connection& conn, const std::string& batch_id,
-                     const std::string& company_id, ImportCommitResult& result) {
-  const auto rows = db::read_staged_rows(conn, db::kStagedProducts, batch_id);
-  db::commit_staged_rows(conn, db::kStagedProducts, rows, result.products, result.errors,
-                         [&](const StagedRow& row) -> StagedRecord {
-                           db::ProductInput input;
-                           input.name = util::trim(*row.text("name"));
-                           input.unit = row.text("unit");
-                           input.unit_price = row.text("unit_price");
-                           input.vat_rate = row.text("vat_rate");
-                           input.vat_category = row.text("vat_category");
-                           input.code = row.text("code");
-                           input.barcode = row.text("barcode");
-                           input.stock_qty = row.text("stock_qty");
-                           input.is_service = row.flag("is_service");
-                           return {db::insert_product(conn, company_id, input).id};
-                         });
+StagedRecord create_product(CommitContext& cx, const StagedRow& row) {
+  ProductIn input;
+  fill_fields(input, row, kProductFields);
+  input.name = util::trim(*row.text("name"));
+  return {db::insert_product(cx.conn, cx.company_id, input).id};
 }
+
+// Each kind with the count it adds to and the hook that makes a NEW row's record, in the
+// order they are committed: an invoice takes the partner the commit has just made.
+struct KindCommit {
+  const db::StagedKind* kind;
+  CommitCounts ImportCommitResult::*counts;
+  StagedRecord (*create)(CommitContext&, const StagedRow&);
+};
+const KindCommit kCommitOrder[] = {
+    {&db::kStagedAccounts, &ImportCommitResult::accounts, create_account},
+    {&db::kStagedContacts, &ImportCommitResult::contacts, create_contact},
+    {&db::kStagedProducts, &ImportCommitResult::products, create_product},
+    {&db::kStagedInvoices, &ImportCommitResult::invoices, create_invoice},
+};
 
 std::string counts_json(const BatchResolutionCounts& c) {
   auto one = [](const ResolutionCounts& r) {
@@ -722,10 +739,11 @@ ImportCommitResult commit_import_batch(db::Pool& pool, const std::string& batch_
   if (!company_id) throw AppError::not_found();
   ImportCommitResult result;
   result.batch_id = batch_id;
-  commit_accounts(*conn, batch_id, *company_id, result);
-  commit_contacts(*conn, batch_id, *company_id, result);
-  commit_products(*conn, batch_id, *company_id, result);
-  commit_invoices(*conn, batch_id, *company_id, result);
+  CommitContext cx{*conn, batch_id, *company_id, result};
+  for (const auto& k : kCommitOrder) {
+    db::commit_staged_kind(*conn, *k.kind, batch_id, result.*k.counts, result.errors,
+                           [&](const StagedRow& row) { return k.create(cx, row); });
+  }
   db::finish_import_batch(*conn, batch_id,
                           counts_json(db::count_staging_resolutions(*conn, batch_id)));
   tx.commit();
