@@ -1,10 +1,12 @@
 #include "db/import/staging.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <type_traits>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
@@ -24,30 +26,6 @@ constexpr const char* kBatchCompany = "SELECT company_id FROM import_batch WHERE
 constexpr const char* kFinishBatch =
     "UPDATE import_batch SET status = 'COMMITTED', committed_at = ?2, counts_json = ?3 WHERE "
     "id = ?1";
-
-// The heads of the staged rows' inserts, each followed by its rows' values.
-constexpr const char* kInsertContact =
-    "INSERT INTO import_staging_contact (id, batch_id, source, raw_json, source_code, "
-    "contact_type, cui_raw, cui_canonical, legal_name, vat_payer, is_individual, address, city, "
-    "county, country, email, phone, dedup_key, matched_id, resolution, error) VALUES ";
-constexpr const char* kInsertProduct =
-    "INSERT INTO import_staging_product (id, batch_id, source, raw_json, source_code, name, unit, "
-    "unit_price, vat_rate, vat_category, code, barcode, stock_qty, is_service, dedup_key, "
-    "matched_id, resolution, error) VALUES ";
-constexpr const char* kInsertAccount =
-    "INSERT INTO import_staging_account (id, batch_id, source, raw_json, account_code, "
-    "synthetic_code, analytic_suffix, account_name, account_class, dedup_key, matched_id, "
-    "resolution, error) VALUES ";
-constexpr const char* kStagingInsertInvoice =
-    "INSERT INTO import_staging_invoice (id, batch_id, source, raw_json, direction, external_id, "
-    "partner_cui_canonical, partner_name, series, number, full_number, issue_date, due_date, "
-    "currency, exchange_rate, reverse_charge, cash_vat, subtotal_amount, vat_amount, "
-    "total_amount, dedup_key, matched_id, resolution, error, partner_matched_id, "
-    "partner_staging_id) VALUES ";
-constexpr const char* kStagingInsertLine =
-    "INSERT INTO import_staging_invoice_line (id, invoice_staging_id, position, name, "
-    "description, product_code, quantity, unit, unit_price, vat_rate, vat_category, "
-    "subtotal_amount, vat_amount, total_amount, account_code, warehouse) VALUES ";
 
 // Insertion order: a duplicate group is met in the same order at every run.
 constexpr const char* kResolveContacts =
@@ -183,6 +161,98 @@ constexpr StagedColumn kInvoiceColumns[] = {{"direction"},
                                             {"raw_json"},
                                             {"partner_cui_canonical"}};
 
+// ---- the staged rows' tables of columns ------------------------------------------------
+
+// A field of a staged record and the column of its staging table it is written to.
+template <class Row>
+struct StagedField {
+  using Member = std::variant<std::string Row::*, std::optional<std::string> Row::*,
+                              std::optional<bool> Row::*, std::int32_t Row::*,
+                              std::optional<std::int32_t> Row::*, std::optional<double> Row::*>;
+  const char* column;
+  Member member;
+};
+
+// Each kind's own columns, written after the row's id and its batch and before its verdict.
+const StagedField<StagedContact> kContactFields[] = {
+    {"source", &StagedContact::source},
+    {"raw_json", &StagedContact::raw_json},
+    {"source_code", &StagedContact::source_code},
+    {"contact_type", &StagedContact::contact_type},
+    {"cui_raw", &StagedContact::cui_raw},
+    {"cui_canonical", &StagedContact::cui_canonical},
+    {"legal_name", &StagedContact::legal_name},
+    {"vat_payer", &StagedContact::vat_payer},
+    {"is_individual", &StagedContact::is_individual},
+    {"address", &StagedContact::address},
+    {"city", &StagedContact::city},
+    {"county", &StagedContact::county},
+    {"country", &StagedContact::country},
+    {"email", &StagedContact::email},
+    {"phone", &StagedContact::phone},
+};
+const StagedField<StagedProduct> kProductFields[] = {
+    {"source", &StagedProduct::source},
+    {"raw_json", &StagedProduct::raw_json},
+    {"source_code", &StagedProduct::source_code},
+    {"name", &StagedProduct::name},
+    {"unit", &StagedProduct::unit},
+    {"unit_price", &StagedProduct::unit_price},
+    {"vat_rate", &StagedProduct::vat_rate},
+    {"vat_category", &StagedProduct::vat_category},
+    {"code", &StagedProduct::code},
+    {"barcode", &StagedProduct::barcode},
+    {"stock_qty", &StagedProduct::stock_qty},
+    {"is_service", &StagedProduct::is_service},
+};
+const StagedField<StagedAccount> kAccountFields[] = {
+    {"source", &StagedAccount::source},
+    {"raw_json", &StagedAccount::raw_json},
+    {"account_code", &StagedAccount::account_code},
+    {"synthetic_code", &StagedAccount::synthetic_code},
+    {"analytic_suffix", &StagedAccount::analytic_suffix},
+    {"account_name", &StagedAccount::account_name},
+    {"account_class", &StagedAccount::account_class},
+};
+const StagedField<StagedInvoice> kInvoiceFields[] = {
+    {"source", &StagedInvoice::source},
+    {"raw_json", &StagedInvoice::raw_json},
+    {"direction", &StagedInvoice::direction},
+    {"external_id", &StagedInvoice::external_id},
+    {"partner_cui_canonical", &StagedInvoice::partner_cui_canonical},
+    {"partner_name", &StagedInvoice::partner_name},
+    {"series", &StagedInvoice::series},
+    {"number", &StagedInvoice::number},
+    {"full_number", &StagedInvoice::full_number},
+    {"issue_date", &StagedInvoice::issue_date},
+    {"due_date", &StagedInvoice::due_date},
+    {"currency", &StagedInvoice::currency},
+    {"exchange_rate", &StagedInvoice::exchange_rate},
+    {"reverse_charge", &StagedInvoice::reverse_charge},
+    {"cash_vat", &StagedInvoice::cash_vat},
+    {"subtotal_amount", &StagedInvoice::subtotal_amount},
+    {"vat_amount", &StagedInvoice::vat_amount},
+    {"total_amount", &StagedInvoice::total_amount},
+};
+// A line's columns after its id and its invoice's.
+const StagedField<StagedInvoiceLine> kLineFields[] = {
+    {"position", &StagedInvoiceLine::position},
+    {"name", &StagedInvoiceLine::name},
+    {"description", &StagedInvoiceLine::description},
+    {"product_code", &StagedInvoiceLine::product_code},
+    {"quantity", &StagedInvoiceLine::quantity},
+    {"unit", &StagedInvoiceLine::unit},
+    {"unit_price", &StagedInvoiceLine::unit_price},
+    {"vat_rate", &StagedInvoiceLine::vat_rate},
+    {"vat_category", &StagedInvoiceLine::vat_category},
+    {"subtotal_amount", &StagedInvoiceLine::subtotal_amount},
+    {"vat_amount", &StagedInvoiceLine::vat_amount},
+    {"total_amount", &StagedInvoiceLine::total_amount},
+    {"account_code", &StagedInvoiceLine::account_code},
+    {"warehouse", &StagedInvoiceLine::warehouse},
+};
+constexpr const char* kLineTable = "import_staging_invoice_line";
+
 // ---- helpers --------------------------------------------------------------------------
 
 std::optional<std::string> query_id(Connection& conn, const char* sql,
@@ -274,7 +344,7 @@ constexpr std::size_t kStagingRowsPerInsert = 32;
 // Writes rows 0..count-1 with `head` (an insert up to VALUES) of `columns` columns;
 // `bind_row(st, k, offset)` binds row k's values to parameters offset+1..offset+columns.
 template <class BindRow>
-void insert_rows(Connection& conn, const char* head, int columns, std::size_t count,
+void insert_rows(Connection& conn, std::string_view head, int columns, std::size_t count,
                  BindRow bind_row) {
   std::optional<Statement> full;
   for (std::size_t begin = 0; begin < count; begin += kStagingRowsPerInsert) {
@@ -299,6 +369,68 @@ Statement& bind_staging_verdict(Statement& st, int first, const StagingVerdict& 
       .bind_static(first + 1, v.matched)
       .bind_static(first + 2, v.resolution)
       .bind_static(first + 3, v.error);
+}
+
+template <class Row, std::size_t N>
+void bind_fields(Statement& st, int first, const Row& row, const StagedField<Row> (&fields)[N]) {
+  int at = first;
+  for (const auto& f : fields) {
+    std::visit(
+        [&](auto member) {
+          const auto& v = row.*member;
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, std::optional<bool>>) {
+            st.bind(at, bool_column(v));
+          } else if constexpr (std::is_same_v<V, std::int32_t>) {
+            st.bind(at, static_cast<std::int64_t>(v));
+          } else if constexpr (std::is_same_v<V, std::optional<std::int32_t>>) {
+            st.bind(at, v ? std::optional<std::int64_t>(*v) : std::nullopt);
+          } else if constexpr (std::is_same_v<V, std::optional<double>>) {
+            st.bind(at, v);
+          } else {
+            st.bind_static(at, v);
+          }
+        },
+        f.member);
+    ++at;
+  }
+}
+
+// "INSERT INTO <table> (<before>, <fields>, <after>) VALUES ", the head insert_rows takes.
+template <class Row, std::size_t N>
+std::string staged_insert_head(const char* table, std::initializer_list<const char*> before,
+                               const StagedField<Row> (&fields)[N],
+                               std::initializer_list<const char*> after) {
+  std::vector<std::string_view> names(before.begin(), before.end());
+  for (const auto& f : fields) names.push_back(f.column);
+  names.insert(names.end(), after.begin(), after.end());
+  return fmt::format("INSERT INTO {} ({}) VALUES ", table, fmt::join(names, ", "));
+}
+
+// Writes a kind's staged rows, each with its verdict; the invoices' also with their partner.
+// Each record type has one table, so its statement's head is made once.
+template <class Row, std::size_t N, class ToResolve>
+void insert_staged_kind(Connection& conn, const char* table, const StagedField<Row> (&fields)[N],
+                        const std::string& batch_id, const std::vector<Row>& rows,
+                        const std::vector<ToResolve>& verdicts) {
+  constexpr bool kPartner = std::is_same_v<Row, StagedInvoice>;
+  static const std::string head =
+      kPartner ? staged_insert_head(table, {"id", "batch_id"}, fields,
+                                    {"dedup_key", "matched_id", "resolution", "error",
+                                     "partner_matched_id", "partner_staging_id"})
+               : staged_insert_head(table, {"id", "batch_id"}, fields,
+                                    {"dedup_key", "matched_id", "resolution", "error"});
+  const int own = 2 + static_cast<int>(N);
+  const int columns = own + 4 + (kPartner ? 2 : 0);
+  insert_rows(conn, head, columns, rows.size(), [&](Statement& st, std::size_t k, int o) {
+    st.bind_static(o + 1, rows[k].id).bind_static(o + 2, batch_id);
+    bind_fields(st, o + 3, rows[k], fields);
+    const auto& v = verdicts[k].verdict;
+    bind_staging_verdict(st, o + own + 1, v);
+    if constexpr (kPartner) {
+      st.bind_static(o + own + 5, v.partner_matched).bind_static(o + own + 6, v.partner_staging);
+    }
+  });
 }
 
 // The stored verdict columns, read after the row's own columns from `first`.
@@ -420,116 +552,26 @@ void finish_import_batch(Connection& conn, const std::string& batch_id,
 
 void insert_staged_rows(Connection& conn, const std::string& batch_id, const StagedBatchRows& rows,
                         const BatchToResolve& verdicts) {
-  insert_rows(conn, kInsertContact, 21, rows.contacts.size(),
-              [&](Statement& st, std::size_t k, int o) {
-                const auto& c = rows.contacts[k];
-                st.bind_static(o + 1, c.id)
-                    .bind_static(o + 2, batch_id)
-                    .bind_static(o + 3, c.source)
-                    .bind_static(o + 4, c.raw_json)
-                    .bind_static(o + 5, c.source_code)
-                    .bind_static(o + 6, c.contact_type)
-                    .bind_static(o + 7, c.cui_raw)
-                    .bind_static(o + 8, c.cui_canonical)
-                    .bind_static(o + 9, c.legal_name)
-                    .bind(o + 10, bool_column(c.vat_payer))
-                    .bind(o + 11, bool_column(c.is_individual))
-                    .bind_static(o + 12, c.address)
-                    .bind_static(o + 13, c.city)
-                    .bind_static(o + 14, c.county)
-                    .bind_static(o + 15, c.country)
-                    .bind_static(o + 16, c.email)
-                    .bind_static(o + 17, c.phone);
-                bind_staging_verdict(st, o + 18, verdicts.contacts[k].verdict);
-              });
-  insert_rows(conn, kInsertProduct, 18, rows.products.size(),
-              [&](Statement& st, std::size_t k, int o) {
-                const auto& p = rows.products[k];
-                st.bind_static(o + 1, p.id)
-                    .bind_static(o + 2, batch_id)
-                    .bind_static(o + 3, p.source)
-                    .bind_static(o + 4, p.raw_json)
-                    .bind_static(o + 5, p.source_code)
-                    .bind_static(o + 6, p.name)
-                    .bind_static(o + 7, p.unit)
-                    .bind_static(o + 8, p.unit_price)
-                    .bind_static(o + 9, p.vat_rate)
-                    .bind_static(o + 10, p.vat_category)
-                    .bind_static(o + 11, p.code)
-                    .bind_static(o + 12, p.barcode)
-                    .bind_static(o + 13, p.stock_qty)
-                    .bind(o + 14, bool_column(p.is_service));
-                bind_staging_verdict(st, o + 15, verdicts.products[k].verdict);
-              });
-  insert_rows(conn, kInsertAccount, 13, rows.accounts.size(),
-              [&](Statement& st, std::size_t k, int o) {
-                const auto& a = rows.accounts[k];
-                st.bind_static(o + 1, a.id)
-                    .bind_static(o + 2, batch_id)
-                    .bind_static(o + 3, a.source)
-                    .bind_static(o + 4, a.raw_json)
-                    .bind_static(o + 5, a.account_code)
-                    .bind_static(o + 6, a.synthetic_code)
-                    .bind_static(o + 7, a.analytic_suffix)
-                    .bind_static(o + 8, a.account_name);
-                if (a.account_class) {
-                  st.bind(o + 9, static_cast<std::int64_t>(*a.account_class));
-                } else {
-                  st.bind_null(o + 9);
-                }
-                bind_staging_verdict(st, o + 10, verdicts.accounts[k].verdict);
-              });
-  insert_rows(conn, kStagingInsertInvoice, 26, rows.invoices.size(),
-              [&](Statement& st, std::size_t k, int o) {
-                const auto& i = rows.invoices[k];
-                const auto& v = verdicts.invoices[k].verdict;
-                st.bind_static(o + 1, i.id)
-                    .bind_static(o + 2, batch_id)
-                    .bind_static(o + 3, i.source)
-                    .bind_static(o + 4, i.raw_json)
-                    .bind_static(o + 5, i.direction)
-                    .bind_static(o + 6, i.external_id)
-                    .bind_static(o + 7, i.partner_cui_canonical)
-                    .bind_static(o + 8, i.partner_name)
-                    .bind_static(o + 9, i.series)
-                    .bind_static(o + 10, i.number)
-                    .bind_static(o + 11, i.full_number)
-                    .bind_static(o + 12, i.issue_date)
-                    .bind_static(o + 13, i.due_date)
-                    .bind_static(o + 14, i.currency)
-                    .bind(o + 15, i.exchange_rate)
-                    .bind(o + 16, bool_column(i.reverse_charge))
-                    .bind(o + 17, bool_column(i.cash_vat))
-                    .bind_static(o + 18, i.subtotal_amount)
-                    .bind_static(o + 19, i.vat_amount)
-                    .bind_static(o + 20, i.total_amount);
-                bind_staging_verdict(st, o + 21, v)
-                    .bind_static(o + 25, v.partner_matched)
-                    .bind_static(o + 26, v.partner_staging);
-              });
+  insert_staged_kind(conn, kContactTable, kContactFields, batch_id, rows.contacts,
+                     verdicts.contacts);
+  insert_staged_kind(conn, kProductTable, kProductFields, batch_id, rows.products,
+                     verdicts.products);
+  insert_staged_kind(conn, kAccountTable, kAccountFields, batch_id, rows.accounts,
+                     verdicts.accounts);
+  insert_staged_kind(conn, kInvoiceTable, kInvoiceFields, batch_id, rows.invoices,
+                     verdicts.invoices);
   // The lines after all invoices, in the same order.
   std::vector<std::pair<const StagedInvoice*, const StagedInvoiceLine*>> lines;
   for (const auto& i : rows.invoices) {
     for (const auto& l : i.lines) lines.emplace_back(&i, &l);
   }
-  insert_rows(conn, kStagingInsertLine, 16, lines.size(), [&](Statement& st, std::size_t k, int o) {
+  static const std::string head =
+      staged_insert_head(kLineTable, {"id", "invoice_staging_id"}, kLineFields, {});
+  const int columns = 2 + static_cast<int>(std::size(kLineFields));
+  insert_rows(conn, head, columns, lines.size(), [&](Statement& st, std::size_t k, int o) {
     const auto& [i, l] = lines[k];
-    st.bind_static(o + 1, l->id)
-        .bind_static(o + 2, i->id)
-        .bind(o + 3, static_cast<std::int64_t>(l->position))
-        .bind_static(o + 4, l->name)
-        .bind_static(o + 5, l->description)
-        .bind_static(o + 6, l->product_code)
-        .bind_static(o + 7, l->quantity)
-        .bind_static(o + 8, l->unit)
-        .bind_static(o + 9, l->unit_price)
-        .bind_static(o + 10, l->vat_rate)
-        .bind_static(o + 11, l->vat_category)
-        .bind_static(o + 12, l->subtotal_amount)
-        .bind_static(o + 13, l->vat_amount)
-        .bind_static(o + 14, l->total_amount)
-        .bind_static(o + 15, l->account_code)
-        .bind_static(o + 16, l->warehouse);
+    st.bind_static(o + 1, l->id).bind_static(o + 2, i->id);
+    bind_fields(st, o + 3, *l, kLineFields);
   });
 }
 
