@@ -268,7 +268,8 @@ extern const StagedKind kStagedContacts;
 extern const StagedKind kStagedProducts;
 extern const StagedKind kStagedInvoices;
 
-// One staged row with its kind's columns, read by name.
+// One staged row with its kind's columns, read by name (a name outside the kind's table is
+// a fault of the caller, thrown).
 class StagedRow {
  public:
   using Value = std::variant<std::monostate, std::string, std::int64_t, double>;
@@ -313,12 +314,11 @@ struct StagedRefusal {
 using StagedCreate = std::function<StagedRecord(const StagedRow&)>;
 
 // Commits the batch's rows of `kind`, in insertion order, inside the caller's transaction:
-// MATCH rows count as matched,
-// rows neither NEW nor MATCH as skipped, a NEW row without the kind's required column is
-// marked ERROR, any other NEW row is made by `create` and its record written into it. Rows
-// run in groups under one savepoint; a group with a refused row is undone (with what it
-// added to `counts` and `errors`) and run again with a savepoint per row, so the refused
-// row alone is rolled back, marked ERROR and listed as "<label> staging <id>: <text>".
+// MATCH rows count as matched, rows neither NEW nor MATCH as skipped, a NEW row without the
+// kind's required column is marked ERROR, any other NEW row is made by `create` and its
+// record written into it. Rows run in groups under one savepoint; a group with a refused row is
+// undone (with what it added to `counts` and `errors`) and run again with a savepoint per row, so
+// the refused row alone is rolled back, marked ERROR and listed as "<label> staging <id>: <text>".
 void commit_staged_kind(Connection& conn, const StagedKind& kind, const std::string& batch_id,
                         StagedCommitCounts& counts, std::vector<std::string>& errors,
                         const StagedCreate& create);

@@ -10,6 +10,9 @@
 // is rolled back and marked ERROR), and two commits of one batch queue on the lock, so
 // the second finds the first one's records. Rows are always read in insertion order, so a
 // duplicate pair keeps its roles from one run to the next.
+//
+// The statements live in db/import/staging; here are the rules of the verdicts, the reading
+// of the staged lines and amounts, and the hooks that make each kind's records.
 
 #include <cstdint>
 #include <optional>
