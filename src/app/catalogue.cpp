@@ -39,8 +39,7 @@
 #include "commands/payroll/pontaj.hpp"
 #include "commands/payroll/treasury_advances.hpp"
 #include "commands/production/dezmembrari.hpp"
-#include "commands/production/inventory.hpp"
-#include "commands/production/productie.hpp"
+#include "commands/production/manufacturing.hpp"
 #include "commands/reports/backup/archive.hpp"
 #include "commands/reports/backup/backup.hpp"
 #include "commands/reports/backup/feedback.hpp"
@@ -54,6 +53,7 @@
 #include "commands/sales/quotes.hpp"
 #include "commands/settings.hpp"
 #include "commands/stock/avize.hpp"
+#include "commands/stock/inventory.hpp"
 #include "commands/stock/nir.hpp"
 #include "commands/stock/stock.hpp"
 #include "commands/stock/stock_transfer.hpp"
@@ -113,7 +113,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_stock_commands(registry);
   register_stock_transfer_commands(registry);
   register_nir_commands(registry);
-  register_productie_commands(registry);
+  register_manufacturing_commands(registry);
   register_dezmembrari_commands(registry);
   register_aviz_commands(registry);
   register_fixed_asset_commands(registry);
