@@ -16,6 +16,7 @@
 #include "commands/companies/auth.hpp"
 #include "commands/companies/companies.hpp"
 #include "commands/declarations/declarations.hpp"
+#include "commands/dividends/d205.hpp"
 #include "commands/dividends/dividends.hpp"
 #include "commands/gl/closing.hpp"
 #include "commands/gl/gl.hpp"
@@ -102,6 +103,7 @@ void register_all_commands(CommandRegistry& registry) {
   commands::register_spv_commands(registry);
   commands::register_efactura_commands(registry);
   register_declaration_commands(registry);
+  register_d205_commands(registry);
   register_payroll_simulation_commands(registry);
   register_payroll_employee_commands(registry);
   register_payroll_monthly_item_commands(registry);
