@@ -1,6 +1,6 @@
 #pragma once
-// Money as the tables store it, as decimal text: the one reader of a stored amount, for every
-// area that sums or compares what it reads.
+// Money as the tables store it, as decimal text, read back by the areas that sum what they
+// read (payments, their summaries and ageing, advance settlements).
 
 #include <string_view>
 
