@@ -9,8 +9,8 @@
 
 #include "db/gl/reports.hpp"
 #include "db/production/dezmembrari.hpp"
-#include "db/production/productie/bom.hpp"
-#include "db/production/productie/orders.hpp"
+#include "db/production/manufacturing/bom.hpp"
+#include "db/production/manufacturing/orders.hpp"
 #include "db/stock/avize.hpp"
 #include "db/stock/nir.hpp"
 #include "gl/support/raw_note.hpp"

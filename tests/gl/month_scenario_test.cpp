@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/payments/received_import.hpp"
+#include "db/declarations/reconcile.hpp"
 #include "db/declarations/vat/period_totals.hpp"
 #include "db/gl/generator.hpp"
-#include "db/gl/reconcile.hpp"
 #include "db/gl/reports.hpp"
 #include "db/payments/aging.hpp"
 #include "db/payments/received.hpp"

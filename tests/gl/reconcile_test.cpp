@@ -1,4 +1,4 @@
-#include "db/gl/reconcile.hpp"
+#include "db/declarations/reconcile.hpp"
 
 #include <gtest/gtest.h>
 

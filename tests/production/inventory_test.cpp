@@ -1,4 +1,4 @@
-#include "db/production/inventory.hpp"
+#include "db/stock/inventory.hpp"
 
 #include <atomic>
 #include <functional>

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "db/production/productie/bom.hpp"
-#include "db/production/productie/orders.hpp"
+#include "db/production/manufacturing/bom.hpp"
+#include "db/production/manufacturing/orders.hpp"
 #include "error/app_error.hpp"
 #include "support/stock_db.hpp"
 

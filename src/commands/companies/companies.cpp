@@ -12,6 +12,7 @@
 #include "db/adjustments/fx_revaluation.hpp"
 #include "db/audit.hpp"
 #include "db/bank/bnr_rates.hpp"
+#include "db/gl/revenue_base.hpp"
 #include "decl/thresholds.hpp"
 #include "error/app_error.hpp"
 #include "ipc/dispatcher.hpp"

@@ -18,7 +18,6 @@
 #include "commands/declarations/indicators.hpp"
 #include "commands/declarations/saft.hpp"
 #include "commands/declarations/tax_forms.hpp"
-#include "commands/dividends/d205.hpp"
 #include "db/assets/capital_goods.hpp"
 #include "db/companies/companies.hpp"
 #include "db/declarations/d300_data.hpp"
@@ -426,7 +425,6 @@ void register_declaration_commands(CommandRegistry& registry) {
   register_d394_commands(registry);
   register_saft_commands(registry);
   register_d301_commands(registry);
-  register_d205_commands(registry);
   register_indicator_commands(registry);
   register_d100_commands(registry);
   register_d101_commands(registry);

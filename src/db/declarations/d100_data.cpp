@@ -3,6 +3,7 @@
 #include "db/companies/companies.hpp"
 #include "db/declarations/vat/declared_amounts.hpp"
 #include "db/gl/amounts.hpp"
+#include "db/gl/revenue_base.hpp"
 
 namespace tovanel::db::decl {
 namespace {

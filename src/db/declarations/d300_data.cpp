@@ -8,9 +8,9 @@
 
 #include "db/declarations/vat/declared_amounts.hpp"
 #include "db/declarations/vat/period_totals.hpp"
-#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/fiscal_receipt.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"

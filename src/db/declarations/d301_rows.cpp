@@ -1,8 +1,8 @@
 #include "db/declarations/d301_rows.hpp"
 
 #include "db/declarations/vat/declared_amounts.hpp"
-#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 

@@ -1,6 +1,6 @@
 #include "db/declarations/preflight.hpp"
 
-#include "db/declarations/vat/self_assessment.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "error/app_error.hpp"
 
 namespace tovanel::db::decl {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tovanel::db {
+namespace tovanel::util {
 
 class IdIndex {
  public:
@@ -42,4 +42,4 @@ class IdIndex {
   std::size_t mask_ = 0;
 };
 
-}  // namespace tovanel::db
+}  // namespace tovanel::util

@@ -1,7 +1,7 @@
-#include "commands/production/productie.hpp"
+#include "commands/production/manufacturing.hpp"
 
-#include "db/production/productie/bom.hpp"
-#include "db/production/productie/orders.hpp"
+#include "db/production/manufacturing/bom.hpp"
+#include "db/production/manufacturing/orders.hpp"
 #include "util/json_record.hpp"
 
 namespace tovanel::db {
@@ -123,7 +123,7 @@ std::vector<db::ProductieOrder> list_productie_by_status(const AppState& state,
 
 }  // namespace
 
-void register_productie_commands(CommandRegistry& registry) {
+void register_manufacturing_commands(CommandRegistry& registry) {
   registry.add("create_bom", create_bom);
   registry.add("list_bom", list_bom);
   registry.add("update_bom", update_bom);

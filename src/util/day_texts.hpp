@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tovanel::db::gl {
+namespace tovanel::util {
 
 struct DayText {
   std::size_t at = 0, size = 0;
@@ -47,4 +47,4 @@ void order_by_texts(std::vector<Record>& records, const DayTexts& texts, DayText
     std::sort(records.begin(), records.end(), before);
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::util

@@ -1,6 +1,6 @@
-#include "commands/production/inventory.hpp"
+#include "commands/stock/inventory.hpp"
 
-#include "db/production/inventory.hpp"
+#include "db/stock/inventory.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
 

@@ -1,4 +1,4 @@
-#include "db/declarations/vat/self_assessment.hpp"
+#include "db/gl/self_assessment.hpp"
 
 #include <fmt/format.h>
 

@@ -5,6 +5,6 @@
 
 namespace tovanel {
 
-void register_productie_commands(CommandRegistry& registry);
+void register_manufacturing_commands(CommandRegistry& registry);
 
 }  // namespace tovanel

@@ -1,4 +1,4 @@
-#include "db/production/productie/orders.hpp"
+#include "db/production/manufacturing/orders.hpp"
 
 #include <ctime>
 #include <map>
@@ -7,7 +7,7 @@
 
 #include "core/log.hpp"
 #include "db/period_locks.hpp"
-#include "db/production/productie/bom.hpp"
+#include "db/production/manufacturing/bom.hpp"
 #include "db/row.hpp"
 #include "db/stock/gestiune.hpp"
 #include "db/stock/stock_valuation.hpp"

@@ -1,11 +1,11 @@
-#include "db/payments/id_index.hpp"
+#include "util/id_index.hpp"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace tovanel::db {
+namespace tovanel::util {
 namespace {
 
 // Open addressing wraps round the table and probes past colliding ids: every id must be
@@ -25,4 +25,4 @@ TEST(IdIndex, FindsEveryIdAtItsFirstPositionAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace tovanel::db
+}  // namespace tovanel::util

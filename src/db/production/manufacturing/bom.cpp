@@ -1,4 +1,4 @@
-#include "db/production/productie/bom.hpp"
+#include "db/production/manufacturing/bom.hpp"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "db/gl/reconcile.hpp"
+#include "db/declarations/reconcile.hpp"
 
 #include <map>
 #include <optional>
@@ -7,11 +7,11 @@
 #include <fmt/format.h>
 
 #include "db/declarations/d300_data.hpp"
-#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/closing.hpp"
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/gl/posting.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
