@@ -198,7 +198,7 @@ export function FormFoot({
   wide,
   extra,
 }: {
-  error?: string;
+  error?: string | null;
   saving?: boolean;
   closeLabel: string;
   onClose: () => void;
