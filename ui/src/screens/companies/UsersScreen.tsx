@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { Modal, PageHead } from "../../components/ui";
+import { FormFoot, Modal, PageHead } from "../../components/ui";
 import { formatUnixDateTime } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
@@ -190,14 +190,13 @@ function CreateDialog({ onClose, onDone }: { onClose: () => void; onDone: () => 
             {error}
           </p>
         ) : null}
-        <div className="row end">
-          <button type="button" className="btn" onClick={onClose}>
-            {t("auth.users.cancel")}
-          </button>
-          <button type="submit" className="btn primary" disabled={busy}>
-            {busy ? t("auth.users.creating") : t("auth.users.create")}
-          </button>
-        </div>
+        <FormFoot
+          saving={busy}
+          closeLabel={t("auth.users.cancel")}
+          onClose={onClose}
+          busyLabel={t("auth.users.creating")}
+          saveLabel={t("auth.users.create")}
+        />
       </form>
     </Modal>
   );
@@ -252,14 +251,13 @@ function PasswordDialog({ user, onClose }: { user: User; onClose: () => void }) 
             {error}
           </p>
         ) : null}
-        <div className="row end">
-          <button type="button" className="btn" onClick={onClose}>
-            {t("auth.users.cancel")}
-          </button>
-          <button type="submit" className="btn primary" disabled={busy}>
-            {busy ? t("auth.users.resetting") : t("auth.users.reset")}
-          </button>
-        </div>
+        <FormFoot
+          saving={busy}
+          closeLabel={t("auth.users.cancel")}
+          onClose={onClose}
+          busyLabel={t("auth.users.resetting")}
+          saveLabel={t("auth.users.reset")}
+        />
       </form>
     </Modal>
   );

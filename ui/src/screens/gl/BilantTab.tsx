@@ -4,7 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { Chip, Modal, QueryErrorBanner } from "../../components/ui";
+import { Chip, FormFoot, Modal, QueryErrorBanner } from "../../components/ui";
 import { openXmlViewer } from "../../components/viewers/store";
 import { saveDialog } from "../../lib/dialog";
 import { formatAmount, formatDateShort, toNumber } from "../../lib/format";
@@ -260,22 +260,21 @@ function BilantDialog({ companyId, year, onClose }: { companyId: string; year: n
             {forms}
           </select>
         </label>
-        {error ? (
-          <div className="banner danger wide" role="alert">
-            {error}
-          </div>
-        ) : null}
-        <div className="row end wide">
-          <button type="button" className="btn" disabled={busy !== null} onClick={onClose}>
-            {t("gl_close.bilant.dialog.cancel")}
-          </button>
-          <button type="button" className="btn" disabled={busy !== null} onClick={() => void preview()}>
-            {busy === "preview" ? t("gl_close.bilant.dialog.previewing") : t("gl_close.bilant.dialog.preview")}
-          </button>
-          <button type="button" className="btn primary" disabled={busy !== null} onClick={() => void exportXml()}>
-            {busy === "export" ? t("gl_close.bilant.dialog.exporting") : t("gl_close.bilant.dialog.export")}
-          </button>
-        </div>
+        <FormFoot
+          error={error}
+          saving={busy !== null}
+          closeLabel={t("gl_close.bilant.dialog.cancel")}
+          onClose={onClose}
+          extra={
+            <button type="button" className="btn" disabled={busy !== null} onClick={() => void preview()}>
+              {busy === "preview" ? t("gl_close.bilant.dialog.previewing") : t("gl_close.bilant.dialog.preview")}
+            </button>
+          }
+          busyLabel={busy === "export" ? t("gl_close.bilant.dialog.exporting") : undefined}
+          saveLabel={t("gl_close.bilant.dialog.export")}
+          onSave={exportXml}
+          wide
+        />
       </div>
     </Modal>
   );

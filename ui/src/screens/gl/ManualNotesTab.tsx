@@ -4,7 +4,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { DateInput } from "../../components/DateInput";
-import { Modal, QueryErrorBanner } from "../../components/ui";
+import { FormFoot, Modal, QueryErrorBanner } from "../../components/ui";
 import { useCan } from "../../components/useCan";
 import { confirmDialog } from "../../lib/dialog";
 import { formatAmount, formatDateShort } from "../../lib/format";
@@ -257,19 +257,17 @@ function NoteEditor({ companyId, accounts, onClose }: { companyId: string; accou
             </span>
           )}
         </div>
-        {error ? (
-          <div className="banner danger wide" role="alert">
-            {error}
-          </div>
-        ) : null}
-        <div className="row end wide">
-          <button type="button" className="btn" disabled={busy} onClick={onClose}>
-            {t("gl_more.editor.cancel")}
-          </button>
-          <button type="button" className="btn primary" disabled={!ready} onClick={() => void save()}>
-            {busy ? t("gl_more.editor.saving") : t("gl_more.editor.save")}
-          </button>
-        </div>
+        <FormFoot
+          error={error}
+          saving={busy}
+          canSave={ready}
+          closeLabel={t("gl_more.editor.cancel")}
+          onClose={onClose}
+          busyLabel={t("gl_more.editor.saving")}
+          saveLabel={t("gl_more.editor.save")}
+          onSave={save}
+          wide
+        />
       </div>
     </Modal>
   );

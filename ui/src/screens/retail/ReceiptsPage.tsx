@@ -316,7 +316,8 @@ function ReceiptDialog({
         saving={saving}
         closeLabel={t("receipts.form.close")}
         onClose={onClose}
-        saveLabel={saving ? t("receipts.form.saving") : t("receipts.form.issue")}
+        busyLabel={t("receipts.form.saving")}
+        saveLabel={t("receipts.form.issue")}
         onSave={save}
       />
     </Modal>

@@ -114,7 +114,8 @@ export function ZForm({
         saving={saving}
         closeLabel={t("zreports.close")}
         onClose={onClose}
-        saveLabel={saving ? t("zreports.saving") : t("zreports.save")}
+        busyLabel={t("zreports.saving")}
+        saveLabel={t("zreports.save")}
         onSave={save}
       />
     </Modal>

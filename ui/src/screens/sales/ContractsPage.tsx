@@ -469,7 +469,8 @@ function ContractDialog({
         saving={saving}
         closeLabel={t("contracts.cancel")}
         onClose={onClose}
-        saveLabel={saving ? t("contracts.form.saving") : t("contracts.form.save")}
+        busyLabel={t("contracts.form.saving")}
+        saveLabel={t("contracts.form.save")}
         onSave={save}
       />
     </Modal>

@@ -188,7 +188,8 @@ export function DocDialog({
         saving={saving}
         closeLabel={t(`${twin}.form.close`)}
         onClose={onClose}
-        saveLabel={saving ? t(`${twin}.form.saving`) : doc ? t(`${twin}.form.saveChanges`) : t(`${twin}.form.create`)}
+        busyLabel={t(`${twin}.form.saving`)}
+        saveLabel={doc ? t(`${twin}.form.saveChanges`) : t(`${twin}.form.create`)}
         onSave={save}
       />
     </Modal>

@@ -153,10 +153,12 @@ export function NirDialog({
       <NirLines companyId={companyId} lines={lines} onChange={setLines} retailMode={retailMode} />
       <FormFoot
         error={error}
-        saving={saving || !gestiuneId}
+        saving={saving}
+        canSave={!!gestiuneId}
         closeLabel={t("stock.cancel")}
         onClose={onClose}
-        saveLabel={saving ? t("stock.saving") : t("stock.save")}
+        busyLabel={t("stock.saving")}
+        saveLabel={t("stock.save")}
         onSave={save}
       />
     </Modal>

@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../../api";
-import { Modal } from "../../../components/ui";
+import { FormFoot, Modal } from "../../../components/ui";
 import { formatAmount, formatDateShort } from "../../../lib/format";
 import type { Company } from "../../../lib/types";
 import { vatPeriodOf } from "../../../lib/vatPeriod";
@@ -369,17 +369,19 @@ export function D394Dialog({
           ) : null}
         </fieldset>
         <p className="muted small">{t("reports.d394.dialog.noCorrective")}</p>
-        <div className="row end">
-          <button className="btn" onClick={onClose}>
-            {t("declarations.dialog.cancel")}
-          </button>
-          <button className="btn" disabled={!valid || busy} onClick={() => onPreview(h)}>
-            {busy ? t("reports.d394.generating") : t("declarations.dialog.preview")}
-          </button>
-          <button className="btn primary" disabled={!valid || busy} onClick={() => onExport(h)}>
-            {t("declarations.dialog.export")}
-          </button>
-        </div>
+        <FormFoot
+          saving={busy}
+          canSave={valid}
+          closeLabel={t("declarations.dialog.cancel")}
+          onClose={onClose}
+          extra={
+            <button className="btn" disabled={!valid || busy} onClick={() => onPreview(h)}>
+              {busy ? t("reports.d394.generating") : t("declarations.dialog.preview")}
+            </button>
+          }
+          saveLabel={t("declarations.dialog.export")}
+          onSave={() => onExport(h)}
+        />
       </div>
     </Modal>
   );

@@ -4,7 +4,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../../api";
 import { Pager, Switch, Tabs, useDebounced } from "../../../components/list";
-import { Modal, PageHead, QueryErrorBanner } from "../../../components/ui";
+import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../../components/ui";
 import { confirmDialog } from "../../../lib/dialog";
 import { pageCount, pageSlice } from "../../../lib/paging";
 import { keys } from "../../../lib/queryClient";
@@ -326,19 +326,15 @@ function AccountDialog({
           />
           {t("accounts.form.active")}
         </label>
-        {error ? (
-          <div className="banner danger wide" role="alert">
-            {error}
-          </div>
-        ) : null}
-        <div className="row end wide">
-          <button type="button" className="btn" onClick={onClose}>
-            {t("accounts.form.cancel")}
-          </button>
-          <button type="submit" className="btn primary" disabled={busy}>
-            {busy ? t("accounts.form.saving") : t("accounts.form.save")}
-          </button>
-        </div>
+        <FormFoot
+          error={error}
+          saving={busy}
+          closeLabel={t("accounts.form.cancel")}
+          onClose={onClose}
+          busyLabel={t("accounts.form.saving")}
+          saveLabel={t("accounts.form.save")}
+          wide
+        />
       </form>
     </Modal>
   );

@@ -2,7 +2,7 @@ import { useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../../api";
 import { CountySelect } from "../../../components/CountySelect";
-import { Modal } from "../../../components/ui";
+import { FormFoot, Modal } from "../../../components/ui";
 import { withRegisterAddress } from "../../../lib/counties";
 import { toast } from "../../../lib/toast";
 import {
@@ -304,19 +304,14 @@ export function ContactForm({
             post={t("contacts.form.cashVatPost")}
           />
         ) : null}
-        {error ? (
-          <div className="banner danger" role="alert">
-            {error}
-          </div>
-        ) : null}
-        <div className="row end">
-          <button type="button" className="btn" onClick={onClose}>
-            {t("contacts.form.cancel")}
-          </button>
-          <button type="submit" className="btn primary" disabled={saving}>
-            {saving ? t("contacts.form.saving") : t("contacts.form.save")}
-          </button>
-        </div>
+        <FormFoot
+          error={error}
+          saving={saving}
+          closeLabel={t("contacts.form.cancel")}
+          onClose={onClose}
+          busyLabel={t("contacts.form.saving")}
+          saveLabel={t("contacts.form.save")}
+        />
       </form>
     </Modal>
   );

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../../api";
-import { Modal } from "../../../components/ui";
+import { FormFoot, Modal } from "../../../components/ui";
 import { keys } from "../../../lib/queryClient";
 import { toast } from "../../../lib/toast";
 import {
@@ -222,19 +222,15 @@ export function ProductDialog({
             {t("products.form.active")}
           </span>
         </label>
-        {error ? (
-          <div className="banner danger wide" role="alert">
-            {error}
-          </div>
-        ) : null}
-        <div className="row end wide">
-          <button type="button" className="btn" onClick={onClose}>
-            {t("products.form.cancel")}
-          </button>
-          <button type="submit" className="btn primary" disabled={saving}>
-            {saving ? t("products.form.saving") : t("products.form.save")}
-          </button>
-        </div>
+        <FormFoot
+          error={error}
+          saving={saving}
+          closeLabel={t("products.form.cancel")}
+          onClose={onClose}
+          busyLabel={t("products.form.saving")}
+          saveLabel={t("products.form.save")}
+          wide
+        />
       </form>
     </Modal>
   );

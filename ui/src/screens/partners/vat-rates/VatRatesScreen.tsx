@@ -4,7 +4,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../../api";
 import { Switch } from "../../../components/list";
-import { Modal, PageHead, QueryErrorBanner } from "../../../components/ui";
+import { FormFoot, Modal, PageHead, QueryErrorBanner } from "../../../components/ui";
 import { confirmDialog } from "../../../lib/dialog";
 import { formatInteger } from "../../../lib/format";
 import { keys } from "../../../lib/queryClient";
@@ -199,19 +199,15 @@ function VatRateDialog({
           />
           {t("vatRates.form.active")}
         </label>
-        {error ? (
-          <div className="banner danger wide" role="alert">
-            {error}
-          </div>
-        ) : null}
-        <div className="row end wide">
-          <button type="button" className="btn" onClick={onClose}>
-            {t("vatRates.form.cancel")}
-          </button>
-          <button type="submit" className="btn primary" disabled={busy}>
-            {busy ? t("vatRates.form.saving") : t("vatRates.form.save")}
-          </button>
-        </div>
+        <FormFoot
+          error={error}
+          saving={busy}
+          closeLabel={t("vatRates.form.cancel")}
+          onClose={onClose}
+          busyLabel={t("vatRates.form.saving")}
+          saveLabel={t("vatRates.form.save")}
+          wide
+        />
       </form>
     </Modal>
   );

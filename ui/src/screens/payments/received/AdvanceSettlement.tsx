@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../../api";
-import { useModalClose } from "../../../components/ui";
+import { FormFoot, useModalClose } from "../../../components/ui";
 import { formatMoneyText } from "../../../lib/decimal";
 import { toast } from "../../../lib/toast";
 import { advanceSettlement, detailLabel, type ReceivedInvoice } from "./rules";
@@ -90,14 +90,13 @@ export function AdvanceSettlement({
         </>
       ) : null}
       <p className="muted small">{t("received.detail.advance.foot")}</p>
-      <div className="row end">
-        <button className="btn" onClick={close}>
-          {t("received.detail.advance.cancel")}
-        </button>
-        <button className="btn primary" disabled={saving} onClick={() => void submit()}>
-          {t("received.detail.advance.submit")}
-        </button>
-      </div>
+      <FormFoot
+        saving={saving}
+        closeLabel={t("received.detail.advance.cancel")}
+        onClose={close}
+        saveLabel={t("received.detail.advance.submit")}
+        onSave={submit}
+      />
     </>
   );
 }
