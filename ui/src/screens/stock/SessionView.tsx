@@ -10,9 +10,9 @@ import { confirmDialog } from "../../lib/dialog";
 import { formatDec } from "../../lib/decimal";
 import { formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { useGestiuni } from "../stock/GestiuniPage";
+import { useGestiuni } from "./GestiuniPage";
 import { type Line, type Session, sumTexts } from "./inventory";
-import { SumRow } from "../stock/DocumentFrame";
+import { SumRow } from "./DocumentFrame";
 import { AddLine } from "./AddLineDialog";
 import { LineRow } from "./CountLineRow";
 

@@ -7,7 +7,7 @@ import { DateInput } from "../../components/DateInput";
 import { FormFoot, Modal } from "../../components/ui";
 import { toast } from "../../lib/toast";
 import { committeeJson, currentYear, SESSION_TYPES, type Session, utcToday } from "./inventory";
-import { GestiuneSelect, useSubmit } from "../stock/DocumentFrame";
+import { GestiuneSelect, useSubmit } from "./DocumentFrame";
 
 export function NewSession({
   companyId,

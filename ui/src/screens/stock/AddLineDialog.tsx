@@ -6,7 +6,7 @@ import { FormFoot, Modal } from "../../components/ui";
 import { NumberInput } from "../../components/NumberInput";
 import { CauseOptions } from "./CountLineRow";
 import type { Session } from "./inventory";
-import { GestiuneSelect, ProductSelect, stockProducts, useProducts, useSubmit } from "../stock/DocumentFrame";
+import { GestiuneSelect, ProductSelect, stockProducts, useProducts, useSubmit } from "./DocumentFrame";
 
 /** A line the prefill did not list: a surplus of a product the books hold none of, say. */
 export function AddLine({

@@ -11,7 +11,7 @@ import { confirmDialog } from "../../lib/dialog";
 import { formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useCompanyName } from "../invoices/InvoicesPage";
-import { LinesTable, ListStates } from "../stock/DocumentFrame";
+import { LinesTable, ListStates } from "./DocumentFrame";
 import { currentYear, nextYear, type Session } from "./inventory";
 import { NewSession } from "./NewSessionDialog";
 import { SessionView, StatusPill } from "./SessionView";

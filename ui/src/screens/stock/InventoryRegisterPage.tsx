@@ -8,7 +8,7 @@ import { PageHead } from "../../components/ui";
 import { formatDec } from "../../lib/decimal";
 import { formatAmount, formatDateShort } from "../../lib/format";
 import { useCompanyName } from "../invoices/InvoicesPage";
-import { LinesTable, ListStates, PrintButton, SumRow } from "../stock/DocumentFrame";
+import { LinesTable, ListStates, PrintButton, SumRow } from "./DocumentFrame";
 import { currentYear, type RegisterEntry, shownDates, signed, sumTexts } from "./inventory";
 
 export function InventoryRegisterPage() {
