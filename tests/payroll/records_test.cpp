@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/support/partners_backend.hpp"
-#include "payroll/rates.hpp"
+#include "domain/payroll/rates.hpp"
 
 namespace tovanel {
 namespace {
@@ -129,7 +129,7 @@ TEST(MinWageShortfall, FullTimeBelowTheWageOfItsMonth) {
   };
   for (const Row& r : rows) {
     const auto got =
-        payroll::min_wage_shortfall(r.contract, *util::Decimal::parse(r.gross), r.year, r.month);
+        domain::payroll::min_wage_shortfall(r.contract, *util::Decimal::parse(r.gross), r.year, r.month);
     SCOPED_TRACE(::testing::Message()
                  << r.contract << " " << r.gross << " " << r.year << "-" << r.month);
     ASSERT_EQ(got.has_value(), r.min_wage != nullptr);

@@ -4,7 +4,7 @@
 #include "db/declarations/vat/declared_amounts.hpp"
 #include "db/gl/amounts.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 constexpr const char* kInvoiceRevenue =
@@ -31,4 +31,4 @@ util::Decimal d100_revenue(Pool& pool, std::string_view company_id, std::string_
   return sum.is_negative() ? util::Decimal() : sum;
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations
