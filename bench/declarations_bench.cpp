@@ -184,7 +184,8 @@ void BM_ComputeD300(benchmark::State& state) {
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto data = tovanel::db::declarations::compute_d300_return(pool, "d-co", "2026-03-01", "2026-03-31");
+    auto data =
+        tovanel::db::declarations::compute_d300_return(pool, "d-co", "2026-03-01", "2026-03-31");
     millis.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());

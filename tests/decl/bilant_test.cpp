@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/declarations/duk.hpp"
 #include "decl/support/fake_kit.hpp"
+#include "domain/declarations/duk.hpp"
 #include "support/command_fixture.hpp"
 
 namespace tovanel::testing {
@@ -157,7 +157,8 @@ TEST(BilantRows, ProfitAndLossRowsFromTurnovers) {
 TEST(BilantForm, CountiesAndSizeClasses) {
   const std::vector<std::pair<std::string, int>> counties = {
       {"b", 40}, {" B ", 40}, {"cj ", 12}, {"GR", 42}, {"CL", 41}, {"Cluj", 40}, {"", 40}};
-  for (const auto& [text, number] : counties) EXPECT_EQ(domain::gl::county_number(text), number) << text;
+  for (const auto& [text, number] : counties)
+    EXPECT_EQ(domain::gl::county_number(text), number) << text;
 
   struct Size {
     const char* assets;

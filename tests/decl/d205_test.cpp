@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/declarations/duk.hpp"
 #include "decl/support/fake_kit.hpp"
+#include "domain/declarations/duk.hpp"
 #include "support/command_fixture.hpp"
 
 namespace tovanel::testing {

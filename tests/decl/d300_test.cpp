@@ -60,7 +60,8 @@ TEST(D300Month, EveryRowAndTheControlSum) {
   db.received("r2", "B", "2", "2026-03-11");
   db.received_line("r2", "S", "21", "400.00", "84.00");
 
-  const D300Data data = db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
+  const D300Data data =
+      db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
   EXPECT_EQ(data.invoice_count, 4);
   EXPECT_EQ(data.purchase_invoice_count, 2);
   const D300Rows r = compute_d300_rows(data, submission(), kCompany, "2026-03-01", 0);
@@ -286,8 +287,8 @@ TEST(D300Data, UnreadableAmountsAndMissingRatesAreRefusedByName) {
     SCOPED_TRACE(c.name);
     testing::LedgerDb db;
     c.seed(db);
-    const std::string d300 =
-        refusal([&] { db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31"); });
+    const std::string d300 = refusal(
+        [&] { db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31"); });
     EXPECT_NE(d300.find(c.document), std::string::npos) << d300;
     if (!c.in_totals) continue;
     const std::string totals = refusal(
@@ -306,8 +307,9 @@ TEST(D300Data, DatesCompanyAndCashVat) {
               db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "x");
             }).find("Data de sfârșit"),
             std::string::npos);
-  EXPECT_THROW(db::declarations::compute_d300_return(*db.pool, "nobody", "2026-03-01", "2026-03-31"),
-               AppError);
+  EXPECT_THROW(
+      db::declarations::compute_d300_return(*db.pool, "nobody", "2026-03-01", "2026-03-31"),
+      AppError);
 
   // A cash-VAT invoice paid in three parts: each month gets its share, summing exactly.
   db.exec("UPDATE companies SET cash_vat = 1, cash_vat_start = '2026-01-01' WHERE id = 'c1'");
@@ -385,7 +387,8 @@ TEST(D300Data, CashVatMemoFromTheLedger) {
         text(n.pct) + ")");
   db.recount_day_totals();
   const auto memo =
-      db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31").cash_vat_memo;
+      db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31")
+          .cash_vat_memo;
   EXPECT_EQ((std::vector<std::int64_t>{memo.a_base, memo.a_vat, memo.a1_base, memo.a1_vat}),
             (std::vector<std::int64_t>{1500, 215, 1000, 110}));
   EXPECT_EQ((std::vector<std::int64_t>{memo.b_base, memo.b_vat, memo.b1_base, memo.b1_vat}),

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/declarations/duk.hpp"
 #include "decl/support/declaration_schema.hpp"
 #include "decl/support/fake_kit.hpp"
+#include "domain/declarations/duk.hpp"
 #include "support/command_fixture.hpp"
 
 namespace tovanel::testing {
@@ -213,8 +213,10 @@ TEST_F(D301, WriterRulesComeInOrder) {
   h.d_rec = 0;
   h.temei = 1;
   h.banca = h.cont = "x";
-  EXPECT_THROW(domain::declarations::write_d301_xml(h, {domain::declarations::D301Sectiune{.tip_operatie = 1}},
-                                    domain::declarations::lookup_form_version(domain::declarations::DeclKind::D301, "2025-03-01")),
+  EXPECT_THROW(domain::declarations::write_d301_xml(
+                   h, {domain::declarations::D301Sectiune{.tip_operatie = 1}},
+                   domain::declarations::lookup_form_version(domain::declarations::DeclKind::D301,
+                                                             "2025-03-01")),
                AppError);
 }
 

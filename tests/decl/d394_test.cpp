@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "db/declarations/d394_data.hpp"
-#include "domain/declarations/duk.hpp"
 #include "decl/support/declaration_schema.hpp"
 #include "decl/support/fake_kit.hpp"
+#include "domain/declarations/duk.hpp"
 #include "support/command_fixture.hpp"
 #include "util/json_record.hpp"
 
@@ -49,7 +49,8 @@ TEST(D394Partner, ClassifiesAndNormalisesCodes) {
   const std::pair<const char*, const char*> rates[] = {
       {"19", "19"}, {" 19.00 ", "19"}, {"0.19", "19"}, {"0.09", "9"},  {"9.5", "10"}, {"1", "1"},
       {"0", "0"},   {"", "0"},         {"abc", "0"},   {"-0.5", "-1"}, {"0.005", "1"}};
-  for (const auto& [in, out] : rates) EXPECT_EQ(db::declarations::normalize_vat_rate_text(in), out) << in;
+  for (const auto& [in, out] : rates)
+    EXPECT_EQ(db::declarations::normalize_vat_rate_text(in), out) << in;
 }
 
 TEST(D394Submission, ReadsObjectAndArrayFormsAndRefusesBadValues) {

@@ -71,7 +71,7 @@ TEST(DeclarationFiling, LocksEveryRealMonthOfThePeriod) {
     SCOPED_TRACE(c.period);
     FilingDb db;
     db::declarations::record_declaration_filing(*db.pool, "c1", "D300", c.period, c.last, false,
-                                        std::string("/tmp/x.xml"));
+                                                std::string("/tmp/x.xml"));
     EXPECT_EQ(db.filings(), 1);
     std::vector<std::string> expected;
     for (const auto& m : c.locked) expected.push_back(m + " declaration:D300");
@@ -83,8 +83,8 @@ TEST(DeclarationFiling, KeepsAUserLockAndAddsARowPerExport) {
   FilingDb db;
   db::insert_period_lock(*db.pool, "c1", "2025-03", "manual", std::string("u1"), std::nullopt);
   for (int i = 0; i < 2; ++i)
-    db::declarations::record_declaration_filing(*db.pool, "c1", "D300", "2025-03", std::nullopt, i == 1,
-                                        std::nullopt);
+    db::declarations::record_declaration_filing(*db.pool, "c1", "D300", "2025-03", std::nullopt,
+                                                i == 1, std::nullopt);
   EXPECT_EQ(db.filings(), 2);
   // The user's lock stays as it was; the return adds the lock of what it declares.
   EXPECT_EQ(db.locks(), (std::vector<std::string>{"2025-03 declaration:D300", "2025-03 manual"}));
@@ -99,8 +99,8 @@ TEST(DeclarationFiling, AFailingLockInsertLeavesNoFilingAndIsReported) {
   db.exec(
       "CREATE TRIGGER refuse_lock BEFORE INSERT ON period_locks WHEN NEW.period = '2025-02' "
       "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-  EXPECT_THROW(db::declarations::record_declaration_filing(*db.pool, "c1", "D300", "2025-01",
-                                                   std::string("2025-03"), false, std::nullopt),
+  EXPECT_THROW(db::declarations::record_declaration_filing(
+                   *db.pool, "c1", "D300", "2025-01", std::string("2025-03"), false, std::nullopt),
                AppError);
   EXPECT_EQ(db.filings(), 0);
   EXPECT_TRUE(db.locks().empty());

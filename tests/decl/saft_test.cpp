@@ -25,11 +25,11 @@
 #include "db/declarations/saft_rows.hpp"
 #include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
+#include "decl/support/declaration_schema.hpp"
+#include "decl/support/fake_kit.hpp"
 #include "domain/declarations/duk.hpp"
 #include "domain/declarations/saft/sections.hpp"
 #include "domain/declarations/saft/writer.hpp"
-#include "decl/support/declaration_schema.hpp"
-#include "decl/support/fake_kit.hpp"
 #include "error/app_error.hpp"
 #include "support/command_fixture.hpp"
 #include "util/saft_codes.hpp"
@@ -89,7 +89,8 @@ TEST(SaftPeriod, BoundsByTable) {
     EXPECT_EQ(p.last, c.last);
     EXPECT_EQ(p.kind, c.kind);
   }
-  EXPECT_EQ(domain::declarations::saft::saft_period_months({"2025-04-01", "2025-06-30", SaftKind::Quarter}),
+  EXPECT_EQ(domain::declarations::saft::saft_period_months(
+                {"2025-04-01", "2025-06-30", SaftKind::Quarter}),
             (std::vector<std::string>{"2025-04", "2025-05", "2025-06"}));
   struct Bad {
     std::int64_t year;
@@ -123,11 +124,14 @@ TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
       {"2.345", "2.35"},     {"-2.345", "-2.35"}, {"2.349", "2.35"}, {"-0.004", "0.00"},
       {"1234.5", "1234.50"}, {"7", "7.00"},       {"0.129", "0.13"},
   };
-  for (const auto& [in, out] : texts) EXPECT_EQ(domain::declarations::saft::money_text(saft_dec(in)), out) << in;
+  for (const auto& [in, out] : texts)
+    EXPECT_EQ(domain::declarations::saft::money_text(saft_dec(in)), out) << in;
   EXPECT_EQ(domain::declarations::saft::fixed_text(saft_dec("1.2345675"), 6), "1.234568");
   const auto rate = std::optional<Decimal>(saft_dec("4.9765"));
-  EXPECT_EQ(domain::declarations::saft::lei_of(saft_dec("119"), "EUR", rate, "F1").to_string(), "592.20");
-  EXPECT_EQ(domain::declarations::saft::lei_of(saft_dec("100.123"), "ron", rate, "F1").to_string(), "100.123");
+  EXPECT_EQ(domain::declarations::saft::lei_of(saft_dec("119"), "EUR", rate, "F1").to_string(),
+            "592.20");
+  EXPECT_EQ(domain::declarations::saft::lei_of(saft_dec("100.123"), "ron", rate, "F1").to_string(),
+            "100.123");
   try {
     domain::declarations::saft::lei_of(saft_dec("100"), "RONX", std::nullopt, "factura FA-0009");
     ADD_FAILURE();
@@ -410,7 +414,7 @@ TEST_F(SaftMonth, AQuarterIsGeneratedAgainOnlyOnceADocumentChanged) {
 
 // The partners' balances of a period as its lines give them, summed here from every line.
 db::declarations::SaftPartnerBalances balances_of_lines(MigratedDb& db, const std::string& first,
-                                                const std::string& last) {
+                                                        const std::string& last) {
   db::declarations::SaftPartnerBalances out;
   auto conn = db.pool->acquire();
   auto st = conn->prepare(
@@ -473,7 +477,8 @@ TEST_F(SaftMonth, PartnerBalancesAreThoseOfTheLines) {
   expect_periods();
   {
     auto conn = db.pool->acquire();
-    const auto march = db::declarations::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31");
+    const auto march =
+        db::declarations::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31");
     EXPECT_EQ(march.customers.at("0012345678").opening, saft_dec("150.10"));
     EXPECT_EQ(march.suppliers.at("0023456789").closing, saft_dec("-323.00"));  // 40 - 363
   }
@@ -1021,7 +1026,8 @@ TEST_F(SaftMonth, ReceivedVatIsAlreadyInLei) {
   auto conn = db.pool->acquire();
   std::string out;
   domain::declarations::saft::SaftWriter w([&](std::string_view b) { out += b; });
-  domain::declarations::saft::write_saft_purchase_entries(w, {*conn, "c1", "2026-03-16", "2026-03-16"});
+  domain::declarations::saft::write_saft_purchase_entries(
+      w, {*conn, "c1", "2026-03-16", "2026-03-16"});
   w.finish();
   EXPECT_EQ(value_of(out, "NetTotal"), "500.00");
   EXPECT_EQ(value_of(out, "GrossTotal"), "600.00");
@@ -1060,11 +1066,11 @@ TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
       fs::path(::testing::TempDir()) / ("saft-large-may-" + std::to_string(::getpid()) + ".xml");
   std::vector<std::uint64_t> at_least;
   domain::declarations::saft::write_saft_audit_file(*db.pool, company, period, file,
-                                    [&](std::uint64_t, std::uint64_t bytes) {
-                                      static std::mutex told;
-                                      const std::lock_guard guard(told);
-                                      at_least.push_back(bytes);
-                                    });
+                                                    [&](std::uint64_t, std::uint64_t bytes) {
+                                                      static std::mutex told;
+                                                      const std::lock_guard guard(told);
+                                                      at_least.push_back(bytes);
+                                                    });
   std::ifstream in(file, std::ios::binary);
   const std::string written_file(std::istreambuf_iterator<char>(in), {});
   // Compared without printing tens of megabytes: the first difference is shown.
@@ -1112,8 +1118,8 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
   db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
   try {
-    domain::declarations::saft::saft_audit_text(*db.pool, company,
-                                domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt));
+    domain::declarations::saft::saft_audit_text(
+        *db.pool, company, domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt));
     ADD_FAILURE();
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
@@ -1124,8 +1130,8 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
       "UPDATE gl_journal SET transaction_date = '2026-05-30' WHERE id = 'x1';"
       "UPDATE gl_entry SET debit = 'unu' WHERE id = 'x1a'");
   try {
-    domain::declarations::saft::saft_audit_text(*db.pool, company,
-                                domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt));
+    domain::declarations::saft::saft_audit_text(
+        *db.pool, company, domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt));
     ADD_FAILURE();
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
@@ -1191,7 +1197,8 @@ TEST_F(SaftMonth, WhileAnotherWriterHoldsTheBooksTheFileIsReadOnOneConnection) {
   preview(std::nullopt, 1);
   const db::Company company = db::fetch_company(*db.pool, "c1");
   const auto quarter = domain::declarations::saft::saft_period_bounds(2026, std::nullopt, 1);
-  const std::string at_once = domain::declarations::saft::saft_audit_text(*db.pool, company, quarter);
+  const std::string at_once =
+      domain::declarations::saft::saft_audit_text(*db.pool, company, quarter);
   auto writer = db.pool->acquire();
   writer->exec("BEGIN IMMEDIATE");
   const std::string alone = domain::declarations::saft::saft_audit_text(*db.pool, company, quarter);
@@ -1216,7 +1223,8 @@ TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
   const db::Company company = db::fetch_company(*db.pool, "c1");
   const auto may = domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt);
   const auto march = domain::declarations::saft::saft_period_bounds(2026, 3, std::nullopt);
-  const auto year = domain::declarations::saft::saft_period_bounds(2025, std::nullopt, std::nullopt);
+  const auto year =
+      domain::declarations::saft::saft_period_bounds(2025, std::nullopt, std::nullopt);
   struct Case {
     const char* what;
     std::string spoil, mend;
@@ -1260,7 +1268,8 @@ TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
     EXPECT_NE(refused.find(c.document), std::string::npos) << refused;
     EXPECT_NE(refused.find(c.text), std::string::npos) << refused;
     db.exec(c.mend);
-    if (c.period) EXPECT_NO_THROW(domain::declarations::saft::saft_audit_text(*db.pool, company, *c.period));
+    if (c.period)
+      EXPECT_NO_THROW(domain::declarations::saft::saft_audit_text(*db.pool, company, *c.period));
   }
 }
 

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "decl/support/declaration_schema.hpp"
 #include "domain/declarations/d100.hpp"
 #include "domain/declarations/d101.hpp"
 #include "domain/declarations/d700.hpp"
 #include "domain/declarations/d710.hpp"
 #include "domain/declarations/evidence.hpp"
-#include "decl/support/declaration_schema.hpp"
 #include "domain/declarations/tax_year.hpp"
 #include "error/app_error.hpp"
 #include "util/json.hpp"

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "db/bank/bnr_rates.hpp"
-#include "domain/declarations/duk.hpp"
 #include "decl/support/declaration_schema.hpp"
 #include "decl/support/fake_kit.hpp"
+#include "domain/declarations/duk.hpp"
 #include "support/command_fixture.hpp"
 
 namespace tovanel::testing {

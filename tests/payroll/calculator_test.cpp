@@ -14,7 +14,9 @@ using util::Decimal;
 using util::Json;
 
 Decimal calculator_d(const char* text) { return *Decimal::parse(text); }
-PayrollRates rates(int year, unsigned month) { return domain::payroll::require_payroll_rates(year, month); }
+PayrollRates rates(int year, unsigned month) {
+  return domain::payroll::require_payroll_rates(year, month);
+}
 
 TEST(PayrollRates, TableByMonthAndRefusalOfMissingMonths) {
   struct Row {
@@ -131,30 +133,35 @@ TEST(SalaryCalculator, PersonalDeductionBrackets) {
   for (const Row& r : rows) {
     const PayrollRates month = rates(r.year, r.month);
     const Decimal gross = month.min_wage + calculator_d(r.above);
-    EXPECT_EQ(domain::payroll::compute_personal_deduction(gross, r.dependants, month), Decimal(r.expected))
+    EXPECT_EQ(domain::payroll::compute_personal_deduction(gross, r.dependants, month),
+              Decimal(r.expected))
         << r.year << "-" << r.month << " mw+" << r.above << " dependants " << r.dependants;
   }
 }
 
 TEST(SalaryCalculator, DeductionCutOffAndChildrenSupplement) {
   const PayrollRates march = rates(2026, 3);
-  EXPECT_EQ(domain::payroll::cap_personal_deduction(calculator_d("810"), calculator_d("6050"), march),
-            calculator_d("810"));
-  EXPECT_EQ(domain::payroll::cap_personal_deduction(calculator_d("810"), calculator_d("6050.01"), march),
-            Decimal());
-  EXPECT_EQ(domain::payroll::cap_personal_deduction(calculator_d("-1"), calculator_d("4050"), march),
-            Decimal());
-  EXPECT_EQ(domain::payroll::cap_personal_deduction(calculator_d("810.5"), calculator_d("4050"), march)
-                .to_string(),
-            "810.5");
+  EXPECT_EQ(
+      domain::payroll::cap_personal_deduction(calculator_d("810"), calculator_d("6050"), march),
+      calculator_d("810"));
+  EXPECT_EQ(
+      domain::payroll::cap_personal_deduction(calculator_d("810"), calculator_d("6050.01"), march),
+      Decimal());
+  EXPECT_EQ(
+      domain::payroll::cap_personal_deduction(calculator_d("-1"), calculator_d("4050"), march),
+      Decimal());
+  EXPECT_EQ(
+      domain::payroll::cap_personal_deduction(calculator_d("810.5"), calculator_d("4050"), march)
+          .to_string(),
+      "810.5");
   EXPECT_EQ(domain::payroll::total_personal_deduction(calculator_d("810"), calculator_d("100"),
-                                              calculator_d("7000"), march),
+                                                      calculator_d("7000"), march),
             calculator_d("100"));
   EXPECT_EQ(domain::payroll::total_personal_deduction(calculator_d("810"), calculator_d("100"),
-                                              calculator_d("4050"), march),
+                                                      calculator_d("4050"), march),
             calculator_d("910"));
   EXPECT_EQ(domain::payroll::total_personal_deduction(calculator_d("810"), calculator_d("-100"),
-                                              calculator_d("4050"), march),
+                                                      calculator_d("4050"), march),
             calculator_d("810"));
 }
 
@@ -178,7 +185,7 @@ TEST(SalaryCalculator, NonTaxableAmountOfTheMinimumWage) {
   };
   for (const Row& r : rows) {
     EXPECT_EQ(domain::payroll::compute_carve_out(r.beneficiary, r.contract, calculator_d(r.base),
-                                         calculator_d(r.gross), rates(r.year, r.month)),
+                                                 calculator_d(r.gross), rates(r.year, r.month)),
               Decimal(r.expected))
         << r.year << "-" << r.month << " " << r.contract << " base " << r.base << " gross "
         << r.gross;

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/support/partners_backend.hpp"
-#include "domain/declarations/duk.hpp"
 #include "decl/support/fake_kit.hpp"
+#include "domain/declarations/duk.hpp"
 
 namespace tovanel {
 namespace {

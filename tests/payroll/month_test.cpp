@@ -83,8 +83,8 @@ TEST(PayrollMonthPieces, PartTimeMinimumBase) {
       {"0", "P4", false, &jan, 18, 18, std::nullopt},
   };
   for (const Row& r : rows) {
-    const auto m = domain::payroll::compute_part_time_min_contributions(month_d(r.gross), r.contract,
-                                                                r.exempt, *r.rates, r.days, r.nzl);
+    const auto m = domain::payroll::compute_part_time_min_contributions(
+        month_d(r.gross), r.contract, r.exempt, *r.rates, r.days, r.nzl);
     ASSERT_EQ(m.has_value(), r.out.has_value()) << r.gross << " " << r.days << "/" << r.nzl;
     if (m) {
       EXPECT_EQ(m->minimum_base, Decimal((*r.out)[0]));

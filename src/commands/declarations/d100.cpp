@@ -83,7 +83,8 @@ struct ExportD100Args {
 };
 TOVANEL_JSON_RECORD(ExportD100Args, params)
 
-domain::declarations::D100ComputeResult compute_d100(const AppState& state, const ComputeD100Args& a) {
+domain::declarations::D100ComputeResult compute_d100(const AppState& state,
+                                                     const ComputeD100Args& a) {
   keep_typed_eur_rate(state, a);
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
   domain::declarations::D100MainFigures f;
@@ -93,7 +94,8 @@ domain::declarations::D100ComputeResult compute_d100(const AppState& state, cons
   f.micro = company.tax_regime == "micro";
   f.quarter = a.quarter;
   f.year = a.year;
-  const domain::declarations::TaxYearFigures& figures = domain::declarations::tax_year_figures(a.year);
+  const domain::declarations::TaxYearFigures& figures =
+      domain::declarations::tax_year_figures(a.year);
   if (f.micro) {
     f.base = db::declarations::d100_revenue(state.pool(), a.company_id, a.period_from, a.period_to);
     const bool listed = a.caen && domain::declarations::is_listed_micro_activity(*a.caen);
@@ -111,7 +113,8 @@ domain::declarations::D100ComputeResult compute_d100(const AppState& state, cons
       std::optional<util::Decimal> kept =
           db::stored_month_end_rate(state.pool(), a.company_id, "EUR", december);
       if (!kept) kept = db::stored_bnr_rate(state.pool(), "EUR", december + "-31");
-      eur_ron = domain::declarations::micro_eur_rate(a.year, kept, db::last_bank_day_of_month(december));
+      eur_ron =
+          domain::declarations::micro_eur_rate(a.year, kept, db::last_bank_day_of_month(december));
     }
     f.rate = domain::declarations::micro_rate(a.year, to_date, listed, eur_ron);
     ceiling = domain::declarations::micro_regime_ceiling(a.year, to_date, eur_ron);
@@ -137,7 +140,8 @@ std::string preview_d100_xml(const AppState&, const PreviewD100Args& a) {
   return domain::declarations::write_d100_xml(a.header);
 }
 
-domain::declarations::ExportResult export_d100_xml(const AppState& state, const ExportD100Args& args) {
+domain::declarations::ExportResult export_d100_xml(const AppState& state,
+                                                   const ExportD100Args& args) {
   const D100ExportParams& a = args.params;
   domain::declarations::DeclarationExport request;
   request.company_id = a.company_id;
@@ -147,8 +151,9 @@ domain::declarations::ExportResult export_d100_xml(const AppState& state, const 
   request.dest_path = a.dest_path;
   request.skip_duk_override = a.skip_duk_override.value_or(false);
   request.months = {request.period};
-  return domain::declarations::export_declaration(state.pool(), domain::declarations::installed_duk_kit(), request,
-                                  [&](auto&) { return domain::declarations::write_d100_xml(a.header); });
+  return domain::declarations::export_declaration(
+      state.pool(), domain::declarations::installed_duk_kit(), request,
+      [&](auto&) { return domain::declarations::write_d100_xml(a.header); });
 }
 
 }  // namespace

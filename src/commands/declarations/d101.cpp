@@ -106,7 +106,8 @@ std::string preview_d101_xml(const AppState&, const PreviewD101Args& a) {
   return domain::declarations::write_d101_xml(a.header);
 }
 
-domain::declarations::ExportResult export_d101_xml(const AppState& state, const ExportD101Args& args) {
+domain::declarations::ExportResult export_d101_xml(const AppState& state,
+                                                   const ExportD101Args& args) {
   const D101ExportParams& a = args.params;
   domain::declarations::DeclarationExport request;
   request.company_id = a.company_id;
@@ -117,8 +118,9 @@ domain::declarations::ExportResult export_d101_xml(const AppState& state, const 
   request.dest_path = a.dest_path;
   request.skip_duk_override = a.skip_duk_override.value_or(false);
   request.months = {request.period};
-  return domain::declarations::export_declaration(state.pool(), domain::declarations::installed_duk_kit(), request,
-                                  [&](auto&) { return domain::declarations::write_d101_xml(a.header); });
+  return domain::declarations::export_declaration(
+      state.pool(), domain::declarations::installed_duk_kit(), request,
+      [&](auto&) { return domain::declarations::write_d101_xml(a.header); });
 }
 
 }  // namespace

@@ -135,27 +135,32 @@ std::string build_d301(const AppState& state, const std::string& company_id, std
                        std::int32_t an, std::uint8_t d_rec,
                        const std::vector<domain::declarations::D301Sectiune>& rows) {
   const std::string from = first_day(luna, an);
-  const domain::declarations::FormVersion version = domain::declarations::lookup_form_version(domain::declarations::DeclKind::D301, from);
+  const domain::declarations::FormVersion version =
+      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D301, from);
   const db::Company c = db::fetch_company(state.pool(), company_id);
-  const domain::declarations::D301Company company{c.legal_name, c.address, c.city,      c.county,   c.phone,
-                                  c.email,      c.iban,    c.bank_name, c.vat_payer};
-  const domain::declarations::D301Header header =
-      domain::declarations::build_d301_header(company, declarations_d301_digits_of(c.cui), luna, an, d_rec);
+  const domain::declarations::D301Company company{c.legal_name, c.address,   c.city,
+                                                  c.county,     c.phone,     c.email,
+                                                  c.iban,       c.bank_name, c.vat_payer};
+  const domain::declarations::D301Header header = domain::declarations::build_d301_header(
+      company, declarations_d301_digits_of(c.cui), luna, an, d_rec);
   return domain::declarations::write_d301_xml(header, rows, version);
 }
 
-std::vector<db::declarations::D301Row> aggregate_d301_rows(const AppState& state, const AggregateArgs& a) {
+std::vector<db::declarations::D301Row> aggregate_d301_rows(const AppState& state,
+                                                           const AggregateArgs& a) {
   const std::string from = first_day(a.luna, a.an);
   const db::Company c = db::fetch_company(state.pool(), a.company_id);
   if (c.vat_payer) throw AppError::validation(std::string(kVatPayer));
-  return db::declarations::propose_d301_rows(state.pool(), a.company_id, from, last_day(a.luna, a.an));
+  return db::declarations::propose_d301_rows(state.pool(), a.company_id, from,
+                                             last_day(a.luna, a.an));
 }
 
 std::string preview_d301_xml(const AppState& state, const PreviewD301Args& a) {
   return build_d301(state, a.company_id, a.luna, a.an, a.d_rec, a.data.sectiuni);
 }
 
-domain::declarations::ExportResult export_d301_xml(const AppState& state, const ExportD301Args& args) {
+domain::declarations::ExportResult export_d301_xml(const AppState& state,
+                                                   const ExportD301Args& args) {
   const D301ExportParams& p = args.params;
   util::validate_export_path(p.dest_path);
   domain::declarations::DeclarationExport request;
@@ -167,9 +172,10 @@ domain::declarations::ExportResult export_d301_xml(const AppState& state, const 
   request.dest_path = p.dest_path;
   request.skip_duk_override = p.skip_duk_override.value_or(false);
   request.months = {request.period};
-  return domain::declarations::export_declaration(state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto&) {
-    return build_d301(state, p.company_id, p.luna, p.an, p.d_rec, p.data.sectiuni);
-  });
+  return domain::declarations::export_declaration(
+      state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto&) {
+        return build_d301(state, p.company_id, p.luna, p.an, p.d_rec, p.data.sectiuni);
+      });
 }
 
 }  // namespace

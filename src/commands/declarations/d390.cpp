@@ -95,7 +95,8 @@ struct ExportD390Args {
 };
 TOVANEL_JSON_RECORD(ExportD390Args, company_id, period_from, period_to, dest_path, submission)
 
-domain::declarations::D390Submission declarations_d390_header(const std::optional<D390SubmissionArg>& s) {
+domain::declarations::D390Submission declarations_d390_header(
+    const std::optional<D390SubmissionArg>& s) {
   domain::declarations::D390Submission out;
   if (!s) return out;
   out.nume_declar = s->nume_declar.value_or("");
@@ -116,14 +117,17 @@ std::string build_d390(const AppState& state, const std::string& company_id,
                        const std::string& from, const std::string& to,
                        const domain::declarations::D390Submission& submission) {
   const db::Company company = db::fetch_company(state.pool(), company_id);
-  const db::declarations::D390Data data = db::declarations::collect_d390_data(state.pool(), company_id, from, to);
+  const db::declarations::D390Data data =
+      db::declarations::collect_d390_data(state.pool(), company_id, from, to);
   if (data.operations.empty()) throw AppError::validation(std::string(kNothing));
-  const domain::declarations::FormVersion version = domain::declarations::lookup_form_version(domain::declarations::DeclKind::D390, from);
+  const domain::declarations::FormVersion version =
+      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D390, from);
   return domain::declarations::write_d390_xml(data, submission, d390_company(company), version);
 }
 
 db::declarations::D390Data compute_d390(const AppState& state, const D390PeriodArgs& a) {
-  return db::declarations::collect_d390_data(state.pool(), a.company_id, a.period_from, a.period_to);
+  return db::declarations::collect_d390_data(state.pool(), a.company_id, a.period_from,
+                                             a.period_to);
 }
 
 std::string preview_d390_xml(const AppState& state, const PreviewD390Args& a) {

@@ -88,16 +88,21 @@ std::string build_d394(const AppState& state, const std::string& company_id,
                        const std::string& from, const std::string& to,
                        const domain::declarations::D394Submission& submission,
                        std::vector<domain::declarations::ValidationIssue>& warnings) {
-  const domain::declarations::FormVersion version = domain::declarations::lookup_form_version(domain::declarations::DeclKind::D394, from);
+  const domain::declarations::FormVersion version =
+      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D394, from);
   const db::Company c = db::fetch_company(state.pool(), company_id);
-  const db::declarations::D394Data data = db::declarations::collect_d394_data(state.pool(), company_id, from, to);
-  const domain::declarations::D394Sections sections = domain::declarations::build_d394_sections(data, submission, from, warnings);
-  return domain::declarations::write_d394_xml(sections, submission,
-                              {c.cui, c.legal_name, c.address, c.city, c.county}, version);
+  const db::declarations::D394Data data =
+      db::declarations::collect_d394_data(state.pool(), company_id, from, to);
+  const domain::declarations::D394Sections sections =
+      domain::declarations::build_d394_sections(data, submission, from, warnings);
+  return domain::declarations::write_d394_xml(
+      sections, submission, {c.cui, c.legal_name, c.address, c.city, c.county}, version);
 }
 
-db::declarations::D394Data compute_d394(const AppState& state, const DeclarationsD394PeriodArgs& a) {
-  return db::declarations::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to);
+db::declarations::D394Data compute_d394(const AppState& state,
+                                        const DeclarationsD394PeriodArgs& a) {
+  return db::declarations::collect_d394_data(state.pool(), a.company_id, a.period_from,
+                                             a.period_to);
 }
 
 D394Preview preview_d394_xml(const AppState& state, const DeclarationsD394PreviewArgs& a) {
@@ -108,7 +113,7 @@ D394Preview preview_d394_xml(const AppState& state, const DeclarationsD394Previe
 }
 
 domain::declarations::ExportResult export_d394_official(const AppState& state,
-                                        const DeclarationsD394ExportArgs& a) {
+                                                        const DeclarationsD394ExportArgs& a) {
   util::validate_export_path(a.dest_path);
   const auto months = declared_months(a.submission.tip_d394, a.period_from, a.period_to);
   domain::declarations::lookup_form_version(domain::declarations::DeclKind::D394, a.period_from);

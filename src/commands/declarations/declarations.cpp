@@ -148,7 +148,8 @@ std::string period_date(const std::string& from) {
   return from;
 }
 
-domain::declarations::D300Company d300_company(const AppState& state, const std::string& company_id) {
+domain::declarations::D300Company d300_company(const AppState& state,
+                                               const std::string& company_id) {
   const db::Company c = db::fetch_company(state.pool(), company_id);
   return {c.cui, c.legal_name, c.address, c.city, c.county};
 }
@@ -156,16 +157,19 @@ domain::declarations::D300Company d300_company(const AppState& state, const std:
 // Figures, rows and XML of a period, as the preview and the export both build them.
 std::string build_d300(const AppState& state, const std::string& company_id,
                        const std::string& from, const std::string& to,
-                       const domain::declarations::D300Submission& submission, const domain::declarations::FormVersion& version,
+                       const domain::declarations::D300Submission& submission,
+                       const domain::declarations::FormVersion& version,
                        const domain::declarations::D300Company& company,
                        std::vector<domain::declarations::ValidationIssue>* warnings = nullptr) {
   const std::int64_t capital = db::sum_capital_good_adjustments(
       state.pool(), company_id, declarations_month_of(from), declarations_month_of(to));
-  const db::declarations::D300Data data = db::declarations::compute_d300_return(state.pool(), company_id, from, to);
+  const db::declarations::D300Data data =
+      db::declarations::compute_d300_return(state.pool(), company_id, from, to);
   if (warnings)
     for (const auto& w : data.warnings)
       warnings->push_back({"warning", "D300_FARA_NOTA", w, std::string(kNoNoteHint)});
-  const domain::declarations::D300Rows rows = domain::declarations::compute_d300_rows(data, submission, company, from, capital);
+  const domain::declarations::D300Rows rows =
+      domain::declarations::compute_d300_rows(data, submission, company, from, capital);
   return domain::declarations::write_d300_xml(rows, version);
 }
 
@@ -184,7 +188,8 @@ std::string declarations_text2(const util::Decimal& d) {
 }
 
 // Groups of the highest rate first; equal rates keep their order.
-std::vector<db::declarations::D300VatGroup> highest_rate_first(std::vector<db::declarations::D300VatGroup> g) {
+std::vector<db::declarations::D300VatGroup> highest_rate_first(
+    std::vector<db::declarations::D300VatGroup> g) {
   const auto key = [](const db::declarations::D300VatGroup& x) {
     const auto r = util::Decimal::parse_with_exponent(x.vat_rate).value_or(util::Decimal());
     return r.checked_mul(100).value_or(util::Decimal()).round_dp(0, util::RoundingMode::HalfEven);
@@ -280,7 +285,8 @@ util::Json compute_d300(const AppState& state, const DeclarationsPeriodArgs& a) 
     if (!tip && domain::declarations::period_months_of_type(t, a.period_from, a.period_to)) tip = t;
   if (!tip) return out;
   try {
-    domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300, period_date(a.period_from));
+    domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300,
+                                              period_date(a.period_from));
     domain::declarations::D300Submission submission;
     submission.tip_decont = *tip;
     const std::int64_t capital = db::sum_capital_good_adjustments(
@@ -308,9 +314,8 @@ constexpr std::string_view kEarlierFilingHint =
     "schimbă obligația.";
 
 // A filing of the same months made earlier: the new file is a second filing of them.
-std::optional<domain::declarations::ValidationIssue> earlier_d300_filing(const AppState& state,
-                                                         const std::string& company_id,
-                                                         const std::vector<std::string>& months) {
+std::optional<domain::declarations::ValidationIssue> earlier_d300_filing(
+    const AppState& state, const std::string& company_id, const std::vector<std::string>& months) {
   for (const auto& f : db::declarations::list_declaration_filings(state.pool(), company_id)) {
     if (f.kind != "D300" || f.period != months.front()) continue;
     const auto day = std::chrono::floor<std::chrono::days>(
@@ -329,17 +334,21 @@ std::optional<domain::declarations::ValidationIssue> earlier_d300_filing(const A
 std::string preview_d300_xml(const AppState& state, const PreviewD300Args& a) {
   const std::string date = period_date(a.period_from);
   domain::declarations::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
-  const domain::declarations::FormVersion version = domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300, date);
+  const domain::declarations::FormVersion version =
+      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300, date);
   const domain::declarations::D300Company company = d300_company(state, a.company_id);
   return build_d300(state, a.company_id, a.period_from, a.period_to, a.submission, version,
                     company);
 }
 
-domain::declarations::ExportResult export_d300_official(const AppState& state, const ExportD300Args& a) {
+domain::declarations::ExportResult export_d300_official(const AppState& state,
+                                                        const ExportD300Args& a) {
   util::validate_export_path(a.dest_path);
   const std::string date = period_date(a.period_from);
-  const auto months = domain::declarations::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
-  const domain::declarations::FormVersion version = domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300, date);
+  const auto months =
+      domain::declarations::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
+  const domain::declarations::FormVersion version =
+      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300, date);
   const domain::declarations::D300Company company = d300_company(state, a.company_id);
   domain::declarations::DeclarationExport request;
   request.company_id = a.company_id;
@@ -353,7 +362,7 @@ domain::declarations::ExportResult export_d300_official(const AppState& state, c
   return domain::declarations::export_declaration(
       state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto& warnings) {
         const auto gap = db::declarations::received_vat_breakdown_gap(state.pool(), a.company_id,
-                                                              a.period_from, a.period_to);
+                                                                      a.period_from, a.period_to);
         std::optional<domain::declarations::ValidationIssue> breakdown;
         if (gap.count >= 1)
           breakdown = domain::declarations::ValidationIssue{
@@ -362,8 +371,8 @@ domain::declarations::ExportResult export_d300_official(const AppState& state, c
                   kDeclarationsBreakdown, gap.count,
                   gap.difference.round_dp(0, util::RoundingMode::HalfAwayFromZero).to_string()),
               std::string(kBreakdownHint)};
-        auto storno = domain::declarations::count_storno_draft_credit_notes(state.pool(), a.company_id,
-                                                            a.period_from, a.period_to);
+        auto storno = domain::declarations::count_storno_draft_credit_notes(
+            state.pool(), a.company_id, a.period_from, a.period_to);
         std::vector<domain::declarations::ValidationIssue> ledger;
         std::string xml = build_d300(state, a.company_id, a.period_from, a.period_to, a.submission,
                                      version, company, &ledger);
@@ -386,7 +395,8 @@ void set_declaration_filing_status(const AppState& state, const DeclarationsSetS
                                                                "REJECTED"};
   if (std::find(kAllowed.begin(), kAllowed.end(), a.new_status) == kAllowed.end())
     throw AppError::validation(fmt::format(kDeclarationsBadStatus, a.new_status, kStatuses));
-  if (!db::declarations::set_declaration_filing_status(state.pool(), a.id, a.company_id, a.new_status))
+  if (!db::declarations::set_declaration_filing_status(state.pool(), a.id, a.company_id,
+                                                       a.new_status))
     throw AppError::not_found();
 }
 
@@ -395,12 +405,13 @@ void delete_declaration_filing(const AppState& state, const FilingKey& a) {
 }
 
 std::vector<domain::declarations::ValidationIssue> preflight_declaration(const AppState& state,
-                                                         const PreflightArgs& a) {
-  return domain::declarations::preflight_declaration(state.pool(), a.company_id, a.kind, a.period_from,
-                                     a.period_to);
+                                                                         const PreflightArgs& a) {
+  return domain::declarations::preflight_declaration(state.pool(), a.company_id, a.kind,
+                                                     a.period_from, a.period_to);
 }
 
-domain::declarations::DukOutcome validate_declaration_xml(const AppState&, const ValidateXmlArgs& a) {
+domain::declarations::DukOutcome validate_declaration_xml(const AppState&,
+                                                          const ValidateXmlArgs& a) {
   // Exact codes only: the validator is named by them on its command line.
   const auto kind = domain::declarations::parse_decl_kind(a.decl_kind);
   if (!kind || domain::declarations::decl_kind_code(*kind) != a.decl_kind)

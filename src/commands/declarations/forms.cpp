@@ -106,36 +106,42 @@ void from_json(const util::Json& in, ExportD710Args& out) {
   domain::declarations::read_field(in, "params", out.params);
 }
 
-domain::declarations::ExportResult export_form(const AppState& state, domain::declarations::DeclKind kind,
-                               const std::string& dest_path, bool skip_duk_override,
-                               const std::function<std::string()>& build) {
+domain::declarations::ExportResult export_form(const AppState& state,
+                                               domain::declarations::DeclKind kind,
+                                               const std::string& dest_path, bool skip_duk_override,
+                                               const std::function<std::string()>& build) {
   domain::declarations::DeclarationExport request;
   request.validator_kind = kind;
   request.kind = std::string(domain::declarations::decl_kind_code(kind));
   request.dest_path = dest_path;
   request.skip_duk_override = skip_duk_override;
   request.record_filing = false;
-  return domain::declarations::export_declaration(state.pool(), domain::declarations::installed_duk_kit(), request,
-                                  [&](auto&) { return build(); });
+  return domain::declarations::export_declaration(state.pool(),
+                                                  domain::declarations::installed_duk_kit(),
+                                                  request, [&](auto&) { return build(); });
 }
 
 std::string preview_d700_xml(const AppState&, const PreviewD700Args& a) {
   return domain::declarations::write_d700_xml(a.input, util::today_local_iso());
 }
 
-domain::declarations::ExportResult export_d700_xml(const AppState& state, const ExportD700Args& args) {
+domain::declarations::ExportResult export_d700_xml(const AppState& state,
+                                                   const ExportD700Args& args) {
   const auto& a = args.params;
-  return export_form(state, domain::declarations::DeclKind::D700, a.dest_path, a.skip_duk_override.value_or(false),
-                     [&] { return domain::declarations::write_d700_xml(a.input, util::today_local_iso()); });
+  return export_form(
+      state, domain::declarations::DeclKind::D700, a.dest_path, a.skip_duk_override.value_or(false),
+      [&] { return domain::declarations::write_d700_xml(a.input, util::today_local_iso()); });
 }
 
 std::string preview_d710_xml(const AppState&, const PreviewD710Args& a) {
   return domain::declarations::write_d710_xml(a.input);
 }
 
-domain::declarations::ExportResult export_d710_xml(const AppState& state, const ExportD710Args& args) {
+domain::declarations::ExportResult export_d710_xml(const AppState& state,
+                                                   const ExportD710Args& args) {
   const auto& a = args.params;
-  return export_form(state, domain::declarations::DeclKind::D710, a.dest_path, a.skip_duk_override.value_or(false),
+  return export_form(state, domain::declarations::DeclKind::D710, a.dest_path,
+                     a.skip_duk_override.value_or(false),
                      [&] { return domain::declarations::write_d710_xml(a.input); });
 }
 

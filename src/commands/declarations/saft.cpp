@@ -126,7 +126,8 @@ domain::declarations::saft::SaftPeriod saft_period_of(const SaftOfficialParams& 
 void saft_prepare(const AppState& state, const SaftOfficialParams& p,
                   const domain::declarations::saft::SaftPeriod& period) {
   if (period.kind != domain::declarations::saft::SaftKind::Year)
-    domain::declarations::saft::prepare_saft_export(state.pool(), p.company_id, period.first, period.last);
+    domain::declarations::saft::prepare_saft_export(state.pool(), p.company_id, period.first,
+                                                    period.last);
 }
 
 std::string preview_saft_official_xml(const AppState& state, const PreviewSaftArgs& a) {
@@ -177,7 +178,8 @@ PreviewHit search_saft_official_preview(const SaftSearchArgs& a) {
   return search_preview_pages(a.preview_id, a.text, a.from_page);
 }
 
-domain::declarations::ExportResult export_saft_official(const AppState& state, const ExportSaftArgs& a) {
+domain::declarations::ExportResult export_saft_official(const AppState& state,
+                                                        const ExportSaftArgs& a) {
   const SaftOfficialParams& p = a.params;
   util::validate_export_path(p.dest_path);
   const auto period = saft_period_of(p);
@@ -193,7 +195,8 @@ domain::declarations::ExportResult export_saft_official(const AppState& state, c
   } else {
     request.months = domain::declarations::saft::saft_period_months(period);
     request.period = request.months.front();
-    if (period.kind == domain::declarations::saft::SaftKind::Quarter) request.last_period = request.months.back();
+    if (period.kind == domain::declarations::saft::SaftKind::Quarter)
+      request.last_period = request.months.back();
   }
   request.dest_path = p.dest_path;
   request.skip_duk_override = a.skip_duk_override;
@@ -209,8 +212,8 @@ domain::declarations::ExportResult export_saft_official(const AppState& state, c
 }
 
 std::string export_saft_d406(const AppState& state, const SimpleSaftArgs& a) {
-  return domain::declarations::saft::build_simple_d406_xml(state.pool(), a.params.company_id, a.params.year,
-                                           a.params.month);
+  return domain::declarations::saft::build_simple_d406_xml(state.pool(), a.params.company_id,
+                                                           a.params.year, a.params.month);
 }
 
 }  // namespace

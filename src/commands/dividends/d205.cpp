@@ -36,7 +36,8 @@ std::string preview_d205_xml(const AppState& state, const PreviewD205Args& a) {
   return domain::dividends::build_d205_xml(state.pool(), company, a.year, a.is_rectificative);
 }
 
-domain::declarations::ExportResult export_d205_official(const AppState& state, const ExportD205Args& a) {
+domain::declarations::ExportResult export_d205_official(const AppState& state,
+                                                        const ExportD205Args& a) {
   const D205ExportParams& p = a.params;
   domain::declarations::DeclarationExport request;
   request.company_id = p.company_id;
@@ -47,7 +48,8 @@ domain::declarations::ExportResult export_d205_official(const AppState& state, c
   request.dest_path = p.dest_path;
   request.skip_duk_override = a.skip_duk_override;
   return domain::declarations::export_declaration(
-      state.pool(), domain::declarations::installed_duk_kit(), request, [&](std::vector<domain::declarations::ValidationIssue>&) {
+      state.pool(), domain::declarations::installed_duk_kit(), request,
+      [&](std::vector<domain::declarations::ValidationIssue>&) {
         const db::Company company = db::fetch_company(state.pool(), p.company_id);
         return domain::dividends::build_d205_xml(state.pool(), company, p.year, p.is_rectificative);
       });
@@ -72,7 +74,8 @@ std::string preview_d207_xml(const AppState& state, const PreviewD205Args& a) {
 }
 
 // Runs the validator when the kit has one for D207; the answer says whether it did.
-domain::declarations::ExportResult export_d207_official(const AppState& state, const ExportD207Args& a) {
+domain::declarations::ExportResult export_d207_official(const AppState& state,
+                                                        const ExportD207Args& a) {
   const D207ExportParams& p = a.params;
   domain::declarations::DeclarationExport request;
   request.company_id = p.company_id;
@@ -82,7 +85,8 @@ domain::declarations::ExportResult export_d207_official(const AppState& state, c
   request.is_rectificative = p.is_rectificative;
   request.dest_path = p.dest_path;
   return domain::declarations::export_declaration(
-      state.pool(), domain::declarations::installed_duk_kit(), request, [&](std::vector<domain::declarations::ValidationIssue>&) {
+      state.pool(), domain::declarations::installed_duk_kit(), request,
+      [&](std::vector<domain::declarations::ValidationIssue>&) {
         const db::Company company = db::fetch_company(state.pool(), p.company_id);
         return domain::dividends::build_d207_xml(state.pool(), company, p.year, p.is_rectificative);
       });

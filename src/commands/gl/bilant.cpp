@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "commands/declarations/export_records.hpp"
-#include "domain/gl/bilant.hpp"
 #include "domain/declarations/export.hpp"
+#include "domain/gl/bilant.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
 
@@ -45,15 +45,16 @@ std::string preview_bilant_xml(const AppState& state, const PreviewBilantArgs& a
 
 // Built before the destination is looked at, so a bad CAEN or county is named first. The
 // year is no month: nothing is locked, and no validator runs on this declaration.
-domain::declarations::ExportResult export_bilant_xml(const AppState& state, const ExportBilantArgs& a) {
+domain::declarations::ExportResult export_bilant_xml(const AppState& state,
+                                                     const ExportBilantArgs& a) {
   const std::string xml = domain::gl::build_bilant_xml(state.pool(), request_of(a));
   domain::declarations::DeclarationExport request;
   request.company_id = a.company_id;
   request.kind = "BILANT";
   request.period = fmt::format("{:04}", a.year);
   request.dest_path = a.dest_path;
-  domain::declarations::ExportResult r = domain::declarations::export_declaration(state.pool(), domain::declarations::installed_duk_kit(), request,
-                                                  [&](auto&) { return xml; });
+  domain::declarations::ExportResult r = domain::declarations::export_declaration(
+      state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto&) { return xml; });
   r.path = a.dest_path;
   if (auto unposted = domain::gl::bilant_unposted_tax(state.pool(), request_of(a)))
     r.issues.push_back(std::move(*unposted));

@@ -65,7 +65,7 @@ std::string declarant_setting(const std::string& company_id) {
 // The declarant given, else the one of the company's last export; a name and a first name
 // are required (the form wants a person, not the company).
 domain::payroll::D112Declarant declarant_of(const AppState& state, const std::string& company_id,
-                                    const std::optional<D112DeclarantArgs>& given) {
+                                            const std::optional<D112DeclarantArgs>& given) {
   std::optional<D112DeclarantArgs> d = given;
   if (!d) {
     if (const auto kept = db::get_setting_value(state.pool(), declarant_setting(company_id))) {
@@ -116,8 +116,8 @@ std::string preview_d112_xml(const AppState& state, const PreviewD112Args& a) {
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
   std::vector<domain::declarations::ValidationIssue> warnings;
   return domain::payroll::build_d112(state.pool(), company, a.year, a.month, util::trim(a.caen),
-                             a.is_rectificative, declarant_of(state, a.company_id, a.declarant),
-                             warnings);
+                                     a.is_rectificative,
+                                     declarant_of(state, a.company_id, a.declarant), warnings);
 }
 
 domain::declarations::ExportResult export_d112_xml(const AppState& state, const ExportD112Args& a) {
@@ -139,8 +139,8 @@ domain::declarations::ExportResult export_d112_xml(const AppState& state, const 
   domain::declarations::ExportResult r = domain::declarations::export_declaration(
       state.pool(), domain::declarations::installed_duk_kit(), request,
       [&](std::vector<domain::declarations::ValidationIssue>& warnings) {
-        return domain::payroll::build_d112(state.pool(), company, p.year, p.month, caen, p.is_rectificative,
-                                   declarant, warnings);
+        return domain::payroll::build_d112(state.pool(), company, p.year, p.month, caen,
+                                           p.is_rectificative, declarant, warnings);
       });
   if (r.written)
     db::upsert_setting(

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "commands/payroll/payroll.hpp"
-#include "error/app_error.hpp"
 #include "domain/payroll/amount_input.hpp"
 #include "domain/payroll/rates.hpp"
+#include "error/app_error.hpp"
 #include "util/cnp.hpp"
 #include "util/dates.hpp"
 #include "util/json_record.hpp"
@@ -176,9 +176,9 @@ util::Json saved_employee_answer(const AppState& state, const db::Employee& e) {
   }
   const auto ymd = util::parse_iso_date(month + "-01");
   if (!ymd) return answer;
-  const auto shortfall = domain::payroll::min_wage_shortfall(state.pool(), saved.tip_contract, *gross,
-                                                     static_cast<int>(ymd->year()),
-                                                     static_cast<unsigned>(ymd->month()));
+  const auto shortfall = domain::payroll::min_wage_shortfall(state.pool(), saved.tip_contract,
+                                                             *gross, static_cast<int>(ymd->year()),
+                                                             static_cast<unsigned>(ymd->month()));
   if (shortfall) {
     answer["belowMinWage"] = {{"minWage", shortfall->min_wage.to_string()},
                               {"month", shortfall->month}};

@@ -12,9 +12,9 @@
 #include "db/payroll/extra_income.hpp"
 #include "db/payroll/treasury_advances.hpp"
 #include "db/period_locks.hpp"
-#include "error/app_error.hpp"
 #include "domain/payroll/amount_input.hpp"
 #include "domain/payroll/diurna.hpp"
+#include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
@@ -206,11 +206,12 @@ domain::payroll::DiurnaCalc compute_diurna(const AppState& state, const ComputeD
   const Decimal granted = domain::payroll::parse_salary_amount(kGrantedLabel, args.diurna_acordata);
   const Decimal salary = domain::payroll::parse_salary_amount(kSalaryLabel, args.salariu_brut);
   const db::PayrollConfig config = db::get_payroll_config(state.pool(), args.company_id);
-  const Decimal internal = domain::payroll::parse_salary_amount(kInternalLabel, config.diurna_interna);
+  const Decimal internal =
+      domain::payroll::parse_salary_amount(kInternalLabel, config.diurna_interna);
   // The same ceiling as the report will use, so the preview matches what is stored.
   const auto ceiling = db::get_diurna_ceiling(state.pool(), args.company_id);
-  return domain::payroll::calc_diurna_month(granted, args.zile_delegare, salary, args.year, args.month,
-                                    internal, ceiling);
+  return domain::payroll::calc_diurna_month(granted, args.zile_delegare, salary, args.year,
+                                            args.month, internal, ceiling);
 }
 
 // Fills the four per-diem columns of a report about to be stored.
@@ -219,8 +220,8 @@ void fill_per_diem(db::ExpenseReport& r, const std::string& internal_text,
   if (!r.days || *r.days < 1 || !r.diurna_acordata || !r.salariu_baza || !r.delegation_from) {
     return;
   }
-  const Decimal granted =
-      deconturi_expense_reports_r2(domain::payroll::parse_salary_amount(kGrantedLabel, *r.diurna_acordata));
+  const Decimal granted = deconturi_expense_reports_r2(
+      domain::payroll::parse_salary_amount(kGrantedLabel, *r.diurna_acordata));
   const Decimal salary = domain::payroll::parse_salary_amount(kSalaryLabel, *r.salariu_baza);
   const Decimal internal = domain::payroll::parse_salary_amount(kInternalLabel, internal_text);
   r.diurna_interna = internal_text;
@@ -228,7 +229,7 @@ void fill_per_diem(db::ExpenseReport& r, const std::string& internal_text,
     const Decimal daily = deconturi_expense_reports_r2(granted / Decimal(*r.days));
     auto split = domain::payroll::settle_diurna_residue(
         domain::payroll::split_diurna_by_month(*r.delegation_from, *r.delegation_to, daily, salary,
-                                       internal, ceiling),
+                                               internal, ceiling),
         granted);
     if (!split.empty()) {
       Decimal nontax;
@@ -263,7 +264,8 @@ void check_delegation(const CreateReportInput& in) {
     throw AppError::validation(std::string(kDelegationOrder));
   }
   if (in.delegation_from && in.delegation_to && in.days && *in.days > 0) {
-    const auto count = domain::payroll::count_delegation_days(*in.delegation_from, *in.delegation_to);
+    const auto count =
+        domain::payroll::count_delegation_days(*in.delegation_from, *in.delegation_to);
     if (count && *count != *in.days) {
       throw AppError::validation(fmt::format(fmt::runtime(kDaysMismatch), *in.days,
                                              *in.delegation_from, *in.delegation_to, *count));

@@ -9,8 +9,8 @@
 
 #include "commands/payroll/payroll.hpp"
 #include "db/pool/pool.hpp"
-#include "error/app_error.hpp"
 #include "domain/payroll/period.hpp"
+#include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"

@@ -4,8 +4,8 @@
 
 #include "db/payroll/employees.hpp"
 #include "db/payroll/pontaj.hpp"
-#include "error/app_error.hpp"
 #include "domain/payroll/period.hpp"
+#include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"

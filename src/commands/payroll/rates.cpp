@@ -7,8 +7,8 @@
 
 #include "commands/payroll/payroll.hpp"
 #include "db/payroll/rates_typed.hpp"
-#include "error/app_error.hpp"
 #include "domain/payroll/period.hpp"
+#include "error/app_error.hpp"
 #include "state/app_state.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"

@@ -24,7 +24,8 @@ struct RunPayrollArgs {
 TOVANEL_JSON_RECORD(RunPayrollArgs, company_id, period_from, period_to)
 
 domain::payroll::PayrollRunResult run_payroll(const AppState& state, const RunPayrollArgs& args) {
-  return domain::payroll::post_payroll_gl(state.pool(), args.company_id, args.period_from, args.period_to);
+  return domain::payroll::post_payroll_gl(state.pool(), args.company_id, args.period_from,
+                                          args.period_to);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 
 #include "commands/payroll/payroll.hpp"
-#include "error/app_error.hpp"
 #include "domain/payroll/amount_input.hpp"
 #include "domain/payroll/calculator.hpp"
 #include "domain/payroll/rates.hpp"
+#include "error/app_error.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
 
@@ -208,8 +208,8 @@ SalarySimResult simulate_salary(const AppState& state, const SimulateSalaryArgs&
 // the bisection lands on.
 SalarySimResult simulate_salary_from_net(const AppState& state, const SimulateFromNetArgs& args) {
   const Resolved r = resolve(state, args.opts);
-  const Decimal target =
-      domain::payroll::whole_lei(domain::payroll::parse_salary_amount(kNetLabel, args.target_net_str));
+  const Decimal target = domain::payroll::whole_lei(
+      domain::payroll::parse_salary_amount(kNetLabel, args.target_net_str));
   if (target > net_of_whole_gross(kSearchCeiling, r)) {
     throw AppError::validation(std::string(kSimulationOutOfRange));
   }

@@ -319,8 +319,8 @@ int classify_d394_partner(std::string_view cui) {
 
 std::int64_t standard_vat_rate_on(std::string_view date) { return date < "2025-08-01" ? 19 : 21; }
 
-D394Sections build_d394_sections(const db::declarations::D394Data& data, const D394Submission& submission,
-                                 std::string_view period_start,
+D394Sections build_d394_sections(const db::declarations::D394Data& data,
+                                 const D394Submission& submission, std::string_view period_start,
                                  std::vector<ValidationIssue>& warnings) {
   D394Sections s;
   s.op1.reserve(data.partners.size() + data.purchase_partners.size());
@@ -340,13 +340,14 @@ D394Sections build_d394_sections(const db::declarations::D394Data& data, const D
     warnings.push_back({"warning", std::move(code), std::move(message), std::string(hint)});
   };
 
-  const auto operation = [&](const db::declarations::D394PartnerGroup& g, std::string tip_op, int tp,
-                             std::int64_t cota) {
+  const auto operation = [&](const db::declarations::D394PartnerGroup& g, std::string tip_op,
+                             int tp, std::int64_t cota) {
     D394Op1 op;
     op.tip = std::move(tip_op);
     op.tip_partener = tp;
     op.cota = cota;
-    op.cui_p = util::truncate_code_points(db::declarations::normalize_partner_cui(g.partner_cui), 50);
+    op.cui_p =
+        util::truncate_code_points(db::declarations::normalize_partner_cui(g.partner_cui), 50);
     op.den_p = denp(g.partner_name);
     op.nr_fact = g.invoice_count;
     op.baza = whole_lei(g.base);
@@ -365,7 +366,8 @@ D394Sections build_d394_sections(const db::declarations::D394Data& data, const D
     }
     s.op1.push_back(std::move(op));
   };
-  const auto rate_of = [](const db::declarations::D394PartnerGroup& g) -> std::optional<std::int64_t> {
+  const auto rate_of =
+      [](const db::declarations::D394PartnerGroup& g) -> std::optional<std::int64_t> {
     const auto v = parse_int(g.vat_rate);
     if (!v || !allowed_cota(*v)) return std::nullopt;
     return v;

@@ -149,8 +149,8 @@ std::int64_t standard_vat_rate_on(std::string_view date);
 // more rates than its summary holds, a cash-register month outside the period, twice, with
 // a negative figure or a rate the section has no column for. Warnings name what was left out or
 // replaced.
-D394Sections build_d394_sections(const db::declarations::D394Data& data, const D394Submission& submission,
-                                 std::string_view period_start,
+D394Sections build_d394_sections(const db::declarations::D394Data& data,
+                                 const D394Submission& submission, std::string_view period_start,
                                  std::vector<ValidationIssue>& warnings);
 
 struct D394Company {

@@ -55,9 +55,9 @@ void record_filing(db::Pool& pool, const DeclarationExport& request, const fs::p
       db::declarations::settle_declaration_locks(pool, request.company_id, request.kind, locks);
       return;
     }
-    db::declarations::record_declaration_filing(pool, request.company_id, request.kind, request.period,
-                                        request.last_period, request.is_rectificative, result.path,
-                                        locks);
+    db::declarations::record_declaration_filing(pool, request.company_id, request.kind,
+                                                request.period, request.last_period,
+                                                request.is_rectificative, result.path, locks);
   } catch (const AppError& e) {
     result.issues.push_back(filing_failed_issue(e.what()));
     // The file is declared: the months it locked before reading stay locked.
@@ -114,8 +114,8 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
   std::optional<db::declarations::ExportJournal> journal;
   if (request.record_filing || !request.months.empty())
     journal = db::declarations::ExportJournal{staged.string(),          dest.string(),
-                                      request.period,           request.last_period,
-                                      request.is_rectificative, request.record_filing};
+                                              request.period,           request.last_period,
+                                              request.is_rectificative, request.record_filing};
   const db::declarations::ExportLocks locks = db::declarations::take_declaration_locks(
       pool, request.company_id, request.kind, request.months, journal);
   ExportResult result;

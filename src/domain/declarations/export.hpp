@@ -3,7 +3,8 @@
 // DeclarationExport and hands over the function that reads the books and builds the XML;
 // nothing else writes a declaration file or a filing record.
 //
-//   ExportResult r = domain::declarations::export_declaration(pool, kit, {company, DeclKind::D300, "D300",
+//   ExportResult r = domain::declarations::export_declaration(pool, kit, {company, DeclKind::D300,
+//   "D300",
 //       "2026-03", std::nullopt, false, dest, override}, [&](auto& warnings) { return xml(); });
 //
 // Order, each step only after the one before succeeded:

@@ -161,14 +161,16 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
       out.push_back(issue("warning", "CUI_FURNIZORI", fmt::format(kSuppliers, bad_suppliers),
                           kSuppliersHint));
     if (vat_sets) {
-      const std::int64_t unparsed = db::declarations::count_unparsed_received(pool, company_id, from, to);
+      const std::int64_t unparsed =
+          db::declarations::count_unparsed_received(pool, company_id, from, to);
       if (unparsed > 0)
         out.push_back(issue("warning", "TVA_NEPARSAT",
                             fmt::format(kDeclPreflightUnparsed, unparsed), kUnparsedHint));
     }
     if (set == CheckSet::D300) {
       const std::int64_t sales = db::declarations::count_old_rate_sales(pool, company_id, from, to);
-      const std::int64_t purchases = db::declarations::count_old_rate_purchases(pool, company_id, from, to);
+      const std::int64_t purchases =
+          db::declarations::count_old_rate_purchases(pool, company_id, from, to);
       if (sales > 0 || purchases > 0)
         out.push_back(issue("warning", "D300_COTE_VECHI", fmt::format(kOldRates, sales, purchases),
                             kOldRatesHint));

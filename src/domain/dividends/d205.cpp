@@ -88,7 +88,8 @@ std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int3
   const std::string cui = decl_d205_digits_of(company.cui);
   if (cui.empty()) throw AppError::validation(std::string(kDeclD205NoCui));
   if (year < 1 || year > 9999) throw AppError::validation(std::string(kDeclD205BadYear));
-  const FormVersion form = lookup_form_version(DeclKind::D205, prefix + "-12-31");
+  const declarations::FormVersion form =
+      lookup_form_version(declarations::DeclKind::D205, prefix + "-12-31");
 
   struct Row {
     std::string cnp;

@@ -5,12 +5,12 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
-#include "domain/payroll/d112_xml.hpp"
 #include "domain/declarations/form_versions.hpp"
-#include "error/app_error.hpp"
 #include "domain/payroll/calculator.hpp"
 #include "domain/payroll/calendar.hpp"
+#include "domain/payroll/d112_xml.hpp"
 #include "domain/payroll/month.hpp"
+#include "error/app_error.hpp"
 #include "util/cnp.hpp"
 #include "util/cui.hpp"
 #include "util/text.hpp"
@@ -119,8 +119,8 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
       caen.size() == 4 && caen.find_first_not_of("0123456789") == std::string::npos;
   if (!caen_ok) throw AppError::validation(std::string(kPayrollD112BadCaen));
   if (month < 1 || month > 12) throw AppError::validation(std::string(kPayrollD112BadMonth));
-  const declarations::FormVersion form =
-      declarations::lookup_form_version(declarations::DeclKind::D112, fmt::format("{:04}-{:02}-01", year, month));
+  const declarations::FormVersion form = declarations::lookup_form_version(
+      declarations::DeclKind::D112, fmt::format("{:04}-{:02}-01", year, month));
   const PayrollMonth m = compute_payroll_month(pool, company.id, year, month);
 
   std::vector<payroll::D112Employee> records;

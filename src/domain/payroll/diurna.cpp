@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "error/app_error.hpp"
 #include "domain/payroll/calendar.hpp"
+#include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/json.hpp"
 

@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
-#include "error/app_error.hpp"
 #include "domain/payroll/calculator.hpp"
 #include "domain/payroll/calendar.hpp"
+#include "error/app_error.hpp"
 
 namespace tovanel::domain::payroll {
 namespace {

@@ -8,9 +8,9 @@
 #include "db/payroll/config.hpp"
 #include "db/period_locks.hpp"
 #include "db/sqlite.hpp"
-#include "error/app_error.hpp"
 #include "domain/payroll/calendar.hpp"
 #include "domain/payroll/rates.hpp"
+#include "error/app_error.hpp"
 
 namespace tovanel::domain::payroll {
 namespace {

@@ -514,8 +514,8 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   // Known at once, where the bytes the sections write are known as they are taken in: a
   // reader of a large file need not wait for them to know it is large.
   if (doc.foreseen)
-    doc.foreseen(static_cast<std::uint64_t>(
-                     db::declarations::saft_ledger_lines(*conn, company.id, period.first, period.last)) *
+    doc.foreseen(static_cast<std::uint64_t>(db::declarations::saft_ledger_lines(
+                     *conn, company.id, period.first, period.last)) *
                  kLeastLedgerLineBytes);
 
   // The readers are opened, their snapshots begun and the journals counted on a thread of
@@ -971,42 +971,43 @@ std::string_view treasury_account(std::string_view method, bool foreign) {
 // Each payment, `count` giving its amount in lei as it adds it to the header.
 template <typename Count>
 void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& count) {
-  db::declarations::for_each_saft_payment(s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
-    const Decimal lei = count(r);
-    const bool foreign = !db::gl::is_lei(r.inv_currency);
-    std::optional<ForeignAmount> fx;
-    if (foreign)
-      fx = ForeignAmount{r.inv_currency, money_of(r.amount, payment_label(r)), payment_rate(r)};
-    const std::string code = payment_mechanism_code(r.method);
-    const std::string reference = r.reference ? *r.reference : r.id;
-    const std::string partner = util::format_saft_partner_id(r.contact_id, r.contact_cui);
-    const std::string_view customer = r.supplier ? std::string_view("0") : partner;
-    const std::string_view supplier = r.supplier ? std::string_view(partner) : "0";
-    const std::string_view treasury = treasury_account(r.method, foreign);
-    const auto line = [&](std::string_view account, std::string_view indicator) {
-      w.start("PaymentLine");
-      w.text("AccountID", account);
-      w.text("CustomerID", customer, 35);
-      w.text("SupplierID", supplier, 35);
-      w.text("DebitCreditIndicator", indicator);
-      w.amount("PaymentLineAmount", lei, fx);
-      w.tax_information("000", "000000", Decimal(), lei, Decimal());
-      w.end("PaymentLine");
-    };
-    w.start("Payment");
-    w.text("PaymentRefNo", reference, 35);
-    w.text("TransactionDate", r.paid_at.substr(0, 10));
-    w.text("PaymentMethod", code);
-    w.text("Description", "Plată " + code + " " + reference, 256);
-    if (r.supplier) {
-      line("401", "D");
-      line(treasury, "C");
-    } else {
-      line(treasury, "D");
-      line("4111", "C");
-    }
-    w.end("Payment");
-  });
+  db::declarations::for_each_saft_payment(
+      s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+        const Decimal lei = count(r);
+        const bool foreign = !db::gl::is_lei(r.inv_currency);
+        std::optional<ForeignAmount> fx;
+        if (foreign)
+          fx = ForeignAmount{r.inv_currency, money_of(r.amount, payment_label(r)), payment_rate(r)};
+        const std::string code = payment_mechanism_code(r.method);
+        const std::string reference = r.reference ? *r.reference : r.id;
+        const std::string partner = util::format_saft_partner_id(r.contact_id, r.contact_cui);
+        const std::string_view customer = r.supplier ? std::string_view("0") : partner;
+        const std::string_view supplier = r.supplier ? std::string_view(partner) : "0";
+        const std::string_view treasury = treasury_account(r.method, foreign);
+        const auto line = [&](std::string_view account, std::string_view indicator) {
+          w.start("PaymentLine");
+          w.text("AccountID", account);
+          w.text("CustomerID", customer, 35);
+          w.text("SupplierID", supplier, 35);
+          w.text("DebitCreditIndicator", indicator);
+          w.amount("PaymentLineAmount", lei, fx);
+          w.tax_information("000", "000000", Decimal(), lei, Decimal());
+          w.end("PaymentLine");
+        };
+        w.start("Payment");
+        w.text("PaymentRefNo", reference, 35);
+        w.text("TransactionDate", r.paid_at.substr(0, 10));
+        w.text("PaymentMethod", code);
+        w.text("Description", "Plată " + code + " " + reference, 256);
+        if (r.supplier) {
+          line("401", "D");
+          line(treasury, "C");
+        } else {
+          line(treasury, "D");
+          line("4111", "C");
+        }
+        w.end("Payment");
+      });
 }
 
 }  // namespace
@@ -1028,7 +1029,7 @@ Decimal count_payment(SaftSectionHead& head, const db::declarations::SaftPayment
 SaftSectionHead saft_payments_head(const SectionScope& s) {
   SaftSectionHead head{"Payments", 0, {}, {}};
   db::declarations::for_each_saft_payment(s.conn, s.company_id, s.first, s.last,
-                                  [&](const auto& r) { count_payment(head, r); });
+                                          [&](const auto& r) { count_payment(head, r); });
   return head;
 }
 
@@ -1037,8 +1038,8 @@ SaftSectionHead saft_payments_head(const SectionScope& s) {
 // The partner's own side names it; the other side is 0, as on the ledger's lines.
 void write_saft_payment_entries(SaftWriter& w, const SectionScope& s) {
   SaftSectionHead head{"Payments", 0, {}, {}};
-  write_payment_entries(w, s,
-                        [&](const db::declarations::SaftPaymentRow& r) { return count_payment(head, r); });
+  write_payment_entries(
+      w, s, [&](const db::declarations::SaftPaymentRow& r) { return count_payment(head, r); });
 }
 
 }  // namespace tovanel::domain::declarations::saft

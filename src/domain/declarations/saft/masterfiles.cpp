@@ -47,7 +47,8 @@ void write_balance(SaftWriter& w, std::string_view prefix, const Decimal& value)
 
 void write_balances(SaftWriter& w, const Balances& balances, const std::string& key) {
   const auto it = balances.find(key);
-  const db::declarations::SaftBalance b = it == balances.end() ? db::declarations::SaftBalance{} : it->second;
+  const db::declarations::SaftBalance b =
+      it == balances.end() ? db::declarations::SaftBalance{} : it->second;
   write_balance(w, "Opening", b.opening);
   write_balance(w, "Closing", b.closing);
 }
@@ -135,30 +136,33 @@ void write_accounts(SaftWriter& w, const SectionScope& s) {
 void write_customers(SaftWriter& w, const SectionScope& s, const Balances& balances) {
   std::unordered_set<std::string> seen;
   w.start("Customers");
-  db::declarations::for_each_saft_contact(s.conn, s.company_id, [&](const db::declarations::SaftContact& c) {
-    const std::string id = util::format_saft_partner_id(c.id, c.cui);
-    if (!is_type(c.contact_type, "CUSTOMER", "BOTH") && balances.count(id) == 0) return;
-    if (!seen.insert(id).second) return;
-    write_partner(w, "Customer", "CustomerID", "4111", id, c.legal_name, &c, balances);
-  });
+  db::declarations::for_each_saft_contact(
+      s.conn, s.company_id, [&](const db::declarations::SaftContact& c) {
+        const std::string id = util::format_saft_partner_id(c.id, c.cui);
+        if (!is_type(c.contact_type, "CUSTOMER", "BOTH") && balances.count(id) == 0) return;
+        if (!seen.insert(id).second) return;
+        write_partner(w, "Customer", "CustomerID", "4111", id, c.legal_name, &c, balances);
+      });
   w.end("Customers");
 }
 
 void write_suppliers(SaftWriter& w, const SectionScope& s, const Balances& balances) {
   std::unordered_set<std::string> seen;
   w.start("Suppliers");
-  db::declarations::for_each_saft_contact(s.conn, s.company_id, [&](const db::declarations::SaftContact& c) {
-    const std::string id = util::format_saft_partner_id(c.id, c.cui);
-    if (!is_type(c.contact_type, "SUPPLIER", "BOTH") && balances.count(id) == 0) return;
-    if (!seen.insert(id).second) return;
-    write_partner(w, "Supplier", "SupplierID", "401", id, c.legal_name, &c, balances);
-  });
-  db::declarations::for_each_saft_issuer(s.conn, s.company_id, [&](const db::declarations::SaftIssuer& r) {
-    if (r.cui.empty()) return;
-    const std::string id = util::format_saft_partner_id(r.first_id, r.cui);
-    if (!seen.insert(id).second) return;
-    write_partner(w, "Supplier", "SupplierID", "401", id, r.name, nullptr, balances);
-  });
+  db::declarations::for_each_saft_contact(
+      s.conn, s.company_id, [&](const db::declarations::SaftContact& c) {
+        const std::string id = util::format_saft_partner_id(c.id, c.cui);
+        if (!is_type(c.contact_type, "SUPPLIER", "BOTH") && balances.count(id) == 0) return;
+        if (!seen.insert(id).second) return;
+        write_partner(w, "Supplier", "SupplierID", "401", id, c.legal_name, &c, balances);
+      });
+  db::declarations::for_each_saft_issuer(
+      s.conn, s.company_id, [&](const db::declarations::SaftIssuer& r) {
+        if (r.cui.empty()) return;
+        const std::string id = util::format_saft_partner_id(r.first_id, r.cui);
+        if (!seen.insert(id).second) return;
+        write_partner(w, "Supplier", "SupplierID", "401", id, r.name, nullptr, balances);
+      });
   w.end("Suppliers");
 }
 
@@ -299,17 +303,18 @@ void write_uom_table(SaftWriter& w, const SectionScope& s) {
 
 void write_products(SaftWriter& w, const SectionScope& s) {
   w.start("Products");
-  db::declarations::for_each_saft_product(s.conn, s.company_id, [&](const db::declarations::SaftProduct& p) {
-    const std::string code(ubl::map_unit_code(p.unit.empty() ? "buc" : p.unit));
-    w.start("Product");
-    w.text("ProductCode", p.code && !p.code->empty() ? *p.code : p.id, 70);
-    w.text("Description", p.name, 256);
-    w.text("ProductCommodityCode", "00000000");
-    w.text("UOMBase", code, 9);
-    w.text("UOMStandard", code, 9);
-    w.text("UOMToUOMBaseConversionFactor", "1");
-    w.end("Product");
-  });
+  db::declarations::for_each_saft_product(
+      s.conn, s.company_id, [&](const db::declarations::SaftProduct& p) {
+        const std::string code(ubl::map_unit_code(p.unit.empty() ? "buc" : p.unit));
+        w.start("Product");
+        w.text("ProductCode", p.code && !p.code->empty() ? *p.code : p.id, 70);
+        w.text("Description", p.name, 256);
+        w.text("ProductCommodityCode", "00000000");
+        w.text("UOMBase", code, 9);
+        w.text("UOMStandard", code, 9);
+        w.text("UOMToUOMBaseConversionFactor", "1");
+        w.end("Product");
+      });
   w.end("Products");
 }
 
@@ -347,7 +352,8 @@ void write_assets(SaftWriter& w, const SectionScope& s) {
     const bool acquired = acquired_on >= s.first && acquired_on <= s.last;
     const bool disposed = a.disposal_date && a.disposal_date->substr(0, 10) >= s.first &&
                           a.disposal_date->substr(0, 10) <= s.last;
-    const auto in_period = db::declarations::saft_depreciation_amounts(s.conn, s.company_id, a.id, s7, e7);
+    const auto in_period =
+        db::declarations::saft_depreciation_amounts(s.conn, s.company_id, a.id, s7, e7);
     // The register before the period: every row up to the month before its first.
     const std::int64_t previous = month_index(s.first) - 2;
     const auto before = db::declarations::saft_depreciation_amounts(
@@ -478,8 +484,9 @@ void write_saft_year_master_files(SaftWriter& w, const SectionScope& s) {
 void write_saft_master_files_start(SaftWriter& w, const SectionScope& s) {
   w.start("MasterFiles");
   write_accounts(w, s);
-  const auto partners = with_named_ledger_amounts(
-      s, [&] { return db::declarations::saft_partner_balances(s.conn, s.company_id, s.first, s.last); });
+  const auto partners = with_named_ledger_amounts(s, [&] {
+    return db::declarations::saft_partner_balances(s.conn, s.company_id, s.first, s.last);
+  });
   write_customers(w, s, partners.customers);
   write_suppliers(w, s, partners.suppliers);
 }

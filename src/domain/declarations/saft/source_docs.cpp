@@ -355,57 +355,59 @@ void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s) {
   std::vector<AssetEntry> entries;
   std::unordered_set<std::string> seen;
   std::vector<db::declarations::SaftAssetMovement> disposals;
-  db::declarations::for_each_saft_asset_movement(s.conn, s.company_id, s.first, s.last, [&](const auto& m) {
-    const std::string label = asset_movement_label(m);
-    const auto amount = [&](const std::string& text) { return money_of(text, label); };
-    if (m.kind == "explicit") {
-      seen.insert(m.code);
-      entries.push_back({m.code, m.asset_id, asset_type(m.type), m.date, m.description,
-                         m.transaction_id.empty() ? m.code : m.transaction_id, amount(m.acq_cost),
-                         amount(m.book_value), amount(m.amount)});
-      return;
-    }
-    if (m.kind == "disposal") {
-      disposals.push_back(m);  // its depreciation is read once the movements are read
-      return;
-    }
-    std::string id;
-    AssetEntry e{"",
-                 m.asset_id,
-                 "",
-                 m.date,
-                 "",
-                 "",
-                 amount(m.acq_cost),
-                 amount(m.book_value),
-                 amount(m.amount)};
-    if (m.kind == "acquisition") {
-      id = "ACQ-" + m.asset_code;
-      e.type = "10";
-      e.description = "Achiziție " + m.asset_code;
-    } else if (m.kind == "revaluation") {
-      id = "REVAL-" + m.asset_code + "-" + m.date.substr(0, 7);
-      e.type = e.book_value.is_negative() ? "60" : "70";
-      e.description = "Reevaluare " + m.asset_code;
-    } else {
-      id = "AMORT-" + m.asset_code + "-" + m.date;
-      e.type = "30";
-      e.description = "Amortizare " + m.asset_code + " " + m.date;
-      e.date = m.date + "-01";
-    }
-    if (!seen.insert(id).second) return;
-    e.id = id;
-    e.transaction_id = m.kind == "revaluation" && !m.transaction_id.empty() ? m.transaction_id : id;
-    entries.push_back(std::move(e));
-  });
+  db::declarations::for_each_saft_asset_movement(
+      s.conn, s.company_id, s.first, s.last, [&](const auto& m) {
+        const std::string label = asset_movement_label(m);
+        const auto amount = [&](const std::string& text) { return money_of(text, label); };
+        if (m.kind == "explicit") {
+          seen.insert(m.code);
+          entries.push_back({m.code, m.asset_id, asset_type(m.type), m.date, m.description,
+                             m.transaction_id.empty() ? m.code : m.transaction_id,
+                             amount(m.acq_cost), amount(m.book_value), amount(m.amount)});
+          return;
+        }
+        if (m.kind == "disposal") {
+          disposals.push_back(m);  // its depreciation is read once the movements are read
+          return;
+        }
+        std::string id;
+        AssetEntry e{"",
+                     m.asset_id,
+                     "",
+                     m.date,
+                     "",
+                     "",
+                     amount(m.acq_cost),
+                     amount(m.book_value),
+                     amount(m.amount)};
+        if (m.kind == "acquisition") {
+          id = "ACQ-" + m.asset_code;
+          e.type = "10";
+          e.description = "Achiziție " + m.asset_code;
+        } else if (m.kind == "revaluation") {
+          id = "REVAL-" + m.asset_code + "-" + m.date.substr(0, 7);
+          e.type = e.book_value.is_negative() ? "60" : "70";
+          e.description = "Reevaluare " + m.asset_code;
+        } else {
+          id = "AMORT-" + m.asset_code + "-" + m.date;
+          e.type = "30";
+          e.description = "Amortizare " + m.asset_code + " " + m.date;
+          e.date = m.date + "-01";
+        }
+        if (!seen.insert(id).second) return;
+        e.id = id;
+        e.transaction_id =
+            m.kind == "revaluation" && !m.transaction_id.empty() ? m.transaction_id : id;
+        entries.push_back(std::move(e));
+      });
   for (const auto& m : disposals) {
     const std::string id = "DISP-" + m.asset_code;
     if (!seen.insert(id).second) continue;
     const std::string label = asset_movement_label(m);
     const Decimal cost = money_of(m.acq_cost, label);
     Decimal accumulated;
-    for (const auto& t : db::declarations::saft_depreciation_amounts(s.conn, s.company_id, m.asset_id, "",
-                                                             m.date.substr(0, 7)))
+    for (const auto& t : db::declarations::saft_depreciation_amounts(
+             s.conn, s.company_id, m.asset_id, "", m.date.substr(0, 7)))
       accumulated += money_of(t, label);
     accumulated = std::min(accumulated, cost);
     Decimal net = cost - accumulated;
