@@ -5,7 +5,7 @@
 
 #include "util/text.hpp"
 
-namespace tovanel::decl {
+namespace tovanel::domain::declarations {
 
 bool validate_cui(std::string_view text) {
   std::string s = util::trim(text);
@@ -29,4 +29,4 @@ bool validate_cui(std::string_view text) {
   return r == d[9];
 }
 
-}  // namespace tovanel::decl
+}  // namespace tovanel::domain::declarations

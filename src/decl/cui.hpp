@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-namespace tovanel::decl {
+namespace tovanel::domain::declarations {
 
 // True for an acceptable code: empty (after trimming), or 2 to 10 digits not starting
 // with 0, optionally after "RO" in any letter case, whose mod-11 check digit holds.
 bool validate_cui(std::string_view text);
 
-}  // namespace tovanel::decl
+}  // namespace tovanel::domain::declarations

@@ -1,4 +1,4 @@
-#include "decl/d300.hpp"
+#include "domain/declarations/d300.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include "error/app_error.hpp"
 #include "support/ledger_db.hpp"
 
-namespace tovanel::decl {
+namespace tovanel::domain::declarations {
 namespace {
 
-using db::decl::D300Data;
-using db::decl::D300VatGroup;
+using db::declarations::D300Data;
+using db::declarations::D300VatGroup;
 
 constexpr const char* kD300Xsd = "d300_v12_11022026.xsd";
 
@@ -60,7 +60,8 @@ TEST(D300Month, EveryRowAndTheControlSum) {
   db.received("r2", "B", "2", "2026-03-11");
   db.received_line("r2", "S", "21", "400.00", "84.00");
 
-  const D300Data data = db::decl::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
+  const D300Data data =
+      db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
   EXPECT_EQ(data.invoice_count, 4);
   EXPECT_EQ(data.purchase_invoice_count, 2);
   const D300Rows r = compute_d300_rows(data, submission(), kCompany, "2026-03-01", 0);
@@ -181,7 +182,7 @@ TEST(D300Rows, EarlierPeriodsUseTheRatesOfTheirDates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
-    const D300Data data = db::decl::compute_d300_return(*db.pool, "c1", c.from, c.to);
+    const D300Data data = db::declarations::compute_d300_return(*db.pool, "c1", c.from, c.to);
     const D300Rows r = compute_d300_rows(data, submission(), kCompany, c.from, 0);
     for (const auto& [name, want] : c.rows) EXPECT_EQ(r.row(name), want) << name;
     if (std::string(c.from) == "2025-09-01") {
@@ -286,8 +287,8 @@ TEST(D300Data, UnreadableAmountsAndMissingRatesAreRefusedByName) {
     SCOPED_TRACE(c.name);
     testing::LedgerDb db;
     c.seed(db);
-    const std::string d300 =
-        refusal([&] { db::decl::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31"); });
+    const std::string d300 = refusal(
+        [&] { db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31"); });
     EXPECT_NE(d300.find(c.document), std::string::npos) << d300;
     if (!c.in_totals) continue;
     const std::string totals = refusal(
@@ -299,15 +300,16 @@ TEST(D300Data, UnreadableAmountsAndMissingRatesAreRefusedByName) {
 TEST(D300Data, DatesCompanyAndCashVat) {
   testing::LedgerDb db;
   EXPECT_NE(refusal([&] {
-              db::decl::compute_d300_return(*db.pool, "c1", "2026-02-30", "2026-03-31");
+              db::declarations::compute_d300_return(*db.pool, "c1", "2026-02-30", "2026-03-31");
             }).find("Data de început invalidă: '2026-02-30'"),
             std::string::npos);
   EXPECT_NE(refusal([&] {
-              db::decl::compute_d300_return(*db.pool, "c1", "2026-03-01", "x");
+              db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "x");
             }).find("Data de sfârșit"),
             std::string::npos);
-  EXPECT_THROW(db::decl::compute_d300_return(*db.pool, "nobody", "2026-03-01", "2026-03-31"),
-               AppError);
+  EXPECT_THROW(
+      db::declarations::compute_d300_return(*db.pool, "nobody", "2026-03-01", "2026-03-31"),
+      AppError);
 
   // A cash-VAT invoice paid in three parts: each month gets its share, summing exactly.
   db.exec("UPDATE companies SET cash_vat = 1, cash_vat_start = '2026-01-01' WHERE id = 'c1'");
@@ -330,7 +332,7 @@ TEST(D300Data, DatesCompanyAndCashVat) {
                                                         {"2026-04-01", "2026-04-30"}};
   std::vector<std::string> vat;
   for (const auto& [from, to] : months) {
-    const auto d = db::decl::compute_d300_return(*db.pool, "c1", from, to);
+    const auto d = db::declarations::compute_d300_return(*db.pool, "c1", from, to);
     vat.push_back(d.total_vat + "/" + d.total_base);
   }
   EXPECT_EQ(vat, (std::vector<std::string>{"0/0", "68.83/383.34", "68.84/383.33", "63.33/333.33"}));
@@ -385,7 +387,8 @@ TEST(D300Data, CashVatMemoFromTheLedger) {
         text(n.pct) + ")");
   db.recount_day_totals();
   const auto memo =
-      db::decl::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31").cash_vat_memo;
+      db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31")
+          .cash_vat_memo;
   EXPECT_EQ((std::vector<std::int64_t>{memo.a_base, memo.a_vat, memo.a1_base, memo.a1_vat}),
             (std::vector<std::int64_t>{1500, 215, 1000, 110}));
   EXPECT_EQ((std::vector<std::int64_t>{memo.b_base, memo.b_vat, memo.b1_base, memo.b1_vat}),
@@ -393,4 +396,4 @@ TEST(D300Data, CashVatMemoFromTheLedger) {
 }
 
 }  // namespace
-}  // namespace tovanel::decl
+}  // namespace tovanel::domain::declarations

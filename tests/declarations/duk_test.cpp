@@ -1,4 +1,4 @@
-#include "decl/duk.hpp"
+#include "domain/declarations/duk.hpp"
 
 #include <filesystem>
 
@@ -7,7 +7,7 @@
 #include "error/app_error.hpp"
 #include "support/fake_kit.hpp"
 
-namespace tovanel::decl {
+namespace tovanel::domain::declarations {
 namespace {
 
 namespace fs = std::filesystem;
@@ -125,4 +125,4 @@ TEST(DukRun, KitRootIsTheResourcesSubfolderWhenItHoldsTheKit) {
 }
 
 }  // namespace
-}  // namespace tovanel::decl
+}  // namespace tovanel::domain::declarations

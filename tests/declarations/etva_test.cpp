@@ -15,7 +15,7 @@
 #include "anaf/client.hpp"
 #include "anaf/oauth.hpp"
 #include "anaf/token_store.hpp"
-#include "decl/form_versions.hpp"
+#include "domain/declarations/form_versions.hpp"
 #include "support/anaf_fake.hpp"
 #include "support/command_fixture.hpp"
 #include "support/https_fake.hpp"
@@ -282,7 +282,7 @@ TEST_F(Reconcile, AnUnreadableFigureIsRefusedNamingIt) {
 TEST(FormCatalogue, ReportsPublishedVersionsThatDiffer) {
   const auto forms = [](const char* body) {
     std::string out;
-    const auto r = decl::compare_form_catalogue(body, "2026-03-01");
+    const auto r = domain::declarations::compare_form_catalogue(body, "2026-03-01");
     if (!r) return std::string("unreadable");
     for (const auto& f : *r) out += f.form + ":" + f.bundled + "->" + f.latest + ";";
     return out;

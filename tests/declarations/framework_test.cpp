@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "decl/cui.hpp"
-#include "decl/form_versions.hpp"
+#include "domain/declarations/form_versions.hpp"
 #include "error/app_error.hpp"
 
-namespace tovanel::decl {
+namespace tovanel::domain::declarations {
 namespace {
 
 TEST(FormVersions, PicksTheRowOfTheDayAndRefusesADayItLacks) {
@@ -80,4 +80,4 @@ TEST(TaxIdentifier, CheckDigitAndForm) {
 }
 
 }  // namespace
-}  // namespace tovanel::decl
+}  // namespace tovanel::domain::declarations

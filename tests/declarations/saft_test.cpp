@@ -2,7 +2,7 @@
 // written by hand (its quarter, the empty month and the year too) checked against the
 // authority's schema, the mended faults, and the official export with its filing.
 
-#include "decl/saft/saft.hpp"
+#include "domain/declarations/saft/saft.hpp"
 
 #include <signal.h>
 #include <unistd.h>
@@ -25,10 +25,10 @@
 #include "db/declarations/saft_rows.hpp"
 #include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
-#include "decl/duk.hpp"
-#include "decl/saft/sections.hpp"
-#include "decl/saft/writer.hpp"
 #include "declarations/support/declaration_schema.hpp"
+#include "domain/declarations/duk.hpp"
+#include "domain/declarations/saft/sections.hpp"
+#include "domain/declarations/saft/writer.hpp"
 #include "error/app_error.hpp"
 #include "support/command_fixture.hpp"
 #include "support/fake_kit.hpp"
@@ -38,7 +38,7 @@ namespace tovanel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using decl::saft::SaftKind;
+using domain::declarations::saft::SaftKind;
 using util::Decimal;
 
 Decimal saft_dec(const char* text) { return *Decimal::parse(text); }
@@ -84,12 +84,13 @@ TEST(SaftPeriod, BoundsByTable) {
       {2025, std::nullopt, std::nullopt, "2025-01-01", "2025-12-31", SaftKind::Year},
   };
   for (const auto& c : cases) {
-    const auto p = decl::saft::saft_period_bounds(c.year, c.month, c.quarter);
+    const auto p = domain::declarations::saft::saft_period_bounds(c.year, c.month, c.quarter);
     EXPECT_EQ(p.first, c.first);
     EXPECT_EQ(p.last, c.last);
     EXPECT_EQ(p.kind, c.kind);
   }
-  EXPECT_EQ(decl::saft::saft_period_months({"2025-04-01", "2025-06-30", SaftKind::Quarter}),
+  EXPECT_EQ(domain::declarations::saft::saft_period_months(
+                {"2025-04-01", "2025-06-30", SaftKind::Quarter}),
             (std::vector<std::string>{"2025-04", "2025-05", "2025-06"}));
   struct Bad {
     std::int64_t year;
@@ -106,16 +107,16 @@ TEST(SaftPeriod, BoundsByTable) {
   };
   for (const auto& c : refused) {
     try {
-      decl::saft::saft_period_bounds(c.year, c.month, c.quarter);
+      domain::declarations::saft::saft_period_bounds(c.year, c.month, c.quarter);
       ADD_FAILURE() << c.year;
     } catch (const AppError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::Validation);
       EXPECT_EQ(e.text(), c.message);
     }
   }
-  EXPECT_EQ(decl::saft::saft_header_comment(SaftKind::Month), "L");
-  EXPECT_EQ(decl::saft::saft_header_comment(SaftKind::Quarter), "T");
-  EXPECT_EQ(decl::saft::saft_header_comment(SaftKind::Year), "A");
+  EXPECT_EQ(domain::declarations::saft::saft_header_comment(SaftKind::Month), "L");
+  EXPECT_EQ(domain::declarations::saft::saft_header_comment(SaftKind::Quarter), "T");
+  EXPECT_EQ(domain::declarations::saft::saft_header_comment(SaftKind::Year), "A");
 }
 
 TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
@@ -123,20 +124,23 @@ TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
       {"2.345", "2.35"},     {"-2.345", "-2.35"}, {"2.349", "2.35"}, {"-0.004", "0.00"},
       {"1234.5", "1234.50"}, {"7", "7.00"},       {"0.129", "0.13"},
   };
-  for (const auto& [in, out] : texts) EXPECT_EQ(decl::saft::money_text(saft_dec(in)), out) << in;
-  EXPECT_EQ(decl::saft::fixed_text(saft_dec("1.2345675"), 6), "1.234568");
+  for (const auto& [in, out] : texts)
+    EXPECT_EQ(domain::declarations::saft::money_text(saft_dec(in)), out) << in;
+  EXPECT_EQ(domain::declarations::saft::fixed_text(saft_dec("1.2345675"), 6), "1.234568");
   const auto rate = std::optional<Decimal>(saft_dec("4.9765"));
-  EXPECT_EQ(decl::saft::lei_of(saft_dec("119"), "EUR", rate, "F1").to_string(), "592.20");
-  EXPECT_EQ(decl::saft::lei_of(saft_dec("100.123"), "ron", rate, "F1").to_string(), "100.123");
+  EXPECT_EQ(domain::declarations::saft::lei_of(saft_dec("119"), "EUR", rate, "F1").to_string(),
+            "592.20");
+  EXPECT_EQ(domain::declarations::saft::lei_of(saft_dec("100.123"), "ron", rate, "F1").to_string(),
+            "100.123");
   try {
-    decl::saft::lei_of(saft_dec("100"), "RONX", std::nullopt, "factura FA-0009");
+    domain::declarations::saft::lei_of(saft_dec("100"), "RONX", std::nullopt, "factura FA-0009");
     ADD_FAILURE();
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
     EXPECT_NE(std::string(e.what()).find("factura FA-0009"), std::string::npos) << e.what();
   }
   std::string out;
-  decl::saft::SaftWriter w([&](std::string_view b) { out += b; });
+  domain::declarations::saft::SaftWriter w([&](std::string_view b) { out += b; });
   w.start("A");
   w.text("Name", std::string("Alfa & Fiii\x0B") + "\xEF\xBF\xBE SRL");
   w.empty("E");
@@ -409,9 +413,9 @@ TEST_F(SaftMonth, AQuarterIsGeneratedAgainOnlyOnceADocumentChanged) {
 }
 
 // The partners' balances of a period as its lines give them, summed here from every line.
-db::decl::SaftPartnerBalances balances_of_lines(MigratedDb& db, const std::string& first,
-                                                const std::string& last) {
-  db::decl::SaftPartnerBalances out;
+db::declarations::SaftPartnerBalances balances_of_lines(MigratedDb& db, const std::string& first,
+                                                        const std::string& last) {
+  db::declarations::SaftPartnerBalances out;
   auto conn = db.pool->acquire();
   auto st = conn->prepare(
       "SELECT substr(j.transaction_date, 1, 10), COALESCE(e.customer_id, ''), "
@@ -431,8 +435,8 @@ db::decl::SaftPartnerBalances balances_of_lines(MigratedDb& db, const std::strin
   return out;
 }
 
-void expect_same_balances(const db::decl::SaftPartnerBalances& kept,
-                          const db::decl::SaftPartnerBalances& lines) {
+void expect_same_balances(const db::declarations::SaftPartnerBalances& kept,
+                          const db::declarations::SaftPartnerBalances& lines) {
   for (auto [a, b] : {std::pair{&kept.customers, &lines.customers},
                       std::pair{&kept.suppliers, &lines.suppliers}}) {
     EXPECT_EQ(a->size(), b->size());
@@ -466,14 +470,15 @@ TEST_F(SaftMonth, PartnerBalancesAreThoseOfTheLines) {
     auto conn = db.pool->acquire();
     for (const auto& [first, last] : periods) {
       SCOPED_TRACE(first);
-      expect_same_balances(db::decl::saft_partner_balances(*conn, "c1", first, last),
+      expect_same_balances(db::declarations::saft_partner_balances(*conn, "c1", first, last),
                            balances_of_lines(db, first, last));
     }
   };
   expect_periods();
   {
     auto conn = db.pool->acquire();
-    const auto march = db::decl::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31");
+    const auto march =
+        db::declarations::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31");
     EXPECT_EQ(march.customers.at("0012345678").opening, saft_dec("150.10"));
     EXPECT_EQ(march.suppliers.at("0023456789").closing, saft_dec("-323.00"));  // 40 - 363
   }
@@ -483,7 +488,7 @@ TEST_F(SaftMonth, PartnerBalancesAreThoseOfTheLines) {
       "WHERE customer_id = '0012345678' AND month = '2026-02'");
   {
     auto conn = db.pool->acquire();
-    EXPECT_EQ(db::decl::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31")
+    EXPECT_EQ(db::declarations::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31")
                   .customers.at("0012345678")
                   .opening,
               saft_dec("150.11"));
@@ -1020,8 +1025,9 @@ TEST_F(SaftMonth, ReceivedVatIsAlreadyInLei) {
       "'2026-03-16', '/x', 'NEW')");
   auto conn = db.pool->acquire();
   std::string out;
-  decl::saft::SaftWriter w([&](std::string_view b) { out += b; });
-  decl::saft::write_saft_purchase_entries(w, {*conn, "c1", "2026-03-16", "2026-03-16"});
+  domain::declarations::saft::SaftWriter w([&](std::string_view b) { out += b; });
+  domain::declarations::saft::write_saft_purchase_entries(
+      w, {*conn, "c1", "2026-03-16", "2026-03-16"});
   w.finish();
   EXPECT_EQ(value_of(out, "NetTotal"), "500.00");
   EXPECT_EQ(value_of(out, "GrossTotal"), "600.00");
@@ -1052,19 +1058,19 @@ TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
       "('x2a', 'x2', 1, '4111', '-5.00', '0'), ('x2b', 'x2', 2, '704', '0', '-5.00')");
   db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
-  const auto period = decl::saft::saft_period_bounds(2026, 5, std::nullopt);
-  const std::string may = decl::saft::saft_audit_text(*db.pool, company, period);
+  const auto period = domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt);
+  const std::string may = domain::declarations::saft::saft_audit_text(*db.pool, company, period);
   // Written to a file, the same bytes; a reader is told at once that the file is large (past
   // the 4 MB a screen opens whole), and never told it will hold more than it does.
   const fs::path file =
       fs::path(::testing::TempDir()) / ("saft-large-may-" + std::to_string(::getpid()) + ".xml");
   std::vector<std::uint64_t> at_least;
-  decl::saft::write_saft_audit_file(*db.pool, company, period, file,
-                                    [&](std::uint64_t, std::uint64_t bytes) {
-                                      static std::mutex told;
-                                      const std::lock_guard guard(told);
-                                      at_least.push_back(bytes);
-                                    });
+  domain::declarations::saft::write_saft_audit_file(*db.pool, company, period, file,
+                                                    [&](std::uint64_t, std::uint64_t bytes) {
+                                                      static std::mutex told;
+                                                      const std::lock_guard guard(told);
+                                                      at_least.push_back(bytes);
+                                                    });
   std::ifstream in(file, std::ios::binary);
   const std::string written_file(std::istreambuf_iterator<char>(in), {});
   // Compared without printing tens of megabytes: the first difference is shown.
@@ -1112,8 +1118,8 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
   db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
   try {
-    decl::saft::saft_audit_text(*db.pool, company,
-                                decl::saft::saft_period_bounds(2026, 5, std::nullopt));
+    domain::declarations::saft::saft_audit_text(
+        *db.pool, company, domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt));
     ADD_FAILURE();
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
@@ -1124,8 +1130,8 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
       "UPDATE gl_journal SET transaction_date = '2026-05-30' WHERE id = 'x1';"
       "UPDATE gl_entry SET debit = 'unu' WHERE id = 'x1a'");
   try {
-    decl::saft::saft_audit_text(*db.pool, company,
-                                decl::saft::saft_period_bounds(2026, 5, std::nullopt));
+    domain::declarations::saft::saft_audit_text(
+        *db.pool, company, domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt));
     ADD_FAILURE();
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
@@ -1140,7 +1146,7 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
 // of an earlier invoice.
 TEST_F(SaftMonth, ARefusalNamesTheDocumentFirstInTheFile) {
   const db::Company company = db::fetch_company(*db.pool, "c1");
-  const auto march = decl::saft::saft_period_bounds(2026, 3, std::nullopt);
+  const auto march = domain::declarations::saft::saft_period_bounds(2026, 3, std::nullopt);
   struct Case {
     const char* what;
     std::string spoil, mend, named, not_named;
@@ -1169,12 +1175,12 @@ TEST_F(SaftMonth, ARefusalNamesTheDocumentFirstInTheFile) {
        "UPDATE invoices SET total_amount = '-242.00' WHERE id = 'i3'",
        "zece", "nouă"},
   };
-  const std::string clean = decl::saft::saft_audit_text(*db.pool, company, march);
+  const std::string clean = domain::declarations::saft::saft_audit_text(*db.pool, company, march);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     db.exec(c.spoil);
     try {
-      decl::saft::saft_audit_text(*db.pool, company, march);
+      domain::declarations::saft::saft_audit_text(*db.pool, company, march);
       ADD_FAILURE() << "written";
     } catch (const AppError& e) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
@@ -1182,7 +1188,7 @@ TEST_F(SaftMonth, ARefusalNamesTheDocumentFirstInTheFile) {
     }
     db.exec(c.mend);
   }
-  EXPECT_EQ(decl::saft::saft_audit_text(*db.pool, company, march), clean);
+  EXPECT_EQ(domain::declarations::saft::saft_audit_text(*db.pool, company, march), clean);
 }
 
 // While another writer holds the books the sections cannot all begin at one moment: the
@@ -1190,11 +1196,12 @@ TEST_F(SaftMonth, ARefusalNamesTheDocumentFirstInTheFile) {
 TEST_F(SaftMonth, WhileAnotherWriterHoldsTheBooksTheFileIsReadOnOneConnection) {
   preview(std::nullopt, 1);
   const db::Company company = db::fetch_company(*db.pool, "c1");
-  const auto quarter = decl::saft::saft_period_bounds(2026, std::nullopt, 1);
-  const std::string at_once = decl::saft::saft_audit_text(*db.pool, company, quarter);
+  const auto quarter = domain::declarations::saft::saft_period_bounds(2026, std::nullopt, 1);
+  const std::string at_once =
+      domain::declarations::saft::saft_audit_text(*db.pool, company, quarter);
   auto writer = db.pool->acquire();
   writer->exec("BEGIN IMMEDIATE");
-  const std::string alone = decl::saft::saft_audit_text(*db.pool, company, quarter);
+  const std::string alone = domain::declarations::saft::saft_audit_text(*db.pool, company, quarter);
   writer->exec("ROLLBACK");
   EXPECT_EQ(alone, at_once);
   EXPECT_EQ(value_of(at_once, "NumberOfEntries", at_once.find("<SalesInvoices>")), "3");
@@ -1214,13 +1221,14 @@ TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
       "'Laptop', '2025-05-10', '2025-05-10', '1000.00', 60, 1)");
   db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
-  const auto may = decl::saft::saft_period_bounds(2026, 5, std::nullopt);
-  const auto march = decl::saft::saft_period_bounds(2026, 3, std::nullopt);
-  const auto year = decl::saft::saft_period_bounds(2025, std::nullopt, std::nullopt);
+  const auto may = domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt);
+  const auto march = domain::declarations::saft::saft_period_bounds(2026, 3, std::nullopt);
+  const auto year =
+      domain::declarations::saft::saft_period_bounds(2025, std::nullopt, std::nullopt);
   struct Case {
     const char* what;
     std::string spoil, mend;
-    const decl::saft::SaftPeriod* period;  // none: the sales-only file of March
+    const domain::declarations::saft::SaftPeriod* period;  // none: the sales-only file of March
     std::string document, text;
   };
   const Case cases[] = {
@@ -1246,7 +1254,7 @@ TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
     std::string refused;
     if (c.period) {
       try {
-        decl::saft::saft_audit_text(*db.pool, company, *c.period);
+        domain::declarations::saft::saft_audit_text(*db.pool, company, *c.period);
         ADD_FAILURE() << "written";
       } catch (const AppError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Validation);
@@ -1260,7 +1268,8 @@ TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
     EXPECT_NE(refused.find(c.document), std::string::npos) << refused;
     EXPECT_NE(refused.find(c.text), std::string::npos) << refused;
     db.exec(c.mend);
-    if (c.period) EXPECT_NO_THROW(decl::saft::saft_audit_text(*db.pool, company, *c.period));
+    if (c.period)
+      EXPECT_NO_THROW(domain::declarations::saft::saft_audit_text(*db.pool, company, *c.period));
   }
 }
 
@@ -1281,7 +1290,7 @@ TEST_F(SaftMonth, OfficialExportWritesRecordsAndSaysWhenTheFilingWasNotRecorded)
   const fs::path dest = out.path() / "d406.xml";
   {
     FakeKit kit("printf 'E: structura\\n' > \"$7\"; echo Erori", "D406");
-    ScopedEnv env(std::string(decl::kDukKitVariable), kit.root().string());
+    ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
     const util::Json refused = call(
         "export_saft_official",
         {{"params", params(std::nullopt, 1, 2026, dest.string())}, {"skipDukOverride", false}});
@@ -1296,7 +1305,7 @@ TEST_F(SaftMonth, OfficialExportWritesRecordsAndSaysWhenTheFilingWasNotRecorded)
     EXPECT_TRUE(fs::exists(dest));
   }
   TempDir no_kit;
-  ScopedEnv env(std::string(decl::kDukKitVariable), no_kit.path().string());
+  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), no_kit.path().string());
   const util::Json written =
       call("export_saft_official",
            {{"params", params(std::nullopt, 1, 2026, dest.string())}, {"skipDukOverride", false}});

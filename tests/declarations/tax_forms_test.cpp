@@ -10,18 +10,18 @@
 
 #include <gtest/gtest.h>
 
-#include "decl/d100.hpp"
-#include "decl/d101.hpp"
-#include "decl/d700.hpp"
-#include "decl/d710.hpp"
-#include "decl/evidence.hpp"
-#include "decl/tax_year.hpp"
 #include "declarations/support/declaration_schema.hpp"
+#include "domain/declarations/d100.hpp"
+#include "domain/declarations/d101.hpp"
+#include "domain/declarations/d700.hpp"
+#include "domain/declarations/d710.hpp"
+#include "domain/declarations/evidence.hpp"
+#include "domain/declarations/tax_year.hpp"
 #include "error/app_error.hpp"
 #include "util/json.hpp"
 #include "util/json_record.hpp"
 
-namespace tovanel::decl {
+namespace tovanel::domain::declarations {
 namespace {
 
 using util::Decimal;
@@ -527,4 +527,4 @@ TEST(D700, ActiveSectionsTicksAndMessages) {
 }
 
 }  // namespace
-}  // namespace tovanel::decl
+}  // namespace tovanel::domain::declarations

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decl/duk.hpp"
+#include "domain/declarations/duk.hpp"
 #include "support/command_fixture.hpp"
 #include "support/fake_kit.hpp"
 
@@ -118,7 +118,7 @@ TEST_F(D205, ExportRunsTheKitWhenInstalled) {
   };
   {
     FakeKit kit("printf 'E: Suma de control invalidă\\n' > \"$7\"; echo Erori", "D205");
-    ScopedEnv env(std::string(decl::kDukKitVariable), kit.root().string());
+    ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
     const Json refused = call("export_d205_official", args(false));
     EXPECT_EQ(refused["written"], false);
     EXPECT_EQ(refused["path"], "");
@@ -126,7 +126,7 @@ TEST_F(D205, ExportRunsTheKitWhenInstalled) {
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings"), 0);
   }
   {
-    ScopedEnv env(std::string(decl::kDukKitVariable), out.path().string());
+    ScopedEnv env(std::string(domain::declarations::kDukKitVariable), out.path().string());
     const Json unchecked = call("export_d205_official", args(false));
     EXPECT_EQ(unchecked["written"], true);
     EXPECT_EQ(unchecked["dukAvailable"], false);
@@ -161,7 +161,7 @@ TEST_F(D205, D207DeclaresNonResidentsByCountryAndIdentifier) {
 
   TempDir out;
   const fs::path dest = out.path() / "d207.xml";
-  ScopedEnv env(std::string(decl::kDukKitVariable), out.path().string());
+  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), out.path().string());
   const Json result = call("export_d207_official", {{"params",
                                                      {{"companyId", "c1"},
                                                       {"year", 2025},

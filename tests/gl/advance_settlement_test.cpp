@@ -165,7 +165,7 @@ TEST(IssuedAdvanceSettlement, UnderCashVatTheFinalInvoiceLeavesNothingDeferredOn
     const auto r = db::gl::reconcile_gl(*db.pool, "c1", p.from, p.to);
     EXPECT_TRUE(r.discrepancies.empty()) << r.discrepancies.front();
     EXPECT_EQ(r.vat_collected_gl, r.vat_collected_d300);
-    const auto d300 = db::decl::compute_d300_return(*db.pool, "c1", p.from, p.to);
+    const auto d300 = db::declarations::compute_d300_return(*db.pool, "c1", p.from, p.to);
     EXPECT_EQ(d300.total_vat, p.vat);
     EXPECT_EQ(
         db::vat::sum_issued_received_vat(*db.pool, "c1", p.from, p.to).vat_collected.to_string(),
@@ -231,8 +231,9 @@ TEST(IssuedAdvanceSettlement, UnderCashVatPaymentsShareOutWhatTheAdvanceLeftPerR
     EXPECT_EQ(balance(q, "4428"), "0.00");
     EXPECT_EQ(balance(q, "4111"), "0.00");
     EXPECT_EQ(balance(q, "4427"), "-" + std::string(c.vat));
-    EXPECT_EQ(db::decl::compute_d300_return(*db.pool, "c1", "2026-10-01", "2026-12-31").total_vat,
-              c.vat);
+    EXPECT_EQ(
+        db::declarations::compute_d300_return(*db.pool, "c1", "2026-10-01", "2026-12-31").total_vat,
+        c.vat);
     for (const auto& [from, to] :
          {std::pair{"2026-12-01", "2026-12-31"}, std::pair{"2026-10-01", "2026-12-31"}}) {
       const auto r = db::gl::reconcile_gl(*db.pool, "c1", from, to);
@@ -304,7 +305,8 @@ TEST(ReceivedAdvanceSettlement, UnderCashVatThePaidFinalInvoiceLeavesNothingDefe
                                       std::tuple{"2026-12-01", "2026-12-31", "840.00"},
                                       std::tuple{"2026-10-01", "2026-12-31", "1890.00"}}) {
     SCOPED_TRACE(from);
-    EXPECT_EQ(db::decl::compute_d300_return(*db.pool, "c1", from, to).total_deductible_vat, vat);
+    EXPECT_EQ(db::declarations::compute_d300_return(*db.pool, "c1", from, to).total_deductible_vat,
+              vat);
     EXPECT_EQ(db::vat::sum_issued_received_vat(*db.pool, "c1", from, to).vat_deductible.to_string(),
               vat);
     const auto r = db::gl::reconcile_gl(*db.pool, "c1", from, to);

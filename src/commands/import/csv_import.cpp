@@ -211,7 +211,7 @@ bool is_invalid_customer_cui(std::string_view text) {
       util::ascii_upper(text.substr(0, 2)) != "RO") {
     return false;
   }
-  return !decl::validate_cui(text);
+  return !domain::declarations::validate_cui(text);
 }
 
 std::optional<std::int64_t> whole_number(std::string_view text) {

@@ -66,7 +66,8 @@ std::vector<db::SecondaryOffice> list_secondary_offices(const AppState& state,
 db::SecondaryOffice create_secondary_office(const AppState& state, const CreateOfficeArgs& a) {
   const std::string cif = util::trim(a.cif);
   // The fiscal-code check lets an empty text pass; an office needs one.
-  if (cif.empty() || !decl::validate_cui(cif)) throw AppError::validation(std::string(kBadCif));
+  if (cif.empty() || !domain::declarations::validate_cui(cif))
+    throw AppError::validation(std::string(kBadCif));
   const db::SecondaryOffice office{util::uuid_v7(), a.company_id, cif, util::trim(a.name),
                                    util::unix_seconds_now()};
   try {

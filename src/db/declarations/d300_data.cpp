@@ -17,7 +17,7 @@
 #include "util/text.hpp"
 #include "util/vat_rate_table.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 using util::Decimal;
@@ -593,4 +593,4 @@ BreakdownGap received_vat_breakdown_gap(Pool& pool, std::string_view company_id,
   return gap;
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

@@ -6,7 +6,7 @@
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 using util::Decimal;
@@ -65,4 +65,4 @@ std::vector<D301Row> propose_d301_rows(Pool& pool, std::string_view company_id,
   return out;
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

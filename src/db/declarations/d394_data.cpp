@@ -18,7 +18,7 @@
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 using util::Decimal;
@@ -416,4 +416,4 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   return data;
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

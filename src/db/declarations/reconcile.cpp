@@ -220,9 +220,9 @@ GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id, std::stri
   r.vat_deductible_gl = gl_money_text(deductible_gl);
 
   // The return itself: what it declares is what the ledger must carry.
-  std::optional<decl::D300Data> data;
+  std::optional<declarations::D300Data> data;
   try {
-    data = decl::compute_d300_return(pool, company_id, period_from, period_to);
+    data = declarations::compute_d300_return(pool, company_id, period_from, period_to);
   } catch (const AppError& e) {
     if (e.kind() != ErrorKind::Validation) throw;
     r.discrepancies.push_back(fmt::format(kNoReturn, e.text()));
