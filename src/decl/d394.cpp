@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "decl/cui.hpp"
 #include "decl/d394_json.hpp"
 #include "error/app_error.hpp"
+#include "util/cui.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
@@ -419,7 +419,7 @@ D394Sections build_d394_sections(const db::decl::D394Data& data, const D394Submi
   }
 
   for (auto& op : s.op1) {
-    if (op.tip_partener != 1 || op.cui_p.empty() || validate_cui(op.cui_p)) continue;
+    if (op.tip_partener != 1 || op.cui_p.empty() || util::validate_cui(op.cui_p)) continue;
     op.tip_partener = 2;
     std::string how;
     if (op.tip != "L" && op.tip != "N" && op.tip != "LS") {
