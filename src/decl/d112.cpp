@@ -109,8 +109,8 @@ struct LeaveGroup {
   }
 };
 
-void write_employee(std::string& out, std::size_t index, const D112Employee& e,
-                    const D112Header& h, const Rates& r) {
+void write_employee(std::string& out, std::size_t index, const D112Employee& e, const D112Header& h,
+                    const Rates& r) {
   const Contributions c = contributions_of(e, r);
   const std::uint32_t hours = daily_hours(e) * e.zile_lucrate;
   out += fmt::format(R"(  <asigurat idAsig="{}" cnpAsig="{}" numeAsig="{}" prenAsig="{}")", index,

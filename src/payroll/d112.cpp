@@ -248,7 +248,8 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
     warnings.push_back({"warning", std::string(kNewModelCode), std::string(kNewModel),
                         std::string(kNewModelHint)});
   }
-  return util::xml_pretty_print(between_tags_compact(decl::write_d112_xml(h, {kCasRate, kCassRate, kCamRate}, records)));
+  return util::xml_pretty_print(
+      between_tags_compact(decl::write_d112_xml(h, {kCasRate, kCassRate, kCamRate}, records)));
 }
 
 }  // namespace tovanel::payroll

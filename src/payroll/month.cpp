@@ -355,8 +355,9 @@ MonthInputs read_payroll_month(db::Pool& pool, const std::string& company_id, st
   db::Transaction tx(*conn, db::Transaction::Mode::Deferred);
   in.employees = read_source(kSrcEmployees, period,
                              [&] { return db::list_payroll_employees(*conn, company_id); });
-  in.leaves = read_source(kSrcLeaves, period,
-                          [&] { return db::list_medical_leaves_for_period(*conn, company_id, period); });
+  in.leaves = read_source(kSrcLeaves, period, [&] {
+    return db::list_medical_leaves_for_period(*conn, company_id, period);
+  });
   in.extra_income = read_source(kSrcExtra, period,
                                 [&] { return db::month_extra_income(*conn, company_id, period); });
   in.sporuri = read_source(kSrcSporuri, period,

@@ -573,8 +573,8 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
     for (const InvoiceDocLine& l : lines) {
       if (l.vat_category != "S") continue;
       const Decimal r = value(l.vat_rate);
-      historic = historic ||
-                 (util::vat_rate_in_force_from(r, "") && !util::vat_rate_in_force(r, inv.issue_date));
+      historic = historic || (util::vat_rate_in_force_from(r, "") &&
+                              !util::vat_rate_in_force(r, inv.issue_date));
       nine = nine || r == 9;
     }
     if (historic)

@@ -61,7 +61,9 @@ TEST(LogLine, FieldsAndPrintedTextEscapeTheSameControlCharacters) {
     std::string value, field, printed;
   };
   const Case cases[] = {
-      {"a\x7f" "b", "\"a\\x7fb\"", "a\\x7fb"},
+      {"a\x7f"
+       "b",
+       "\"a\\x7fb\"", "a\\x7fb"},
       {"\x1b[2J", "\"\\x1b[2J\"", "\\x1b[2J"},
       {"x\ny", "\"x\\ny\"", "x\\ny"},
       {"say \"hi\"", "\"say \\\"hi\\\"\"", "say \"hi\""},

@@ -25,12 +25,18 @@ TEST(VatRateTable, RatesInForceFromADay) {
     bool in_force_on, in_force_from;
   };
   const Case cases[] = {
-      {"21", "", false, true},           {"19", "", true, true},
-      {"9", "", true, true},             {"5", "", true, true},
-      {"11", "", false, true},           {"20", "", false, false},
-      {"24", "", false, false},          {"19.00", "2025-08-01", false, false},
-      {"9", "2026-07-31", true, true},   {"9", "2026-08-01", false, false},
-      {"21", "2026-08-01", true, true},  {"0", "", true, false},
+      {"21", "", false, true},
+      {"19", "", true, true},
+      {"9", "", true, true},
+      {"5", "", true, true},
+      {"11", "", false, true},
+      {"20", "", false, false},
+      {"24", "", false, false},
+      {"19.00", "2025-08-01", false, false},
+      {"9", "2026-07-31", true, true},
+      {"9", "2026-08-01", false, false},
+      {"21", "2026-08-01", true, true},
+      {"0", "", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rate) + " on '" + c.day + "'");
