@@ -13,13 +13,13 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "assets/support/rates_fake.hpp"
 #include "db/adjustments/fx_revaluation.hpp"
 #include "db/assets/postings.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
 #include "net/bnr_rates.hpp"
 #include "support/day_totals.hpp"
+#include "support/rates_fake.hpp"
 
 namespace {
 

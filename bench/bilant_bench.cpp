@@ -18,7 +18,7 @@
 #include "db/gl/reports.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
-#include "decl/bilant.hpp"
+#include "domain/gl/bilant.hpp"
 #include "support/day_totals.hpp"
 
 namespace {
@@ -98,10 +98,11 @@ std::shared_ptr<Pool>& shared_pool() {
 
 void BM_BalanceSheet(benchmark::State& state, const char* form) {
   Pool& pool = *shared_pool();
-  tovanel::decl::BilantRequest request{"c1", 2026, "6201", 0, std::string(form), std::nullopt};
+  tovanel::domain::gl::BilantRequest request{"c1",        2026, "6201", 0, std::string(form),
+                                             std::nullopt};
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string xml = tovanel::decl::build_bilant_xml(pool, request);
+    const std::string xml = tovanel::domain::gl::build_bilant_xml(pool, request);
     bytes = xml.size();
     benchmark::DoNotOptimize(xml.data());
   }

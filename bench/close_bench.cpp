@@ -57,7 +57,7 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
-#include "decl/duk.hpp"
+#include "domain/declarations/duk.hpp"
 
 namespace {
 
@@ -252,7 +252,7 @@ void BM_Close(benchmark::State& state) {
   auto& b = *y.backend;
   const auto no_kit = b.dir / "no-kit";
   std::filesystem::create_directories(no_kit);
-  setenv(std::string(tovanel::decl::kDukKitVariable).c_str(), no_kit.c_str(), 1);
+  setenv(std::string(tovanel::domain::declarations::kDukKitVariable).c_str(), no_kit.c_str(), 1);
   const Json saft = {{"params",
                       {{"companyId", "c-co"},
                        {"year", 2026},

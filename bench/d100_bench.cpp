@@ -12,6 +12,7 @@
 #include "bench_backend.hpp"
 #include "db/companies/companies.hpp"
 #include "db/gl/closing.hpp"
+#include "db/gl/revenue_base.hpp"
 #include "support/day_totals.hpp"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "bench_backend.hpp"
 #include "db/declarations/d394_data.hpp"
-#include "decl/d394.hpp"
-#include "decl/form_versions.hpp"
+#include "domain/declarations/d394.hpp"
+#include "domain/declarations/form_versions.hpp"
 
 namespace {
 
@@ -127,23 +127,25 @@ Backend& backend() {
 
 void BM_PreviewD394Quarter(benchmark::State& state) {
   auto& pool = *backend().pool;
-  tovanel::decl::D394Submission submission;
+  tovanel::domain::declarations::D394Submission submission;
   submission.tip_d394 = "T";
   submission.caen = "6201";
   submission.den_r = "Ana Pop";
   submission.den_intocmit = "Ana Pop";
-  const tovanel::decl::D394Company company{"14399840", "Declarant SRL", "Str. 1", "Cluj", "CJ"};
+  const tovanel::domain::declarations::D394Company company{"14399840", "Declarant SRL", "Str. 1",
+                                                           "Cluj", "CJ"};
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const auto version =
-        tovanel::decl::lookup_form_version(tovanel::decl::DeclKind::D394, "2026-10-01");
+    const auto version = tovanel::domain::declarations::lookup_form_version(
+        tovanel::domain::declarations::DeclKind::D394, "2026-10-01");
     const auto data =
-        tovanel::db::decl::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
-    std::vector<tovanel::decl::ValidationIssue> warnings;
-    const auto sections =
-        tovanel::decl::build_d394_sections(data, submission, "2026-10-01", warnings);
-    auto xml = tovanel::decl::write_d394_xml(sections, submission, company, version);
+        tovanel::db::declarations::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
+    std::vector<tovanel::domain::declarations::ValidationIssue> warnings;
+    const auto sections = tovanel::domain::declarations::build_d394_sections(
+        data, submission, "2026-10-01", warnings);
+    auto xml =
+        tovanel::domain::declarations::write_d394_xml(sections, submission, company, version);
     millis.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
@@ -161,7 +163,8 @@ void BM_CollectD394Quarter(benchmark::State& state) {
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto data = tovanel::db::decl::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
+    auto data =
+        tovanel::db::declarations::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
     millis.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());

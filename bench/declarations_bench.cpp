@@ -174,7 +174,7 @@ void measure(benchmark::State& state, F&& run) {
 void BM_ComputeD390(benchmark::State& state) {
   auto& pool = *backend().pool;
   measure(state, [&] {
-    return tovanel::db::decl::collect_d390_data(pool, "d-co", "2026-03-01", "2026-03-31");
+    return tovanel::db::declarations::collect_d390_data(pool, "d-co", "2026-03-01", "2026-03-31");
   });
 }
 BENCHMARK(BM_ComputeD390)->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -184,7 +184,8 @@ void BM_ComputeD300(benchmark::State& state) {
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto data = tovanel::db::decl::compute_d300_return(pool, "d-co", "2026-03-01", "2026-03-31");
+    auto data =
+        tovanel::db::declarations::compute_d300_return(pool, "d-co", "2026-03-01", "2026-03-31");
     millis.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());

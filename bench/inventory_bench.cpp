@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
-#include "db/production/inventory.hpp"
 #include "db/sqlite.hpp"
+#include "db/stock/inventory.hpp"
 #include "util/uuid.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
-#include "db/production/productie/bom.hpp"
-#include "db/production/productie/orders.hpp"
+#include "db/production/manufacturing/bom.hpp"
+#include "db/production/manufacturing/orders.hpp"
 #include "db/sqlite.hpp"
 #include "util/uuid.hpp"
 

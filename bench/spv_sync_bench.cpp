@@ -14,8 +14,8 @@
 #include "commands/anaf/spv.hpp"
 #include "db/companies/companies.hpp"
 #include "db/settings.hpp"
-#include "received/support/zip_fixture.hpp"
 #include "support/anaf_fake.hpp"
+#include "support/zip_fixture.hpp"
 
 namespace {
 

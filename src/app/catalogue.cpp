@@ -16,6 +16,7 @@
 #include "commands/companies/auth.hpp"
 #include "commands/companies/companies.hpp"
 #include "commands/declarations/declarations.hpp"
+#include "commands/dividends/d205.hpp"
 #include "commands/dividends/dividends.hpp"
 #include "commands/gl/closing.hpp"
 #include "commands/gl/gl.hpp"
@@ -39,8 +40,7 @@
 #include "commands/payroll/pontaj.hpp"
 #include "commands/payroll/treasury_advances.hpp"
 #include "commands/production/dezmembrari.hpp"
-#include "commands/production/inventory.hpp"
-#include "commands/production/productie.hpp"
+#include "commands/production/manufacturing.hpp"
 #include "commands/reports/backup/archive.hpp"
 #include "commands/reports/backup/backup.hpp"
 #include "commands/reports/backup/feedback.hpp"
@@ -54,6 +54,7 @@
 #include "commands/sales/quotes.hpp"
 #include "commands/settings.hpp"
 #include "commands/stock/avize.hpp"
+#include "commands/stock/inventory.hpp"
 #include "commands/stock/nir.hpp"
 #include "commands/stock/stock.hpp"
 #include "commands/stock/stock_transfer.hpp"
@@ -102,6 +103,7 @@ void register_all_commands(CommandRegistry& registry) {
   commands::register_spv_commands(registry);
   commands::register_efactura_commands(registry);
   register_declaration_commands(registry);
+  register_d205_commands(registry);
   register_payroll_simulation_commands(registry);
   register_payroll_employee_commands(registry);
   register_payroll_monthly_item_commands(registry);
@@ -113,7 +115,7 @@ void register_all_commands(CommandRegistry& registry) {
   register_stock_commands(registry);
   register_stock_transfer_commands(registry);
   register_nir_commands(registry);
-  register_productie_commands(registry);
+  register_manufacturing_commands(registry);
   register_dezmembrari_commands(registry);
   register_aviz_commands(registry);
   register_fixed_asset_commands(registry);

@@ -17,8 +17,8 @@
 #include "anaf/oauth.hpp"
 #include "anaf/token_store.hpp"
 #include "commands/anaf/polling.hpp"
-#include "invoices/support/invoice_backend.hpp"
 #include "support/anaf_fake.hpp"
+#include "support/invoice_backend.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::testing {

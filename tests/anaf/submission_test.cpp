@@ -24,11 +24,11 @@
 #include "commands/anaf/efactura.hpp"
 #include "core/clock.hpp"
 #include "core/kept_file.hpp"
-#include "invoices/support/invoice_backend.hpp"
-#include "received/support/zip_fixture.hpp"
 #include "state/uploads.hpp"
 #include "support/anaf_fake.hpp"
+#include "support/invoice_backend.hpp"
 #include "support/test_env.hpp"
+#include "support/zip_fixture.hpp"
 
 namespace tovanel::testing {
 namespace {

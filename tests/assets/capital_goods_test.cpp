@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/support/assets_fixture.hpp"
 #include "db/adjustments/provisions.hpp"
+#include "support/assets_fixture.hpp"
 
 namespace tovanel::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "assets/support/assets_fixture.hpp"
+#include "support/assets_fixture.hpp"
 
 namespace tovanel::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/clock.hpp"
 #include "db/settings.hpp"
-#include "invoices/support/invoice_backend.hpp"
+#include "support/invoice_backend.hpp"
 
 namespace tovanel::background {
 namespace {

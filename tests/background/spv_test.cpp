@@ -16,10 +16,10 @@
 #include "core/clock.hpp"
 #include "db/settings.hpp"
 #include "error/app_error.hpp"
-#include "invoices/support/invoice_backend.hpp"
-#include "received/support/zip_fixture.hpp"
 #include "state/uploads.hpp"
 #include "support/anaf_fake.hpp"
+#include "support/invoice_backend.hpp"
+#include "support/zip_fixture.hpp"
 
 namespace tovanel::background {
 namespace {

@@ -10,7 +10,7 @@
 #include "background/audit.hpp"
 #include "background/expiry.hpp"
 #include "core/clock.hpp"
-#include "invoices/support/invoice_backend.hpp"
+#include "support/invoice_backend.hpp"
 
 namespace tovanel::background {
 namespace {

@@ -10,7 +10,7 @@
 #include "bank/corpus.hpp"
 #include "bank/matching.hpp"
 #include "bank/statement.hpp"
-#include "payments/support/payments_backend.hpp"
+#include "support/payments_backend.hpp"
 #include "util/hash.hpp"
 
 namespace tovanel {

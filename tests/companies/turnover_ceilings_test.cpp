@@ -2,6 +2,7 @@
 
 #include "commands/companies/companies.hpp"
 #include "db/companies/companies.hpp"
+#include "db/gl/revenue_base.hpp"
 #include "support/migrated_db.hpp"
 
 namespace tovanel {

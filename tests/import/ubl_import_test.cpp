@@ -6,8 +6,8 @@
 
 #include "commands/payments/received_import.hpp"
 #include "core/kept_file.hpp"
-#include "received/support/zip_fixture.hpp"
 #include "support/backend.hpp"
+#include "support/zip_fixture.hpp"
 
 namespace tovanel {
 namespace {

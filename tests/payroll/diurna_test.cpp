@@ -1,10 +1,10 @@
-#include "payroll/diurna.hpp"
+#include "domain/payroll/diurna.hpp"
 
 #include <gtest/gtest.h>
 
 #include "error/app_error.hpp"
 
-namespace tovanel::payroll {
+namespace tovanel::domain::payroll {
 namespace {
 
 using util::Decimal;
@@ -176,4 +176,4 @@ TEST(Diurna, BreakdownTextRoundTrips) {
 }
 
 }  // namespace
-}  // namespace tovanel::payroll
+}  // namespace tovanel::domain::payroll

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/support/partners_backend.hpp"
 #include "db/payroll/month_reads.hpp"
+#include "support/partners_backend.hpp"
 
 namespace tovanel {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/support/partners_backend.hpp"
+#include "support/partners_backend.hpp"
 
 namespace tovanel {
 namespace {

@@ -1,4 +1,4 @@
-#include "db/production/inventory.hpp"
+#include "db/stock/inventory.hpp"
 
 #include <atomic>
 #include <functional>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "error/app_error.hpp"
-#include "stock/support/stock_db.hpp"
+#include "support/stock_db.hpp"
 
 namespace tovanel {
 namespace {

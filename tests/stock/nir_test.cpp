@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "error/app_error.hpp"
-#include "stock/support/stock_db.hpp"
+#include "support/stock_db.hpp"
 
 namespace tovanel {
 namespace {

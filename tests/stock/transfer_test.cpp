@@ -2,7 +2,7 @@
 
 #include "db/stock/stock_transfer.hpp"
 #include "error/app_error.hpp"
-#include "stock/support/stock_db.hpp"
+#include "support/stock_db.hpp"
 
 namespace tovanel {
 namespace {

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/official.hpp"
 #include "ubl/generator.hpp"
 #include "ubl/support/fixtures.hpp"
-#include "ubl/support/official.hpp"
 #include "ubl/validator.hpp"
 
 namespace tovanel {

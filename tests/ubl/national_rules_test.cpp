@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "received/support/zip_fixture.hpp"
 #include "support/backend.hpp"
-#include "ubl/support/official.hpp"
+#include "support/official.hpp"
+#include "support/zip_fixture.hpp"
 
 namespace tovanel {
 namespace {

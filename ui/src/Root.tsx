@@ -2,7 +2,7 @@ import { Toaster } from "sonner";
 import { isInsideShell } from "./api";
 import { ErrorBoundary } from "./components/ErrorBoundary";
 import { useModalOpen } from "./components/ui";
-import { AuthGate } from "./screens/auth/AuthGate";
+import { AuthGate } from "./screens/companies/AuthGate";
 import { useAppState } from "./state/appState";
 import { useResolvedTheme } from "./components/theme";
 import { isMac } from "./lib/platform";

@@ -10,8 +10,8 @@ import {
 } from "@tanstack/react-router";
 import { Layout } from "./screens/layout/Layout";
 import { localMonth } from "./lib/format";
-import { journalPageQuery } from "./screens/ledger/journalPage";
-import { monthRange } from "./screens/ledger/ledger";
+import { journalPageQuery } from "./screens/gl/journalPage";
+import { monthRange } from "./screens/gl/ledger";
 import { useAppState } from "./state/appState";
 
 const rootRoute = createRootRouteWithContext<{ queryClient: QueryClient }>()({ component: Layout });
@@ -78,22 +78,22 @@ const routes = [
   lazy("/invoices/new", () => import("./screens/invoices/InvoiceForm"), "InvoiceNewPage"),
   lazy("/invoices/$id/edit", () => import("./screens/invoices/InvoiceForm"), "InvoiceEditPage"),
   lazy("/invoices/$id", () => import("./screens/invoices/InvoiceDetailPage"), "InvoiceDetailPage"),
-  lazy("/received", () => import("./screens/received/ReceivedPage"), "ReceivedPage"),
-  lazy("/etransport", () => import("./screens/etransport/EtransportPage"), "EtransportPage"),
-  lazy("/received/$id", () => import("./screens/received/ReceivedDetailPage"), "ReceivedDetailPage"),
+  lazy("/received", () => import("./screens/payments/received/ReceivedPage"), "ReceivedPage"),
+  lazy("/etransport", () => import("./screens/anaf/EtransportPage"), "EtransportPage"),
+  lazy("/received/$id", () => import("./screens/payments/received/ReceivedDetailPage"), "ReceivedDetailPage"),
   lazy("/notifications", () => import("./screens/notifications/NotificationsPage"), "NotificationsPage"),
-  lazy("/contacts", () => import("./screens/contacts/ContactsScreen"), "ContactsScreen"),
+  lazy("/contacts", () => import("./screens/partners/contacts/ContactsScreen"), "ContactsScreen"),
   lazy("/payroll", () => import("./screens/payroll/PayrollPage"), "PayrollPage"),
   lazy("/assets", () => import("./screens/assets/AssetsScreen"), "AssetsScreen"),
   lazy("/dividends", () => import("./screens/dividends/DividendsPage"), "DividendsPage"),
   createRoute({
     getParentRoute: () => rootRoute,
     path: "/products",
-    component: lazyRouteComponent(() => import("./screens/products/ProductsPage"), "ProductsPage"),
+    component: lazyRouteComponent(() => import("./screens/partners/products/ProductsPage"), "ProductsPage"),
   }),
-  lazy("/receipts", () => import("./screens/receipts/ReceiptsPage"), "ReceiptsPage"),
-  lazy("/vat-rates", () => import("./screens/vat-rates/VatRatesScreen"), "VatRatesScreen"),
-  lazy("/accounts", () => import("./screens/accounts/AccountsScreen"), "AccountsScreen"),
+  lazy("/receipts", () => import("./screens/retail/ReceiptsPage"), "ReceiptsPage"),
+  lazy("/vat-rates", () => import("./screens/partners/vat-rates/VatRatesScreen"), "VatRatesScreen"),
+  lazy("/accounts", () => import("./screens/partners/accounts/AccountsScreen"), "AccountsScreen"),
   createRoute({
     getParentRoute: () => rootRoute,
     path: "/reports",
@@ -105,15 +105,15 @@ const routes = [
     path: "/settings",
     component: lazyRouteComponent(() => import("./screens/settings/SettingsPage"), "SettingsPage"),
   }),
-  lazy("/documents", () => import("./screens/documents/DocumentsPage"), "DocumentsPage"),
+  lazy("/documents", () => import("./screens/reports/documents/DocumentsPage"), "DocumentsPage"),
   lazy("/help", () => import("./screens/help/HelpPage"), "HelpPage"),
   lazy("/payments", () => import("./screens/payments/PaymentsPage"), "PaymentsPage"),
-  lazy("/recurring", () => import("./screens/recurring/RecurringPage"), "RecurringPage"),
-  lazy("/contracts", () => import("./screens/contracts/ContractsPage"), "ContractsPage"),
-  lazy("/quotes", () => import("./screens/quotes/QuotesPage"), "QuotesPage"),
-  lazy("/orders", () => import("./screens/quotes/QuotesPage"), "OrdersPage"),
+  lazy("/recurring", () => import("./screens/invoices/RecurringPage"), "RecurringPage"),
+  lazy("/contracts", () => import("./screens/sales/ContractsPage"), "ContractsPage"),
+  lazy("/quotes", () => import("./screens/sales/QuotesPage"), "QuotesPage"),
+  lazy("/orders", () => import("./screens/sales/QuotesPage"), "OrdersPage"),
   lazy("/declarations", () => import("./screens/declarations/DeclarationsPage"), "DeclarationsPage"),
-  lazy("/ledger", () => import("./screens/ledger/LedgerScreen"), "LedgerScreen", readFirstJournalPage),
+  lazy("/ledger", () => import("./screens/gl/LedgerScreen"), "LedgerScreen", readFirstJournalPage),
   lazy("/bank", () => import("./screens/bank/CashRegisterPage"), "CashRegisterPage"),
   lazy("/bank-import", () => import("./screens/bank/BankImportPage"), "BankImportPage"),
   lazy("/stornate", () => import("./screens/invoices/StornedPage"), "StornedPage"),
@@ -122,16 +122,16 @@ const routes = [
   lazy("/inventory-register", () => import("./screens/stock/InventoryPage"), "InventoryRegisterPage"),
   lazy("/nir", () => import("./screens/stock/NirPage"), "NirPage"),
   lazy("/stock-transfer", () => import("./screens/stock/StockTransferPage"), "StockTransferPage"),
-  lazy("/productie", () => import("./screens/productie/ProductiePage"), "ProductiePage"),
-  lazy("/fiscal-receipts", () => import("./screens/receipts/FiscalReceiptsPage"), "FiscalReceiptsPage"),
-  lazy("/users", () => import("./screens/users/UsersScreen"), "UsersScreen"),
+  lazy("/productie", () => import("./screens/production/ProductiePage"), "ProductiePage"),
+  lazy("/fiscal-receipts", () => import("./screens/retail/FiscalReceiptsPage"), "FiscalReceiptsPage"),
+  lazy("/users", () => import("./screens/companies/UsersScreen"), "UsersScreen"),
   lazy("/payment-instruments", () => import("./screens/bank/PaymentInstrumentsPage"), "PaymentInstrumentsPage"),
-  lazy("/deconturi", () => import("./screens/deconturi/DeconturiPage"), "DeconturiPage"),
+  lazy("/deconturi", () => import("./screens/payroll/deconturi/DeconturiPage"), "DeconturiPage"),
   lazy("/avize", () => import("./screens/stock/AvizePage"), "AvizePage"),
-  lazy("/dezmembrari", () => import("./screens/stock/DezmembrariPage"), "DezmembrariPage"),
-  lazy("/accruals", () => import("./screens/accruals/AccrualsScreen"), "AccrualsScreen"),
-  lazy("/provisions", () => import("./screens/provisions/ProvisionsScreen"), "ProvisionsScreen"),
-  lazy("/capital-goods", () => import("./screens/capital-goods/CapitalGoodsScreen"), "CapitalGoodsScreen"),
+  lazy("/dezmembrari", () => import("./screens/production/DezmembrariPage"), "DezmembrariPage"),
+  lazy("/accruals", () => import("./screens/adjustments/AccrualsScreen"), "AccrualsScreen"),
+  lazy("/provisions", () => import("./screens/adjustments/ProvisionsScreen"), "ProvisionsScreen"),
+  lazy("/capital-goods", () => import("./screens/assets/CapitalGoodsScreen"), "CapitalGoodsScreen"),
 ];
 
 // The screen the next router opens on, taken once: the setup's last step can hand the user

@@ -12,7 +12,8 @@
 #include "db/adjustments/fx_revaluation.hpp"
 #include "db/audit.hpp"
 #include "db/bank/bnr_rates.hpp"
-#include "decl/thresholds.hpp"
+#include "db/gl/revenue_base.hpp"
+#include "domain/declarations/thresholds.hpp"
 #include "error/app_error.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/gate.hpp"
@@ -625,7 +626,8 @@ TaxRegimeStatus tax_regime_levels(const db::Company& company, const Decimal& tur
   if (!ceiling) throw AppError::validation(kEurRonOutOfRange);
   out.ceiling_ron = ceiling->to_string();
 
-  const std::int64_t cash_ceiling = decl::threshold_on(decl::Threshold::CashVatCeiling, today);
+  const std::int64_t cash_ceiling =
+      domain::declarations::threshold_on(domain::declarations::Threshold::CashVatCeiling, today);
   out.cash_vat_plafon_ron = fmt::format("{}.00", cash_ceiling);
   if (!company.cash_vat) {
     out.cash_vat_level = "na";

@@ -1,4 +1,4 @@
-#include "decl/d101.hpp"
+#include "domain/declarations/d101.hpp"
 
 #include <fmt/format.h>
 
@@ -6,13 +6,13 @@
 #include "commands/declarations/tax_forms.hpp"
 #include "db/companies/companies.hpp"
 #include "db/gl/closing.hpp"
-#include "decl/export.hpp"
-#include "decl/form_json.hpp"
+#include "domain/declarations/export.hpp"
+#include "domain/declarations/form_json.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/json_record.hpp"
 
-namespace tovanel::decl {
+namespace tovanel::domain::declarations {
 TOVANEL_JSON_RECORD(D101Result, accounting_result, non_taxable_revenue, fiscal_deductions,
                     non_deductible_expenses, fiscal_result, prior_loss, loss_used, loss_remaining,
                     taxable_profit, tax16, sponsorship_cap, sponsorship_credit, tax_after_credits,
@@ -34,7 +34,7 @@ void from_json(const util::Json& in, D101Input& out) {
   read_defaulted(in, "turnover", out.turnover);
   read_defaulted(in, "anticipatedPayments", out.anticipated_payments);
 }
-}  // namespace tovanel::decl
+}  // namespace tovanel::domain::declarations
 
 namespace tovanel {
 namespace {
@@ -45,7 +45,7 @@ struct ComputeD101Args {
   std::string company_id;
   std::string period_from;
   std::string period_to;
-  decl::D101Input input;
+  domain::declarations::D101Input input;
 };
 // The input record is only read; the written form lists the argument keys alone.
 void to_json(util::Json& out, const ComputeD101Args&) {
@@ -58,20 +58,20 @@ void to_json(util::Json& out, const ComputeD101Args&) {
 
 void from_json(const util::Json& in, ComputeD101Args& out) {
   util::json_detail::expect_object(in);
-  decl::read_field(in, "companyId", out.company_id);
-  decl::read_field(in, "periodFrom", out.period_from);
-  decl::read_field(in, "periodTo", out.period_to);
-  decl::read_field(in, "input", out.input);
+  domain::declarations::read_field(in, "companyId", out.company_id);
+  domain::declarations::read_field(in, "periodFrom", out.period_from);
+  domain::declarations::read_field(in, "periodTo", out.period_to);
+  domain::declarations::read_field(in, "input", out.input);
 }
 
 struct PreviewD101Args {
-  decl::D101Header header;
+  domain::declarations::D101Header header;
 };
 TOVANEL_JSON_RECORD(PreviewD101Args, header)
 
 struct D101ExportParams {
   std::string company_id;
-  decl::D101Header header;
+  domain::declarations::D101Header header;
   std::string dest_path;
   std::optional<bool> skip_duk_override;
   std::optional<bool> is_rectificative;
@@ -88,37 +88,39 @@ util::Decimal ledger_figure(const std::string& text) {
   return util::Decimal::parse(text).value_or(util::Decimal());
 }
 
-decl::D101Result compute_d101(const AppState& state, const ComputeD101Args& a) {
+domain::declarations::D101Result compute_d101(const AppState& state, const ComputeD101Args& a) {
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
   const db::gl::ProfitAndLoss pnl = db::gl::compute_income_tax(
       state.pool(), a.company_id, company.tax_regime, a.period_from, a.period_to);
-  decl::D101Input input = a.input;
+  domain::declarations::D101Input input = a.input;
   input.accounting_result.value = ledger_figure(pnl.gross_result);
   input.turnover.value = ledger_figure(pnl.cifra_afaceri);
   // The fiscal year is the year the period ends in; it picks the loss cap and the due date.
   const auto end = util::parse_iso_date(a.period_to);
   if (a.period_to.size() != 10 || !end)
     throw AppError::validation(fmt::format(kBadPeriodTo, a.period_to));
-  return decl::compute_d101_figures(input, std::stoi(a.period_to.substr(0, 4)));
+  return domain::declarations::compute_d101_figures(input, std::stoi(a.period_to.substr(0, 4)));
 }
 
 std::string preview_d101_xml(const AppState&, const PreviewD101Args& a) {
-  return decl::write_d101_xml(a.header);
+  return domain::declarations::write_d101_xml(a.header);
 }
 
-decl::ExportResult export_d101_xml(const AppState& state, const ExportD101Args& args) {
+domain::declarations::ExportResult export_d101_xml(const AppState& state,
+                                                   const ExportD101Args& args) {
   const D101ExportParams& a = args.params;
-  decl::DeclarationExport request;
+  domain::declarations::DeclarationExport request;
   request.company_id = a.company_id;
-  request.validator_kind = decl::DeclKind::D101;
+  request.validator_kind = domain::declarations::DeclKind::D101;
   request.kind = "D101";
   request.period = fmt::format("{:04}-{:02}", a.header.an, a.header.luna);
   request.is_rectificative = a.is_rectificative.value_or(false);
   request.dest_path = a.dest_path;
   request.skip_duk_override = a.skip_duk_override.value_or(false);
   request.months = {request.period};
-  return decl::export_declaration(state.pool(), decl::installed_duk_kit(), request,
-                                  [&](auto&) { return decl::write_d101_xml(a.header); });
+  return domain::declarations::export_declaration(
+      state.pool(), domain::declarations::installed_duk_kit(), request,
+      [&](auto&) { return domain::declarations::write_d101_xml(a.header); });
 }
 
 }  // namespace

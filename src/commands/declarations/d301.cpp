@@ -7,20 +7,20 @@
 #include "commands/declarations/export_records.hpp"
 #include "db/companies/companies.hpp"
 #include "db/declarations/d301_rows.hpp"
-#include "decl/d301.hpp"
-#include "decl/export.hpp"
+#include "domain/declarations/d301.hpp"
+#include "domain/declarations/export.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal_json.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 TOVANEL_JSON_RECORD(D301Row, tip_operatie, nr_doc, data_doc, val_valuta, tip_valuta, curs_valutar,
                     baza, tva)
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations
 
-namespace tovanel::decl {
+namespace tovanel::domain::declarations {
 
 // A decimal arrives as a text or as a JSON number; a number is read from its shortest
 // text, so 0.1 stays 0.1.
@@ -62,7 +62,7 @@ void from_json(const util::Json& value, D301Sectiune& out) {
   }
 }
 
-}  // namespace tovanel::decl
+}  // namespace tovanel::domain::declarations
 
 namespace tovanel {
 namespace {
@@ -73,7 +73,7 @@ constexpr std::string_view kDeclarationsD301BadMonth =
     "D301: luna {} nu este validă — alegeți o lună între 1 și 12.";
 
 struct D301Data {
-  std::vector<decl::D301Sectiune> sectiuni;
+  std::vector<domain::declarations::D301Sectiune> sectiuni;
 };
 TOVANEL_JSON_RECORD(D301Data, sectiuni)
 
@@ -133,43 +133,49 @@ std::string declarations_d301_digits_of(const std::string& text) {
 
 std::string build_d301(const AppState& state, const std::string& company_id, std::uint32_t luna,
                        std::int32_t an, std::uint8_t d_rec,
-                       const std::vector<decl::D301Sectiune>& rows) {
+                       const std::vector<domain::declarations::D301Sectiune>& rows) {
   const std::string from = first_day(luna, an);
-  const decl::FormVersion version = decl::lookup_form_version(decl::DeclKind::D301, from);
+  const domain::declarations::FormVersion version =
+      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D301, from);
   const db::Company c = db::fetch_company(state.pool(), company_id);
-  const decl::D301Company company{c.legal_name, c.address, c.city,      c.county,   c.phone,
-                                  c.email,      c.iban,    c.bank_name, c.vat_payer};
-  const decl::D301Header header =
-      decl::build_d301_header(company, declarations_d301_digits_of(c.cui), luna, an, d_rec);
-  return decl::write_d301_xml(header, rows, version);
+  const domain::declarations::D301Company company{c.legal_name, c.address,   c.city,
+                                                  c.county,     c.phone,     c.email,
+                                                  c.iban,       c.bank_name, c.vat_payer};
+  const domain::declarations::D301Header header = domain::declarations::build_d301_header(
+      company, declarations_d301_digits_of(c.cui), luna, an, d_rec);
+  return domain::declarations::write_d301_xml(header, rows, version);
 }
 
-std::vector<db::decl::D301Row> aggregate_d301_rows(const AppState& state, const AggregateArgs& a) {
+std::vector<db::declarations::D301Row> aggregate_d301_rows(const AppState& state,
+                                                           const AggregateArgs& a) {
   const std::string from = first_day(a.luna, a.an);
   const db::Company c = db::fetch_company(state.pool(), a.company_id);
   if (c.vat_payer) throw AppError::validation(std::string(kVatPayer));
-  return db::decl::propose_d301_rows(state.pool(), a.company_id, from, last_day(a.luna, a.an));
+  return db::declarations::propose_d301_rows(state.pool(), a.company_id, from,
+                                             last_day(a.luna, a.an));
 }
 
 std::string preview_d301_xml(const AppState& state, const PreviewD301Args& a) {
   return build_d301(state, a.company_id, a.luna, a.an, a.d_rec, a.data.sectiuni);
 }
 
-decl::ExportResult export_d301_xml(const AppState& state, const ExportD301Args& args) {
+domain::declarations::ExportResult export_d301_xml(const AppState& state,
+                                                   const ExportD301Args& args) {
   const D301ExportParams& p = args.params;
   util::validate_export_path(p.dest_path);
-  decl::DeclarationExport request;
+  domain::declarations::DeclarationExport request;
   request.company_id = p.company_id;
-  request.validator_kind = decl::DeclKind::D301;
+  request.validator_kind = domain::declarations::DeclKind::D301;
   request.kind = "D301";
   request.period = first_day(p.luna, p.an).substr(0, 7);
   request.is_rectificative = p.d_rec != 0;
   request.dest_path = p.dest_path;
   request.skip_duk_override = p.skip_duk_override.value_or(false);
   request.months = {request.period};
-  return decl::export_declaration(state.pool(), decl::installed_duk_kit(), request, [&](auto&) {
-    return build_d301(state, p.company_id, p.luna, p.an, p.d_rec, p.data.sectiuni);
-  });
+  return domain::declarations::export_declaration(
+      state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto&) {
+        return build_d301(state, p.company_id, p.luna, p.an, p.d_rec, p.data.sectiuni);
+      });
 }
 
 }  // namespace

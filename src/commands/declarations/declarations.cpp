@@ -18,15 +18,14 @@
 #include "commands/declarations/indicators.hpp"
 #include "commands/declarations/saft.hpp"
 #include "commands/declarations/tax_forms.hpp"
-#include "commands/dividends/d205.hpp"
 #include "db/assets/capital_goods.hpp"
 #include "db/companies/companies.hpp"
 #include "db/declarations/d300_data.hpp"
 #include "db/declarations/filings.hpp"
-#include "decl/d300.hpp"
-#include "decl/duk.hpp"
-#include "decl/export.hpp"
-#include "decl/preflight.hpp"
+#include "domain/declarations/d300.hpp"
+#include "domain/declarations/duk.hpp"
+#include "domain/declarations/export.hpp"
+#include "domain/declarations/preflight.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/export_path.hpp"
@@ -35,7 +34,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 TOVANEL_JSON_RECORD(DeclarationFiling, id, company_id, kind, period, is_rectificative, file_path,
                     anaf_status, filed_at)
 TOVANEL_JSON_RECORD(D300VatGroup, vat_rate, vat_category, base, vat, intra_eu_kind)
@@ -45,15 +44,15 @@ TOVANEL_JSON_RECORD(D300Data, company_cui, period_from, period_to, groups, total
                     purchase_invoice_count, purchase_unparsed_count, net_vat, reg_colectata_baza,
                     reg_colectata_tva, reg_dedusa_baza, reg_dedusa_tva, cash_vat_memo, warnings,
                     self_assessed_vat)
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations
 
-namespace tovanel::decl {
+namespace tovanel::domain::declarations {
 TOVANEL_JSON_RECORD(D300Submission, nume_declar, prenume_declar, functie_declar, caen, banca, cont,
                     tip_decont, temei, depus_reprezentant, bifa_interne, bifa_cereale, bifa_mob,
                     bifa_disp, bifa_cons, solicit_ramb, nr_evid, pro_rata, reg_sold_anterior_plata,
                     reg_regularizari_plata, reg_sold_anterior_negativ, reg_regularizari_negativ,
                     reg_colectata_baza, reg_colectata_tva, reg_dedusa_baza, reg_dedusa_tva)
-}  // namespace tovanel::decl
+}  // namespace tovanel::domain::declarations
 
 namespace tovanel {
 namespace {
@@ -122,7 +121,7 @@ struct PreviewD300Args {
   std::string company_id;
   std::string period_from;
   std::string period_to;
-  decl::D300Submission submission;
+  domain::declarations::D300Submission submission;
 };
 TOVANEL_JSON_RECORD(PreviewD300Args, company_id, period_from, period_to, submission)
 
@@ -130,7 +129,7 @@ struct ExportD300Args {
   std::string company_id;
   std::string period_from;
   std::string period_to;
-  decl::D300Submission submission;
+  domain::declarations::D300Submission submission;
   std::string dest_path;
   bool skip_duk_override = false;
 };
@@ -148,7 +147,8 @@ std::string period_date(const std::string& from) {
   return from;
 }
 
-decl::D300Company d300_company(const AppState& state, const std::string& company_id) {
+domain::declarations::D300Company d300_company(const AppState& state,
+                                               const std::string& company_id) {
   const db::Company c = db::fetch_company(state.pool(), company_id);
   return {c.cui, c.legal_name, c.address, c.city, c.county};
 }
@@ -156,17 +156,20 @@ decl::D300Company d300_company(const AppState& state, const std::string& company
 // Figures, rows and XML of a period, as the preview and the export both build them.
 std::string build_d300(const AppState& state, const std::string& company_id,
                        const std::string& from, const std::string& to,
-                       const decl::D300Submission& submission, const decl::FormVersion& version,
-                       const decl::D300Company& company,
-                       std::vector<decl::ValidationIssue>* warnings = nullptr) {
+                       const domain::declarations::D300Submission& submission,
+                       const domain::declarations::FormVersion& version,
+                       const domain::declarations::D300Company& company,
+                       std::vector<domain::declarations::ValidationIssue>* warnings = nullptr) {
   const std::int64_t capital = db::sum_capital_good_adjustments(
       state.pool(), company_id, declarations_month_of(from), declarations_month_of(to));
-  const db::decl::D300Data data = db::decl::compute_d300_return(state.pool(), company_id, from, to);
+  const db::declarations::D300Data data =
+      db::declarations::compute_d300_return(state.pool(), company_id, from, to);
   if (warnings)
     for (const auto& w : data.warnings)
       warnings->push_back({"warning", "D300_FARA_NOTA", w, std::string(kNoNoteHint)});
-  const decl::D300Rows rows = decl::compute_d300_rows(data, submission, company, from, capital);
-  return decl::write_d300_xml(rows, version);
+  const domain::declarations::D300Rows rows =
+      domain::declarations::compute_d300_rows(data, submission, company, from, capital);
+  return domain::declarations::write_d300_xml(rows, version);
 }
 
 struct SummaryD300Args {
@@ -184,8 +187,9 @@ std::string declarations_text2(const util::Decimal& d) {
 }
 
 // Groups of the highest rate first; equal rates keep their order.
-std::vector<db::decl::D300VatGroup> highest_rate_first(std::vector<db::decl::D300VatGroup> g) {
-  const auto key = [](const db::decl::D300VatGroup& x) {
+std::vector<db::declarations::D300VatGroup> highest_rate_first(
+    std::vector<db::declarations::D300VatGroup> g) {
+  const auto key = [](const db::declarations::D300VatGroup& x) {
     const auto r = util::Decimal::parse_with_exponent(x.vat_rate).value_or(util::Decimal());
     return r.checked_mul(100).value_or(util::Decimal()).round_dp(0, util::RoundingMode::HalfEven);
   };
@@ -193,7 +197,7 @@ std::vector<db::decl::D300VatGroup> highest_rate_first(std::vector<db::decl::D30
   return g;
 }
 
-std::string d300_summary(const db::decl::D300Data& d) {
+std::string d300_summary(const db::declarations::D300Data& d) {
   std::string out;
   out.reserve(8192);
   const auto line = [&](std::string_view text) {
@@ -248,8 +252,8 @@ std::string d300_summary(const db::decl::D300Data& d) {
 // A readable extract of the period's figures, not the return: no validator, no filing.
 std::string export_d300(const AppState& state, const SummaryD300Args& a) {
   util::validate_export_path(a.dest_path);
-  db::decl::D300Data d =
-      db::decl::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+  db::declarations::D300Data d =
+      db::declarations::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
   if (a.manual_deductible_vat) {
     // A typed figure that is no number is refused, never silently replaced by the books'.
     const std::string t = util::trim(*a.manual_deductible_vat);
@@ -270,23 +274,24 @@ std::string export_d300(const AppState& state, const SummaryD300Args& a) {
 // its value (0 where the return leaves it out), and the control sum. `rows` is null when
 // the period has no form or no period type fits it.
 util::Json compute_d300(const AppState& state, const DeclarationsPeriodArgs& a) {
-  const db::decl::D300Data data =
-      db::decl::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+  const db::declarations::D300Data data =
+      db::declarations::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
   util::Json out = data;
   out["rows"] = nullptr;
   out["totalPlataA"] = nullptr;
   std::optional<std::string> tip;
   for (const char* t : {"L", "T", "S", "A"})
-    if (!tip && decl::period_months_of_type(t, a.period_from, a.period_to)) tip = t;
+    if (!tip && domain::declarations::period_months_of_type(t, a.period_from, a.period_to)) tip = t;
   if (!tip) return out;
   try {
-    decl::lookup_form_version(decl::DeclKind::D300, period_date(a.period_from));
-    decl::D300Submission submission;
+    domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300,
+                                              period_date(a.period_from));
+    domain::declarations::D300Submission submission;
     submission.tip_decont = *tip;
     const std::int64_t capital = db::sum_capital_good_adjustments(
         state.pool(), a.company_id, declarations_month_of(a.period_from),
         declarations_month_of(a.period_to));
-    const decl::D300Rows rows = decl::compute_d300_rows(
+    const domain::declarations::D300Rows rows = domain::declarations::compute_d300_rows(
         data, submission, d300_company(state, a.company_id), a.period_from, capital);
     util::Json list = util::Json::array();
     for (const auto& [name, value] : rows.rows)
@@ -308,15 +313,14 @@ constexpr std::string_view kEarlierFilingHint =
     "schimbă obligația.";
 
 // A filing of the same months made earlier: the new file is a second filing of them.
-std::optional<decl::ValidationIssue> earlier_d300_filing(const AppState& state,
-                                                         const std::string& company_id,
-                                                         const std::vector<std::string>& months) {
-  for (const auto& f : db::decl::list_declaration_filings(state.pool(), company_id)) {
+std::optional<domain::declarations::ValidationIssue> earlier_d300_filing(
+    const AppState& state, const std::string& company_id, const std::vector<std::string>& months) {
+  for (const auto& f : db::declarations::list_declaration_filings(state.pool(), company_id)) {
     if (f.kind != "D300" || f.period != months.front()) continue;
     const auto day = std::chrono::floor<std::chrono::days>(
         std::chrono::sys_seconds(std::chrono::seconds(f.filed_at)));
     const std::chrono::year_month_day ymd{day};
-    return decl::ValidationIssue{
+    return domain::declarations::ValidationIssue{
         "warning", "D300_DEPUNERE_EXISTENTA",
         fmt::format(kEarlierFiling, f.period,
                     fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(ymd.day()),
@@ -328,43 +332,47 @@ std::optional<decl::ValidationIssue> earlier_d300_filing(const AppState& state,
 
 std::string preview_d300_xml(const AppState& state, const PreviewD300Args& a) {
   const std::string date = period_date(a.period_from);
-  decl::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
-  const decl::FormVersion version = decl::lookup_form_version(decl::DeclKind::D300, date);
-  const decl::D300Company company = d300_company(state, a.company_id);
+  domain::declarations::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
+  const domain::declarations::FormVersion version =
+      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300, date);
+  const domain::declarations::D300Company company = d300_company(state, a.company_id);
   return build_d300(state, a.company_id, a.period_from, a.period_to, a.submission, version,
                     company);
 }
 
-decl::ExportResult export_d300_official(const AppState& state, const ExportD300Args& a) {
+domain::declarations::ExportResult export_d300_official(const AppState& state,
+                                                        const ExportD300Args& a) {
   util::validate_export_path(a.dest_path);
   const std::string date = period_date(a.period_from);
-  const auto months = decl::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
-  const decl::FormVersion version = decl::lookup_form_version(decl::DeclKind::D300, date);
-  const decl::D300Company company = d300_company(state, a.company_id);
-  decl::DeclarationExport request;
+  const auto months =
+      domain::declarations::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
+  const domain::declarations::FormVersion version =
+      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300, date);
+  const domain::declarations::D300Company company = d300_company(state, a.company_id);
+  domain::declarations::DeclarationExport request;
   request.company_id = a.company_id;
-  request.validator_kind = decl::DeclKind::D300;
+  request.validator_kind = domain::declarations::DeclKind::D300;
   request.kind = "D300";
   request.period = months.front();
   if (months.size() > 1) request.last_period = months.back();
   request.dest_path = a.dest_path;
   request.skip_duk_override = a.skip_duk_override;
   request.months = months;
-  return decl::export_declaration(
-      state.pool(), decl::installed_duk_kit(), request, [&](auto& warnings) {
-        const auto gap = db::decl::received_vat_breakdown_gap(state.pool(), a.company_id,
-                                                              a.period_from, a.period_to);
-        std::optional<decl::ValidationIssue> breakdown;
+  return domain::declarations::export_declaration(
+      state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto& warnings) {
+        const auto gap = db::declarations::received_vat_breakdown_gap(state.pool(), a.company_id,
+                                                                      a.period_from, a.period_to);
+        std::optional<domain::declarations::ValidationIssue> breakdown;
         if (gap.count >= 1)
-          breakdown = decl::ValidationIssue{
+          breakdown = domain::declarations::ValidationIssue{
               "warning", "D300_RECV_VAT_BREAKDOWN",
               fmt::format(
                   kDeclarationsBreakdown, gap.count,
                   gap.difference.round_dp(0, util::RoundingMode::HalfAwayFromZero).to_string()),
               std::string(kBreakdownHint)};
-        auto storno = decl::count_storno_draft_credit_notes(state.pool(), a.company_id,
-                                                            a.period_from, a.period_to);
-        std::vector<decl::ValidationIssue> ledger;
+        auto storno = domain::declarations::count_storno_draft_credit_notes(
+            state.pool(), a.company_id, a.period_from, a.period_to);
+        std::vector<domain::declarations::ValidationIssue> ledger;
         std::string xml = build_d300(state, a.company_id, a.period_from, a.period_to, a.submission,
                                      version, company, &ledger);
         if (breakdown) warnings.push_back(std::move(*breakdown));
@@ -376,9 +384,9 @@ decl::ExportResult export_d300_official(const AppState& state, const ExportD300A
       });
 }
 
-std::vector<db::decl::DeclarationFiling> list_declaration_filings(
+std::vector<db::declarations::DeclarationFiling> list_declaration_filings(
     const AppState& state, const DeclarationsCompanyArgs& a) {
-  return db::decl::list_declaration_filings(state.pool(), a.company_id);
+  return db::declarations::list_declaration_filings(state.pool(), a.company_id);
 }
 
 void set_declaration_filing_status(const AppState& state, const DeclarationsSetStatusArgs& a) {
@@ -386,27 +394,29 @@ void set_declaration_filing_status(const AppState& state, const DeclarationsSetS
                                                                "REJECTED"};
   if (std::find(kAllowed.begin(), kAllowed.end(), a.new_status) == kAllowed.end())
     throw AppError::validation(fmt::format(kDeclarationsBadStatus, a.new_status, kStatuses));
-  if (!db::decl::set_declaration_filing_status(state.pool(), a.id, a.company_id, a.new_status))
+  if (!db::declarations::set_declaration_filing_status(state.pool(), a.id, a.company_id,
+                                                       a.new_status))
     throw AppError::not_found();
 }
 
 void delete_declaration_filing(const AppState& state, const FilingKey& a) {
-  db::decl::delete_declaration_filing(state.pool(), a.id, a.company_id);
+  db::declarations::delete_declaration_filing(state.pool(), a.id, a.company_id);
 }
 
-std::vector<decl::ValidationIssue> preflight_declaration(const AppState& state,
-                                                         const PreflightArgs& a) {
-  return decl::preflight_declaration(state.pool(), a.company_id, a.kind, a.period_from,
-                                     a.period_to);
+std::vector<domain::declarations::ValidationIssue> preflight_declaration(const AppState& state,
+                                                                         const PreflightArgs& a) {
+  return domain::declarations::preflight_declaration(state.pool(), a.company_id, a.kind,
+                                                     a.period_from, a.period_to);
 }
 
-decl::DukOutcome validate_declaration_xml(const AppState&, const ValidateXmlArgs& a) {
+domain::declarations::DukOutcome validate_declaration_xml(const AppState&,
+                                                          const ValidateXmlArgs& a) {
   // Exact codes only: the validator is named by them on its command line.
-  const auto kind = decl::parse_decl_kind(a.decl_kind);
-  if (!kind || decl::decl_kind_code(*kind) != a.decl_kind)
+  const auto kind = domain::declarations::parse_decl_kind(a.decl_kind);
+  if (!kind || domain::declarations::decl_kind_code(*kind) != a.decl_kind)
     throw AppError::validation(fmt::format(kDeclarationsUnknownKind, a.decl_kind));
-  const decl::DukKit kit = decl::installed_duk_kit();
-  return decl::run_duk_validation(kit.root, *kind, a.xml, kit.time_limit);
+  const domain::declarations::DukKit kit = domain::declarations::installed_duk_kit();
+  return domain::declarations::run_duk_validation(kit.root, *kind, a.xml, kit.time_limit);
 }
 
 }  // namespace
@@ -426,7 +436,6 @@ void register_declaration_commands(CommandRegistry& registry) {
   register_d394_commands(registry);
   register_saft_commands(registry);
   register_d301_commands(registry);
-  register_d205_commands(registry);
   register_indicator_commands(registry);
   register_d100_commands(registry);
   register_d101_commands(registry);

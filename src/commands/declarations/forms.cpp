@@ -3,10 +3,10 @@
 
 #include "commands/declarations/export_records.hpp"
 #include "commands/declarations/tax_forms.hpp"
-#include "decl/d700.hpp"
-#include "decl/d710.hpp"
-#include "decl/export.hpp"
-#include "decl/form_json.hpp"
+#include "domain/declarations/d700.hpp"
+#include "domain/declarations/d710.hpp"
+#include "domain/declarations/export.hpp"
+#include "domain/declarations/form_json.hpp"
 #include "util/dates.hpp"
 #include "util/json_record.hpp"
 
@@ -17,7 +17,7 @@ namespace {
 // registry's list of argument keys, so it holds the keys alone.
 
 struct PreviewD700Args {
-  decl::D700Input input;
+  domain::declarations::D700Input input;
 };
 void to_json(util::Json& out, const PreviewD700Args&) {
   out = util::Json::object();
@@ -26,11 +26,11 @@ void to_json(util::Json& out, const PreviewD700Args&) {
 
 void from_json(const util::Json& in, PreviewD700Args& out) {
   util::json_detail::expect_object(in);
-  decl::read_field(in, "input", out.input);
+  domain::declarations::read_field(in, "input", out.input);
 }
 
 struct D700ExportParams {
-  decl::D700Input input;
+  domain::declarations::D700Input input;
   std::string dest_path;
   std::optional<bool> skip_duk_override;
 };
@@ -43,9 +43,9 @@ void to_json(util::Json& out, const D700ExportParams&) {
 
 void from_json(const util::Json& in, D700ExportParams& out) {
   util::json_detail::expect_object(in);
-  decl::read_field(in, "input", out.input);
-  decl::read_field(in, "destPath", out.dest_path);
-  decl::read_field(in, "skipDukOverride", out.skip_duk_override);
+  domain::declarations::read_field(in, "input", out.input);
+  domain::declarations::read_field(in, "destPath", out.dest_path);
+  domain::declarations::read_field(in, "skipDukOverride", out.skip_duk_override);
 }
 
 struct ExportD700Args {
@@ -58,11 +58,11 @@ void to_json(util::Json& out, const ExportD700Args&) {
 
 void from_json(const util::Json& in, ExportD700Args& out) {
   util::json_detail::expect_object(in);
-  decl::read_field(in, "params", out.params);
+  domain::declarations::read_field(in, "params", out.params);
 }
 
 struct PreviewD710Args {
-  decl::D710Input input;
+  domain::declarations::D710Input input;
 };
 void to_json(util::Json& out, const PreviewD710Args&) {
   out = util::Json::object();
@@ -71,11 +71,11 @@ void to_json(util::Json& out, const PreviewD710Args&) {
 
 void from_json(const util::Json& in, PreviewD710Args& out) {
   util::json_detail::expect_object(in);
-  decl::read_field(in, "input", out.input);
+  domain::declarations::read_field(in, "input", out.input);
 }
 
 struct D710ExportParams {
-  decl::D710Input input;
+  domain::declarations::D710Input input;
   std::string dest_path;
   std::optional<bool> skip_duk_override;
 };
@@ -88,9 +88,9 @@ void to_json(util::Json& out, const D710ExportParams&) {
 
 void from_json(const util::Json& in, D710ExportParams& out) {
   util::json_detail::expect_object(in);
-  decl::read_field(in, "input", out.input);
-  decl::read_field(in, "destPath", out.dest_path);
-  decl::read_field(in, "skipDukOverride", out.skip_duk_override);
+  domain::declarations::read_field(in, "input", out.input);
+  domain::declarations::read_field(in, "destPath", out.dest_path);
+  domain::declarations::read_field(in, "skipDukOverride", out.skip_duk_override);
 }
 
 struct ExportD710Args {
@@ -103,40 +103,46 @@ void to_json(util::Json& out, const ExportD710Args&) {
 
 void from_json(const util::Json& in, ExportD710Args& out) {
   util::json_detail::expect_object(in);
-  decl::read_field(in, "params", out.params);
+  domain::declarations::read_field(in, "params", out.params);
 }
 
-decl::ExportResult export_form(const AppState& state, decl::DeclKind kind,
-                               const std::string& dest_path, bool skip_duk_override,
-                               const std::function<std::string()>& build) {
-  decl::DeclarationExport request;
+domain::declarations::ExportResult export_form(const AppState& state,
+                                               domain::declarations::DeclKind kind,
+                                               const std::string& dest_path, bool skip_duk_override,
+                                               const std::function<std::string()>& build) {
+  domain::declarations::DeclarationExport request;
   request.validator_kind = kind;
-  request.kind = std::string(decl::decl_kind_code(kind));
+  request.kind = std::string(domain::declarations::decl_kind_code(kind));
   request.dest_path = dest_path;
   request.skip_duk_override = skip_duk_override;
   request.record_filing = false;
-  return decl::export_declaration(state.pool(), decl::installed_duk_kit(), request,
-                                  [&](auto&) { return build(); });
+  return domain::declarations::export_declaration(state.pool(),
+                                                  domain::declarations::installed_duk_kit(),
+                                                  request, [&](auto&) { return build(); });
 }
 
 std::string preview_d700_xml(const AppState&, const PreviewD700Args& a) {
-  return decl::write_d700_xml(a.input, util::today_local_iso());
+  return domain::declarations::write_d700_xml(a.input, util::today_local_iso());
 }
 
-decl::ExportResult export_d700_xml(const AppState& state, const ExportD700Args& args) {
+domain::declarations::ExportResult export_d700_xml(const AppState& state,
+                                                   const ExportD700Args& args) {
   const auto& a = args.params;
-  return export_form(state, decl::DeclKind::D700, a.dest_path, a.skip_duk_override.value_or(false),
-                     [&] { return decl::write_d700_xml(a.input, util::today_local_iso()); });
+  return export_form(
+      state, domain::declarations::DeclKind::D700, a.dest_path, a.skip_duk_override.value_or(false),
+      [&] { return domain::declarations::write_d700_xml(a.input, util::today_local_iso()); });
 }
 
 std::string preview_d710_xml(const AppState&, const PreviewD710Args& a) {
-  return decl::write_d710_xml(a.input);
+  return domain::declarations::write_d710_xml(a.input);
 }
 
-decl::ExportResult export_d710_xml(const AppState& state, const ExportD710Args& args) {
+domain::declarations::ExportResult export_d710_xml(const AppState& state,
+                                                   const ExportD710Args& args) {
   const auto& a = args.params;
-  return export_form(state, decl::DeclKind::D710, a.dest_path, a.skip_duk_override.value_or(false),
-                     [&] { return decl::write_d710_xml(a.input); });
+  return export_form(state, domain::declarations::DeclKind::D710, a.dest_path,
+                     a.skip_duk_override.value_or(false),
+                     [&] { return domain::declarations::write_d710_xml(a.input); });
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "db/declarations/indicators.hpp"
 #include "db/declarations/vat/period_totals.hpp"
-#include "decl/thresholds.hpp"
+#include "domain/declarations/thresholds.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
@@ -74,8 +74,9 @@ IntrastatFlow flow(const Decimal& value, std::int64_t threshold) {
 
 IntrastatStatus intrastat_status(const AppState& state, const AsOfArgs& a) {
   const auto [from, to] = year_to(a.as_of);
-  const std::int64_t threshold = decl::threshold_on(decl::Threshold::Intrastat, to);
-  const auto flows = db::decl::sum_intrastat_flows(state.pool(), a.company_id, from, to);
+  const std::int64_t threshold =
+      domain::declarations::threshold_on(domain::declarations::Threshold::Intrastat, to);
+  const auto flows = db::declarations::sum_intrastat_flows(state.pool(), a.company_id, from, to);
   return {fmt::format("{}.00", threshold), flow(flows.dispatches, threshold),
           flow(flows.arrivals, threshold)};
 }
@@ -93,8 +94,9 @@ CashVatPlafonStatus cash_vat_plafon_status(const AppState& state, const AsOfArgs
   const auto [from, to] = year_to(a.as_of);
   CashVatPlafonStatus out;
   out.on_cash_vat = db::vat::load_cash_vat_window(state.pool(), a.company_id).enabled;
-  out.plafon_lei = decl::threshold_on(decl::Threshold::CashVatCeiling, to);
-  const auto months = db::decl::monthly_turnover(state.pool(), a.company_id, from, to);
+  out.plafon_lei =
+      domain::declarations::threshold_on(domain::declarations::Threshold::CashVatCeiling, to);
+  const auto months = db::declarations::monthly_turnover(state.pool(), a.company_id, from, to);
   Decimal total;
   std::int64_t cumulated = 0;
   for (const auto& [month, value] : months) {
@@ -112,7 +114,7 @@ CashVatPlafonStatus cash_vat_plafon_status(const AppState& state, const AsOfArgs
   out.exceeded = true;
   const int year = std::stoi(out.breach_month->substr(0, 4));
   const unsigned month = static_cast<unsigned>(std::stoi(out.breach_month->substr(5, 2)));
-  const bool quarterly = db::decl::vat_period_of(state.pool(), a.company_id) == "quarterly";
+  const bool quarterly = db::declarations::vat_period_of(state.pool(), a.company_id) == "quarterly";
   // The period the breach falls in ends in `end`; notice in the month after it, and the
   // system lasts to the end of the following period.
   const unsigned end = quarterly ? (month + 2) / 3 * 3 : month;

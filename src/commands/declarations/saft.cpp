@@ -23,8 +23,8 @@
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "db/companies/companies.hpp"
-#include "decl/export.hpp"
-#include "decl/saft/saft.hpp"
+#include "domain/declarations/export.hpp"
+#include "domain/declarations/saft/saft.hpp"
 #include "ipc/json_text.hpp"
 #include "state/app.hpp"
 #include "state/session_serial.hpp"
@@ -117,23 +117,24 @@ JsonText page_answer(const PreviewPage& p) {
   return JsonText::written(w.take());
 }
 
-decl::saft::SaftPeriod saft_period_of(const SaftOfficialParams& p) {
-  return decl::saft::saft_period_bounds(p.year, p.month, p.quarter);
+domain::declarations::saft::SaftPeriod saft_period_of(const SaftOfficialParams& p) {
+  return domain::declarations::saft::saft_period_bounds(p.year, p.month, p.quarter);
 }
 
 // A month or a quarter has its journal brought up to date first; a year shows the ledger
 // as it stands.
 void saft_prepare(const AppState& state, const SaftOfficialParams& p,
-                  const decl::saft::SaftPeriod& period) {
-  if (period.kind != decl::saft::SaftKind::Year)
-    decl::saft::prepare_saft_export(state.pool(), p.company_id, period.first, period.last);
+                  const domain::declarations::saft::SaftPeriod& period) {
+  if (period.kind != domain::declarations::saft::SaftKind::Year)
+    domain::declarations::saft::prepare_saft_export(state.pool(), p.company_id, period.first,
+                                                    period.last);
 }
 
 std::string preview_saft_official_xml(const AppState& state, const PreviewSaftArgs& a) {
   const auto period = saft_period_of(a.params);
   const db::Company company = db::fetch_company(state.pool(), a.params.company_id);
   saft_prepare(state, a.params, period);
-  return decl::saft::saft_audit_text(state.pool(), company, period);
+  return domain::declarations::saft::saft_audit_text(state.pool(), company, period);
 }
 
 // The same document written to a temporary file instead, for a screen to read a page at a
@@ -149,7 +150,7 @@ JsonText preview_saft_official_file(App& app, const AppState& state, const Previ
   auto share = app.maintenance().try_hold();
   const auto write = [pool = state.pool_handle(), company, period](
                          const std::filesystem::path& file, const PreviewGrowth& grown) {
-    decl::saft::write_saft_audit_file(*pool, company, period, file, grown);
+    domain::declarations::saft::write_saft_audit_file(*pool, company, period, file, grown);
   };
   const PreviewDocument doc =
       share ? publish_streamed_preview(
@@ -177,30 +178,32 @@ PreviewHit search_saft_official_preview(const SaftSearchArgs& a) {
   return search_preview_pages(a.preview_id, a.text, a.from_page);
 }
 
-decl::ExportResult export_saft_official(const AppState& state, const ExportSaftArgs& a) {
+domain::declarations::ExportResult export_saft_official(const AppState& state,
+                                                        const ExportSaftArgs& a) {
   const SaftOfficialParams& p = a.params;
   util::validate_export_path(p.dest_path);
   const auto period = saft_period_of(p);
   const db::Company company = db::fetch_company(state.pool(), p.company_id);
-  const decl::ExportTurn turn(p.company_id);
+  const domain::declarations::ExportTurn turn(p.company_id);
   saft_prepare(state, p, period);
-  decl::DeclarationExport request;
+  domain::declarations::DeclarationExport request;
   request.company_id = p.company_id;
-  request.validator_kind = decl::DeclKind::D406;
+  request.validator_kind = domain::declarations::DeclKind::D406;
   request.kind = "SAFT";
-  if (period.kind == decl::saft::SaftKind::Year) {
+  if (period.kind == domain::declarations::saft::SaftKind::Year) {
     request.period = period.first.substr(0, 4);
   } else {
-    request.months = decl::saft::saft_period_months(period);
+    request.months = domain::declarations::saft::saft_period_months(period);
     request.period = request.months.front();
-    if (period.kind == decl::saft::SaftKind::Quarter) request.last_period = request.months.back();
+    if (period.kind == domain::declarations::saft::SaftKind::Quarter)
+      request.last_period = request.months.back();
   }
   request.dest_path = p.dest_path;
   request.skip_duk_override = a.skip_duk_override;
-  decl::ExportResult r = decl::export_declaration_file(
-      state.pool(), decl::installed_duk_kit(), request,
+  domain::declarations::ExportResult r = domain::declarations::export_declaration_file(
+      state.pool(), domain::declarations::installed_duk_kit(), request,
       [&](const std::filesystem::path& staged, auto&) {
-        decl::saft::write_saft_audit_file(state.pool(), company, period, staged);
+        domain::declarations::saft::write_saft_audit_file(state.pool(), company, period, staged);
       });
   for (const auto& issue : r.issues)
     if (issue.code == "FILING")
@@ -209,8 +212,8 @@ decl::ExportResult export_saft_official(const AppState& state, const ExportSaftA
 }
 
 std::string export_saft_d406(const AppState& state, const SimpleSaftArgs& a) {
-  return decl::saft::build_simple_d406_xml(state.pool(), a.params.company_id, a.params.year,
-                                           a.params.month);
+  return domain::declarations::saft::build_simple_d406_xml(state.pool(), a.params.company_id,
+                                                           a.params.year, a.params.month);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "commands/declarations/export_records.hpp"
-#include "decl/bilant.hpp"
-#include "decl/export.hpp"
+#include "domain/declarations/export.hpp"
+#include "domain/gl/bilant.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
 
@@ -35,27 +35,28 @@ TOVANEL_JSON_RECORD(ExportBilantArgs, company_id, year, caen, avg_employees, for
                     prior_year_form, dest_path)
 
 template <class Args>
-decl::BilantRequest request_of(const Args& a) {
+domain::gl::BilantRequest request_of(const Args& a) {
   return {a.company_id, a.year, a.caen, a.avg_employees, a.form_override, a.prior_year_form};
 }
 
 std::string preview_bilant_xml(const AppState& state, const PreviewBilantArgs& a) {
-  return decl::build_bilant_xml(state.pool(), request_of(a));
+  return domain::gl::build_bilant_xml(state.pool(), request_of(a));
 }
 
 // Built before the destination is looked at, so a bad CAEN or county is named first. The
 // year is no month: nothing is locked, and no validator runs on this declaration.
-decl::ExportResult export_bilant_xml(const AppState& state, const ExportBilantArgs& a) {
-  const std::string xml = decl::build_bilant_xml(state.pool(), request_of(a));
-  decl::DeclarationExport request;
+domain::declarations::ExportResult export_bilant_xml(const AppState& state,
+                                                     const ExportBilantArgs& a) {
+  const std::string xml = domain::gl::build_bilant_xml(state.pool(), request_of(a));
+  domain::declarations::DeclarationExport request;
   request.company_id = a.company_id;
   request.kind = "BILANT";
   request.period = fmt::format("{:04}", a.year);
   request.dest_path = a.dest_path;
-  decl::ExportResult r = decl::export_declaration(state.pool(), decl::installed_duk_kit(), request,
-                                                  [&](auto&) { return xml; });
+  domain::declarations::ExportResult r = domain::declarations::export_declaration(
+      state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto&) { return xml; });
   r.path = a.dest_path;
-  if (auto unposted = decl::bilant_unposted_tax(state.pool(), request_of(a)))
+  if (auto unposted = domain::gl::bilant_unposted_tax(state.pool(), request_of(a)))
     r.issues.push_back(std::move(*unposted));
   return r;
 }

@@ -3,9 +3,9 @@
 #include "commands/gl/bilant.hpp"
 #include "commands/gl/gl.hpp"
 #include "db/companies/companies.hpp"
+#include "db/declarations/reconcile.hpp"
 #include "db/gl/balance_sheet.hpp"
 #include "db/gl/closing.hpp"
-#include "db/gl/reconcile.hpp"
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
 

@@ -1,7 +1,7 @@
 // preview_d112_xml and export_d112_xml: the month's D112 declaration, shown or exported
 // through the declaration export flow.
 
-#include "payroll/d112.hpp"
+#include "domain/payroll/d112.hpp"
 
 #include <optional>
 #include <string>
@@ -12,7 +12,7 @@
 #include "commands/payroll/payroll.hpp"
 #include "db/companies/companies.hpp"
 #include "db/settings.hpp"
-#include "decl/export.hpp"
+#include "domain/declarations/export.hpp"
 #include "error/app_error.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
@@ -64,8 +64,8 @@ std::string declarant_setting(const std::string& company_id) {
 
 // The declarant given, else the one of the company's last export; a name and a first name
 // are required (the form wants a person, not the company).
-payroll::D112Declarant declarant_of(const AppState& state, const std::string& company_id,
-                                    const std::optional<D112DeclarantArgs>& given) {
+domain::payroll::D112Declarant declarant_of(const AppState& state, const std::string& company_id,
+                                            const std::optional<D112DeclarantArgs>& given) {
   std::optional<D112DeclarantArgs> d = given;
   if (!d) {
     if (const auto kept = db::get_setting_value(state.pool(), declarant_setting(company_id))) {
@@ -76,7 +76,7 @@ payroll::D112Declarant declarant_of(const AppState& state, const std::string& co
       }
     }
   }
-  payroll::D112Declarant out;
+  domain::payroll::D112Declarant out;
   if (d) {
     out.nume = util::trim(d->nume_declar);
     out.prenume = util::trim(d->prenume_declar);
@@ -114,33 +114,33 @@ TOVANEL_JSON_RECORD(ExportD112Args, params, skip_duk_override)
 
 std::string preview_d112_xml(const AppState& state, const PreviewD112Args& a) {
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
-  std::vector<decl::ValidationIssue> warnings;
-  return payroll::build_d112(state.pool(), company, a.year, a.month, util::trim(a.caen),
-                             a.is_rectificative, declarant_of(state, a.company_id, a.declarant),
-                             warnings);
+  std::vector<domain::declarations::ValidationIssue> warnings;
+  return domain::payroll::build_d112(state.pool(), company, a.year, a.month, util::trim(a.caen),
+                                     a.is_rectificative,
+                                     declarant_of(state, a.company_id, a.declarant), warnings);
 }
 
-decl::ExportResult export_d112_xml(const AppState& state, const ExportD112Args& a) {
+domain::declarations::ExportResult export_d112_xml(const AppState& state, const ExportD112Args& a) {
   const D112ExportParams& p = a.params.params;
   const db::Company company = db::fetch_company(state.pool(), p.company_id);
   const std::string caen = util::trim(p.caen);
   const std::string period = fmt::format("{:04}-{:02}", p.year, p.month);
   util::validate_export_path(p.dest_path);
-  const payroll::D112Declarant declarant = declarant_of(state, p.company_id, p.declarant);
-  decl::DeclarationExport request;
+  const domain::payroll::D112Declarant declarant = declarant_of(state, p.company_id, p.declarant);
+  domain::declarations::DeclarationExport request;
   request.company_id = p.company_id;
-  request.validator_kind = decl::DeclKind::D112;
+  request.validator_kind = domain::declarations::DeclKind::D112;
   request.kind = "D112";
   request.period = period;
   request.is_rectificative = p.is_rectificative;
   request.dest_path = p.dest_path;
   request.skip_duk_override = a.skip_duk_override;
   request.months = {period};
-  decl::ExportResult r = decl::export_declaration(
-      state.pool(), decl::installed_duk_kit(), request,
-      [&](std::vector<decl::ValidationIssue>& warnings) {
-        return payroll::build_d112(state.pool(), company, p.year, p.month, caen, p.is_rectificative,
-                                   declarant, warnings);
+  domain::declarations::ExportResult r = domain::declarations::export_declaration(
+      state.pool(), domain::declarations::installed_duk_kit(), request,
+      [&](std::vector<domain::declarations::ValidationIssue>& warnings) {
+        return domain::payroll::build_d112(state.pool(), company, p.year, p.month, caen,
+                                           p.is_rectificative, declarant, warnings);
       });
   if (r.written)
     db::upsert_setting(

@@ -12,19 +12,19 @@
 #include "db/payroll/extra_income.hpp"
 #include "db/payroll/treasury_advances.hpp"
 #include "db/period_locks.hpp"
+#include "domain/payroll/amount_input.hpp"
+#include "domain/payroll/diurna.hpp"
 #include "error/app_error.hpp"
-#include "payroll/amount_input.hpp"
-#include "payroll/diurna.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::payroll {
+namespace tovanel::domain::payroll {
 TOVANEL_JSON_RECORD(DiurnaCalc, diurna_acordata, diurna_neimpozabila, diurna_impozabila, limit_a_zi,
                     limit_b_zi, cap_zi, working_days_used)
-}  // namespace tovanel::payroll
+}  // namespace tovanel::domain::payroll
 
 namespace tovanel::db {
 TOVANEL_JSON_RECORD(ExpenseReport, id, company_id, advance_id, employee_id, delegation_from,
@@ -135,7 +135,7 @@ TOVANEL_JSON_RECORD(ComputeDiurnaArgs, company_id, diurna_acordata, zile_delegar
 struct ExpenseReportDetail {
   db::ExpenseReport report;
   std::vector<db::ExpenseLine> lines;
-  std::optional<payroll::DiurnaCalc> diurna_calc;
+  std::optional<domain::payroll::DiurnaCalc> diurna_calc;
 };
 TOVANEL_JSON_RECORD(ExpenseReportDetail, report, lines, diurna_calc)
 
@@ -188,7 +188,7 @@ ExpenseReportDetail load_expense_report_detail(const AppState& state, const std:
   if (r.delegation_from && r.diurna_acordata && r.salariu_baza && r.days) {
     const auto ceiling = db::get_diurna_ceiling(state.pool(), company_id);
     const auto [year, month] = deconturi_expense_reports_month_of(*r.delegation_from);
-    payroll::DiurnaCalc calc = payroll::calc_diurna_month(
+    domain::payroll::DiurnaCalc calc = domain::payroll::calc_diurna_month(
         deconturi_expense_reports_stored_amount(r.diurna_acordata),
         static_cast<std::uint32_t>(std::max<std::int64_t>(*r.days, 0)),
         deconturi_expense_reports_stored_amount(r.salariu_baza), year, month,
@@ -200,17 +200,18 @@ ExpenseReportDetail load_expense_report_detail(const AppState& state, const std:
   return detail;
 }
 
-payroll::DiurnaCalc compute_diurna(const AppState& state, const ComputeDiurnaArgs& args) {
+domain::payroll::DiurnaCalc compute_diurna(const AppState& state, const ComputeDiurnaArgs& args) {
   if (args.month < 1 || args.month > 12)
     throw AppError::validation(std::string(kDeconturiExpenseReportsBadMonth));
-  const Decimal granted = payroll::parse_salary_amount(kGrantedLabel, args.diurna_acordata);
-  const Decimal salary = payroll::parse_salary_amount(kSalaryLabel, args.salariu_brut);
+  const Decimal granted = domain::payroll::parse_salary_amount(kGrantedLabel, args.diurna_acordata);
+  const Decimal salary = domain::payroll::parse_salary_amount(kSalaryLabel, args.salariu_brut);
   const db::PayrollConfig config = db::get_payroll_config(state.pool(), args.company_id);
-  const Decimal internal = payroll::parse_salary_amount(kInternalLabel, config.diurna_interna);
+  const Decimal internal =
+      domain::payroll::parse_salary_amount(kInternalLabel, config.diurna_interna);
   // The same ceiling as the report will use, so the preview matches what is stored.
   const auto ceiling = db::get_diurna_ceiling(state.pool(), args.company_id);
-  return payroll::calc_diurna_month(granted, args.zile_delegare, salary, args.year, args.month,
-                                    internal, ceiling);
+  return domain::payroll::calc_diurna_month(granted, args.zile_delegare, salary, args.year,
+                                            args.month, internal, ceiling);
 }
 
 // Fills the four per-diem columns of a report about to be stored.
@@ -219,21 +220,21 @@ void fill_per_diem(db::ExpenseReport& r, const std::string& internal_text,
   if (!r.days || *r.days < 1 || !r.diurna_acordata || !r.salariu_baza || !r.delegation_from) {
     return;
   }
-  const Decimal granted =
-      deconturi_expense_reports_r2(payroll::parse_salary_amount(kGrantedLabel, *r.diurna_acordata));
-  const Decimal salary = payroll::parse_salary_amount(kSalaryLabel, *r.salariu_baza);
-  const Decimal internal = payroll::parse_salary_amount(kInternalLabel, internal_text);
+  const Decimal granted = deconturi_expense_reports_r2(
+      domain::payroll::parse_salary_amount(kGrantedLabel, *r.diurna_acordata));
+  const Decimal salary = domain::payroll::parse_salary_amount(kSalaryLabel, *r.salariu_baza);
+  const Decimal internal = domain::payroll::parse_salary_amount(kInternalLabel, internal_text);
   r.diurna_interna = internal_text;
   if (r.delegation_to) {
     const Decimal daily = deconturi_expense_reports_r2(granted / Decimal(*r.days));
-    auto split = payroll::settle_diurna_residue(
-        payroll::split_diurna_by_month(*r.delegation_from, *r.delegation_to, daily, salary,
-                                       internal, ceiling),
+    auto split = domain::payroll::settle_diurna_residue(
+        domain::payroll::split_diurna_by_month(*r.delegation_from, *r.delegation_to, daily, salary,
+                                               internal, ceiling),
         granted);
     if (!split.empty()) {
       Decimal nontax;
       Decimal excess;
-      std::vector<payroll::DiurnaBreakdownSegment> segments;
+      std::vector<domain::payroll::DiurnaBreakdownSegment> segments;
       for (const auto& s : split) {
         nontax += s.nontax;
         excess += s.excess;
@@ -242,12 +243,12 @@ void fill_per_diem(db::ExpenseReport& r, const std::string& internal_text,
       }
       r.diurna_neimpozabila = deconturi_expense_reports_text2(nontax);
       r.diurna_impozabila = deconturi_expense_reports_text2(excess);
-      r.diurna_breakdown_json = payroll::write_diurna_breakdown_json(segments);
+      r.diurna_breakdown_json = domain::payroll::write_diurna_breakdown_json(segments);
       return;
     }
   }
   const auto [year, month] = deconturi_expense_reports_month_of(*r.delegation_from);
-  const payroll::DiurnaCalc calc = payroll::calc_diurna_month(
+  const domain::payroll::DiurnaCalc calc = domain::payroll::calc_diurna_month(
       granted, static_cast<std::uint32_t>(*r.days), salary, year, month, internal, ceiling);
   r.diurna_neimpozabila = calc.diurna_neimpozabila;
   r.diurna_impozabila = calc.diurna_impozabila;
@@ -263,7 +264,8 @@ void check_delegation(const CreateReportInput& in) {
     throw AppError::validation(std::string(kDelegationOrder));
   }
   if (in.delegation_from && in.delegation_to && in.days && *in.days > 0) {
-    const auto count = payroll::count_delegation_days(*in.delegation_from, *in.delegation_to);
+    const auto count =
+        domain::payroll::count_delegation_days(*in.delegation_from, *in.delegation_to);
     if (count && *count != *in.days) {
       throw AppError::validation(fmt::format(fmt::runtime(kDaysMismatch), *in.days,
                                              *in.delegation_from, *in.delegation_to, *count));
@@ -376,7 +378,7 @@ void feed_payroll(db::Connection& conn, const db::ExpenseReport& r,
   std::vector<std::pair<std::string, Decimal>> rows;
   if (r.diurna_breakdown_json) {
     try {
-      for (const auto& s : payroll::read_diurna_breakdown_json(*r.diurna_breakdown_json)) {
+      for (const auto& s : domain::payroll::read_diurna_breakdown_json(*r.diurna_breakdown_json)) {
         rows.emplace_back(s.period, deconturi_expense_reports_stored_amount(s.excess));
       }
     } catch (const AppError& e) {

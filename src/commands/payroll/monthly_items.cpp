@@ -9,8 +9,8 @@
 #include "commands/payroll/payroll.hpp"
 #include "db/payroll/additions.hpp"
 #include "db/payroll/config.hpp"
+#include "domain/payroll/period.hpp"
 #include "error/app_error.hpp"
-#include "payroll/period.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
@@ -170,7 +170,7 @@ constexpr AmountTexts kRetinereTexts{kRetinereScientific, kRetinereNotDecimal,
 
 // A row keyed by another spelling of the month would never be counted.
 void check_period(const std::string& period, std::string_view refusal) {
-  if (!payroll::parse_period(period)) throw AppError::validation(std::string(refusal));
+  if (!domain::payroll::parse_period(period)) throw AppError::validation(std::string(refusal));
 }
 
 std::string check_retinere_account(const std::string& account) {

@@ -1,17 +1,17 @@
 // run_payroll: the month's payroll sheets and its SALARII note.
 
-#include "payroll/run.hpp"
+#include "domain/payroll/run.hpp"
 
 #include "commands/payroll/payroll.hpp"
 #include "util/json_record.hpp"
 
-namespace tovanel::payroll {
+namespace tovanel::domain::payroll {
 TOVANEL_JSON_RECORD(PayrollRunShortfall, contract_gross, min_wage)
 TOVANEL_JSON_RECORD(PayrollRunRow, employee_id, full_name, gross, cas, cass, income_tax, net, cam,
                     spor, total_retinut, net_employee, below_min_wage)
 TOVANEL_JSON_RECORD(PayrollRunResult, states, total_gross, total_cas, total_cass, total_income_tax,
                     total_net, total_cam, total_retinut, posted, entry_date)
-}  // namespace tovanel::payroll
+}  // namespace tovanel::domain::payroll
 
 namespace tovanel {
 namespace {
@@ -23,8 +23,9 @@ struct RunPayrollArgs {
 };
 TOVANEL_JSON_RECORD(RunPayrollArgs, company_id, period_from, period_to)
 
-payroll::PayrollRunResult run_payroll(const AppState& state, const RunPayrollArgs& args) {
-  return payroll::post_payroll_gl(state.pool(), args.company_id, args.period_from, args.period_to);
+domain::payroll::PayrollRunResult run_payroll(const AppState& state, const RunPayrollArgs& args) {
+  return domain::payroll::post_payroll_gl(state.pool(), args.company_id, args.period_from,
+                                          args.period_to);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "db/gl/closing.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/cui.hpp"
@@ -255,38 +254,6 @@ std::optional<std::int64_t> last_invoice_number(Pool& pool, std::string_view id)
 
 util::Decimal decimal_from_sum(double value) {
   return util::Decimal::from_double(value).value_or(util::Decimal());
-}
-
-util::Decimal revenue_base_from_accounts(
-    const std::vector<std::pair<std::string, util::Decimal>>& rows) {
-  static constexpr std::string_view kLeftOut[] = {"71",  "72",  "741", "7584", "761",
-                                                  "762", "765", "768", "781",  "786"};
-  util::Decimal sum;
-  for (const auto& [code, net_credit] : rows) {
-    if (db_companies_starts_with(code, "609")) {
-      sum -= net_credit;
-      continue;
-    }
-    bool left_out = false;
-    for (auto prefix : kLeftOut) left_out = left_out || db_companies_starts_with(code, prefix);
-    if (!left_out) sum += net_credit;
-  }
-  return sum.is_negative() ? util::Decimal() : sum;
-}
-
-std::optional<util::Decimal> sum_revenue_by_account(Pool& pool, std::string_view company_id,
-                                                    std::string_view first_day,
-                                                    std::string_view last_day) {
-  // Exact sums of the ledger's own texts (or its day totals), never floating point.
-  std::vector<std::pair<std::string, util::Decimal>> rows;
-  bool has_revenue_account = false;
-  for (auto& [code, net_debit] : gl::pnl_account_nets(pool, company_id, first_day, last_day)) {
-    if (!db_companies_starts_with(code, "7") && !db_companies_starts_with(code, "609")) continue;
-    has_revenue_account = has_revenue_account || db_companies_starts_with(code, "7");
-    rows.emplace_back(code, -net_debit);
-  }
-  if (!has_revenue_account) return std::nullopt;
-  return revenue_base_from_accounts(rows).round_dp(2, util::RoundingMode::HalfAwayFromZero);
 }
 
 double sum_invoice_turnover(Pool& pool, std::string_view company_id, std::string_view first_day,

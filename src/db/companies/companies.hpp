@@ -105,16 +105,6 @@ std::int64_t count_company_invoices(Pool& pool, std::string_view id);
 // The stored last invoice number; nullopt when no company has this id.
 std::optional<std::int64_t> last_invoice_number(Pool& pool, std::string_view id);
 
-// The revenue base of the ledger between two inclusive YYYY-MM-DD days, rounded to two
-// decimals; nullopt when no revenue account (class 7) has lines in the period.
-std::optional<util::Decimal> sum_revenue_by_account(Pool& pool, std::string_view company_id,
-                                                    std::string_view first_day,
-                                                    std::string_view last_day);
-
-// The revenue base from net credits per account code; never negative.
-util::Decimal revenue_base_from_accounts(
-    const std::vector<std::pair<std::string, util::Decimal>>& rows);
-
 // SUM of net invoice amounts in lei over the period, as the database computes it.
 // `with_storned` also counts invoices cancelled by a storno (and the storno documents).
 double sum_invoice_turnover(Pool& pool, std::string_view company_id, std::string_view first_day,

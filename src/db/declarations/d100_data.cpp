@@ -3,8 +3,9 @@
 #include "db/companies/companies.hpp"
 #include "db/declarations/vat/declared_amounts.hpp"
 #include "db/gl/amounts.hpp"
+#include "db/gl/revenue_base.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 constexpr const char* kInvoiceRevenue =
@@ -31,4 +32,4 @@ util::Decimal d100_revenue(Pool& pool, std::string_view company_id, std::string_
   return sum.is_negative() ? util::Decimal() : sum;
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

@@ -8,16 +8,16 @@
 
 #include "db/declarations/vat/declared_amounts.hpp"
 #include "db/declarations/vat/period_totals.hpp"
-#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/fiscal_receipt.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 #include "util/vat_rate_table.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 using util::Decimal;
@@ -593,4 +593,4 @@ BreakdownGap received_vat_breakdown_gap(Pool& pool, std::string_view company_id,
   return gap;
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

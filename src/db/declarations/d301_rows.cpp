@@ -1,12 +1,12 @@
 #include "db/declarations/d301_rows.hpp"
 
 #include "db/declarations/vat/declared_amounts.hpp"
-#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 using util::Decimal;
@@ -65,4 +65,4 @@ std::vector<D301Row> propose_d301_rows(Pool& pool, std::string_view company_id,
   return out;
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

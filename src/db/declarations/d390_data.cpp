@@ -21,7 +21,7 @@
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 using util::Decimal;
@@ -198,4 +198,4 @@ D390Data collect_d390_data(Pool& pool, std::string_view company_id, std::string_
   return data;
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

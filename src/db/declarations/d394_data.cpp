@@ -11,14 +11,14 @@
 
 #include "db/declarations/vat/declared_amounts.hpp"
 #include "db/declarations/vat/period_totals.hpp"
-#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/fiscal_receipt.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 using util::Decimal;
@@ -416,4 +416,4 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   return data;
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

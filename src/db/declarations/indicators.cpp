@@ -3,7 +3,7 @@
 #include "db/declarations/vat/declared_amounts.hpp"
 #include "db/gl/amounts.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 using util::Decimal;
@@ -71,4 +71,4 @@ std::string vat_period_of(Pool& pool, std::string_view company_id) {
   return st.step() ? st.text(0) : std::string("monthly");
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

@@ -1,9 +1,9 @@
 #include "db/declarations/preflight.hpp"
 
-#include "db/declarations/vat/self_assessment.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "error/app_error.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 constexpr const char* kDbPreflightCompany =
@@ -139,4 +139,4 @@ std::int64_t count_storno_draft(Pool& pool, std::string_view company_id, std::st
   return decl_preflight_count(pool, kDbPreflightStornoDraft, company_id, from, to);
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

@@ -9,7 +9,7 @@
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 namespace {
 
 using util::Decimal;
@@ -727,4 +727,4 @@ void for_each_saft_asset_movement(Connection& conn, std::string_view company_id,
   }
 }
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

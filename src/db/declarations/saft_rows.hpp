@@ -18,7 +18,7 @@
 #include "db/sqlite.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::decl {
+namespace tovanel::db::declarations {
 
 // The day after `date` (YYYY-MM-DD): the exclusive upper bound of a period.
 std::string saft_day_after(std::string_view date);
@@ -236,4 +236,4 @@ void for_each_saft_asset_movement(Connection& conn, std::string_view company_id,
                                   std::string_view first, std::string_view last,
                                   const std::function<void(const SaftAssetMovement&)>& row);
 
-}  // namespace tovanel::db::decl
+}  // namespace tovanel::db::declarations

@@ -9,10 +9,10 @@
 #include "db/gl/amounts.hpp"
 #include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
-#include "db/retail/fiscal_receipts.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/saft_codes.hpp"
+#include "util/text.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::db::gl {
@@ -48,6 +48,14 @@ GlLine fiscal_receipt_plain(std::int64_t& n, std::string account, Decimal debit,
 }
 
 }  // namespace
+
+std::string normalize_vat_rate(std::string_view rate) {
+  std::string trimmed = util::trim(rate);
+  auto parsed = Decimal::parse(trimmed);
+  if (!parsed) return trimmed;
+  if (parsed->is_zero()) return "0";
+  return parsed->normalize().to_string();
+}
 
 ZReportSales z_report_sales(Connection& conn, std::string_view report_id,
                             const std::string& label) {

@@ -16,6 +16,10 @@
 
 namespace tovanel::db::gl {
 
+// "21.00", " 21 " and "21.0" give "21"; "5.50" gives "5.5"; a text that is no number
+// gives itself trimmed.
+std::string normalize_vat_rate(std::string_view rate);
+
 // Category and normalised rate, so a report's "21.00" meets an invoice line's "21".
 using ZReportKey = std::pair<std::string, std::string>;
 struct ZReportPair {

@@ -19,11 +19,11 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
-#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/cash_vat.hpp"
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/gl/posting.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "db/partners/products.hpp"
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"

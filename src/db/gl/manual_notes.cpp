@@ -4,11 +4,16 @@
 #include <unordered_map>
 
 #include "db/gl/amounts.hpp"
-#include "db/gl/day_texts.hpp"
 #include "db/gl/reports.hpp"
+#include "util/day_texts.hpp"
 #include "util/decimal.hpp"
 
 namespace tovanel::db::gl {
+
+using util::DayText;
+using util::DayTexts;
+using util::order_by_texts;
+
 namespace {
 
 using util::Decimal;

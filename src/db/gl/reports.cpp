@@ -6,12 +6,17 @@
 #include <unordered_map>
 
 #include "db/gl/amounts.hpp"
-#include "db/gl/day_texts.hpp"
 #include "db/gl/posting.hpp"
+#include "util/day_texts.hpp"
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::db::gl {
+
+using util::DayText;
+using util::DayTexts;
+using util::order_by_texts;
+
 namespace {
 
 constexpr const char* kGlReportsNames =

@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "db/gl/posting.hpp"
-#include "db/payments/summaries.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
+#include "db/stored_money.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"

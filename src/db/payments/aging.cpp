@@ -11,13 +11,13 @@
 #include <unordered_map>
 #include <utility>
 
-#include "db/payments/id_index.hpp"
 #include "db/payments/summaries.hpp"
 #include "db/reports/reports.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/cui.hpp"
 #include "util/dates.hpp"
+#include "util/id_index.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -249,7 +249,7 @@ class PaidAmounts {
 
   std::string texts_;
   std::deque<Row> rows_;  // grows without moving what it holds
-  std::optional<IdIndex> index_;
+  std::optional<util::IdIndex> index_;
   std::vector<std::uint32_t> next_;
 };
 

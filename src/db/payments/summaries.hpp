@@ -19,6 +19,7 @@
 
 #include "db/payments/payments.hpp"
 #include "db/pool/pool.hpp"
+#include "db/stored_money.hpp"
 #include "util/decimal.hpp"
 
 namespace tovanel::db {
@@ -38,11 +39,6 @@ struct ReceivedPaymentSummary {
   std::string payment_status;
   std::vector<ReceivedPayment> payments;
 };
-
-// A stored money text: trimmed, then read in plain notation, or with an exponent when it
-// has an e ("1e2" is 100). Anything else, the empty text included, throws Database naming
-// `context` (the column read) and the text.
-util::Decimal read_stored_money(std::string_view context, std::string_view value);
 
 // "PAID", "PARTIAL" or "UNPAID" for the rounded paid sum and total.
 std::string_view payment_status_word(const util::Decimal& paid, const util::Decimal& total);

@@ -5,7 +5,7 @@
 #include "db/gl/amounts.hpp"
 #include "db/gl/helper_postings.hpp"
 #include "db/gl/posting.hpp"
-#include "db/production/productie/orders.hpp"
+#include "db/production/manufacturing/orders.hpp"
 #include "db/row.hpp"
 #include "db/stock/gestiune.hpp"
 #include "db/stock/stock_document.hpp"

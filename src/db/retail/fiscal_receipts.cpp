@@ -18,6 +18,7 @@
 namespace tovanel::db {
 namespace {
 
+using gl::normalize_vat_rate;
 using util::Decimal;
 
 constexpr std::string_view kDbFiscalReceiptsBadDate =
@@ -273,14 +274,6 @@ void reverse(Connection& conn, const FiscalReceipt& r) {
 }
 
 }  // namespace
-
-std::string normalize_vat_rate(std::string_view rate) {
-  std::string trimmed = util::trim(rate);
-  auto parsed = Decimal::parse(trimmed);
-  if (!parsed) return trimmed;
-  if (parsed->is_zero()) return "0";
-  return parsed->normalize().to_string();
-}
 
 FiscalReceipt fetch_fiscal_receipt(Pool& pool, const std::string& id,
                                    const std::string& company_id) {

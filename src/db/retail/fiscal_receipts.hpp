@@ -88,10 +88,6 @@ struct InvoiceLinkInput {
   std::string pay_means;
 };
 
-// "21.00", " 21 " and "21.0" give "21"; "5.50" gives "5.5"; a text that is no number
-// gives itself trimmed.
-std::string normalize_vat_rate(std::string_view rate);
-
 FiscalReceipt fetch_fiscal_receipt(Pool& pool, const std::string& id,
                                    const std::string& company_id);
 // Highest rate first.

@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
-#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/helper_postings.hpp"
 #include "db/gl/posting.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "db/partners/products.hpp"
 #include "db/row.hpp"
 #include "db/stock/stock_document.hpp"

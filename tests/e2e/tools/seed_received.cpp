@@ -14,7 +14,7 @@
 
 #include "commands/payments/received_import.hpp"
 #include "db/pool/pool.hpp"
-#include "received/support/zip_fixture.hpp"
+#include "support/zip_fixture.hpp"
 #include "ubl/invoice_archive.hpp"
 
 int main(int argc, char** argv) {

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/support/partners_backend.hpp"
+#include "support/partners_backend.hpp"
 #include "util/json.hpp"
 
 namespace tovanel::testing {

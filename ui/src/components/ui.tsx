@@ -180,37 +180,56 @@ export function Modal({
 }
 
 /**
- * The foot of a form dialog: the save's failure, if any, then close and save; both wait
- * while `saving`.
+ * The foot of a form dialog: the save's failure, if any, then close, any further actions,
+ * and save. Both wait while `saving`, when `busyLabel` stands in for `saveLabel`; `canSave`
+ * false holds the save back until the form is complete. Without `onSave` the save is the
+ * form's submit button, so Enter in a field saves.
  */
 export function FormFoot({
   error,
-  saving,
+  saving = false,
   closeLabel,
   onClose,
   saveLabel,
+  busyLabel,
+  canSave = true,
   onSave,
+  tone = "primary",
+  wide,
+  extra,
 }: {
-  error?: string;
-  saving: boolean;
+  error?: string | null;
+  saving?: boolean;
   closeLabel: string;
   onClose: () => void;
   saveLabel: string;
-  onSave: () => Promise<void>;
+  busyLabel?: string;
+  canSave?: boolean;
+  onSave?: () => unknown;
+  tone?: "primary" | "danger";
+  wide?: boolean;
+  extra?: ReactNode;
 }) {
+  const span = wide ? " wide" : "";
   return (
     <>
       {error ? (
-        <div className="banner danger" role="alert">
+        <div className={`banner danger${span}`} role="alert">
           {error}
         </div>
       ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={saving}>
+      <div className={`row end${span}`}>
+        <button type="button" className="btn" onClick={onClose} disabled={saving}>
           {closeLabel}
         </button>
-        <button className="btn primary" onClick={() => void onSave()} disabled={saving}>
-          {saveLabel}
+        {extra}
+        <button
+          type={onSave ? undefined : "submit"}
+          className={`btn ${tone}`}
+          onClick={onSave ? () => void onSave() : undefined}
+          disabled={saving || !canSave}
+        >
+          {saving && busyLabel ? busyLabel : saveLabel}
         </button>
       </div>
     </>

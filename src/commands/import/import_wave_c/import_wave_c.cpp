@@ -17,15 +17,22 @@
 #include "util/text.hpp"
 
 namespace tovanel {
-namespace import {
+// The counts are records of the staging tables: their JSON is written in their namespace,
+// where the JSON writer looks for it.
+namespace db {
 
 TOVANEL_JSON_RECORD_NAMED(ResolutionCounts, (new_rows, "new"), (matched, "matched"),
                           (dup_in_batch, "dupInBatch"), (review, "review"), (error, "error"))
 TOVANEL_JSON_RECORD(BatchResolutionCounts, contacts, products, accounts, invoices)
+TOVANEL_JSON_RECORD(StagedCommitCounts, created, matched, skipped, errors)
+
+}  // namespace db
+
+namespace import {
+
 TOVANEL_JSON_RECORD(ImportStageResult, batch_id, counts, warnings)
 TOVANEL_JSON_RECORD(ImportPreview, counts, sample_contacts, sample_products, sample_accounts,
                     sample_invoices)
-TOVANEL_JSON_RECORD(CommitCounts, created, matched, skipped, errors)
 TOVANEL_JSON_RECORD(ImportCommitResult, batch_id, contacts, products, accounts, invoices, errors)
 TOVANEL_JSON_RECORD(DetectedColumn, name, sample)
 

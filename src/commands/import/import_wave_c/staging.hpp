@@ -10,6 +10,9 @@
 // is rolled back and marked ERROR), and two commits of one batch queue on the lock, so
 // the second finds the first one's records. Rows are always read in insertion order, so a
 // duplicate pair keeps its roles from one run to the next.
+//
+// The statements live in db/import/staging; here are the rules of the verdicts, the reading
+// of the staged lines and amounts, and the hooks that make each kind's records.
 
 #include <cstdint>
 #include <optional>
@@ -17,58 +20,18 @@
 #include <string_view>
 #include <vector>
 
+#include "db/import/staging.hpp"
 #include "db/pool/pool.hpp"
 #include "util/json.hpp"
 
 namespace tovanel::import {
 
-struct StagedContact {
-  std::string id;
-  std::string source;
-  std::string raw_json;
-  std::optional<std::string> source_code, contact_type, cui_raw, cui_canonical, legal_name;
-  std::optional<bool> vat_payer, is_individual;
-  std::optional<std::string> address, city, county, country, email, phone, dedup_key;
-};
-
-struct StagedProduct {
-  std::string id;
-  std::string source;
-  std::string raw_json;
-  std::optional<std::string> source_code, name, unit, unit_price, vat_rate, vat_category, code,
-      barcode, stock_qty;
-  std::optional<bool> is_service;
-  std::optional<std::string> dedup_key;
-};
-
-struct StagedAccount {
-  std::string id;
-  std::string source;
-  std::string raw_json;
-  std::optional<std::string> account_code, synthetic_code, analytic_suffix, account_name;
-  std::optional<std::int32_t> account_class;
-  std::optional<std::string> dedup_key;
-};
-
-struct StagedInvoiceLine {
-  std::string id;
-  std::int32_t position = 0;
-  std::optional<std::string> name, description, product_code, quantity, unit, unit_price, vat_rate,
-      vat_category, subtotal_amount, vat_amount, total_amount, account_code, warehouse;
-};
-
-struct StagedInvoice {
-  std::string id;
-  std::string source;
-  std::string raw_json;
-  std::string direction;  // ISSUED or RECEIVED
-  std::vector<StagedInvoiceLine> lines;
-  std::optional<std::string> external_id, partner_cui_canonical, partner_name, series, number,
-      full_number, issue_date, due_date, currency;
-  std::optional<double> exchange_rate;
-  std::optional<bool> reverse_charge, cash_vat;
-  std::optional<std::string> subtotal_amount, vat_amount, total_amount, dedup_key;
-};
+// The staged rows and their counts are the staging tables' own records.
+using db::StagedAccount;
+using db::StagedContact;
+using db::StagedInvoice;
+using db::StagedInvoiceLine;
+using db::StagedProduct;
 
 // What an adapter makes of one source file.
 struct ParsedImport {
@@ -79,17 +42,8 @@ struct ParsedImport {
   std::vector<std::string> warnings;
 };
 
-struct ResolutionCounts {
-  std::uint32_t new_rows = 0;
-  std::uint32_t matched = 0;
-  std::uint32_t dup_in_batch = 0;
-  std::uint32_t review = 0;
-  std::uint32_t error = 0;
-};
-
-struct BatchResolutionCounts {
-  ResolutionCounts contacts, products, accounts, invoices;
-};
+using db::BatchResolutionCounts;
+using db::ResolutionCounts;
 
 struct ImportStageResult {
   std::string batch_id;
@@ -102,12 +56,7 @@ struct ImportPreview {
   std::vector<util::Json> sample_contacts, sample_products, sample_accounts, sample_invoices;
 };
 
-struct CommitCounts {
-  std::uint32_t created = 0;
-  std::uint32_t matched = 0;
-  std::uint32_t skipped = 0;
-  std::uint32_t errors = 0;
-};
+using CommitCounts = db::StagedCommitCounts;
 
 struct ImportCommitResult {
   std::string batch_id;
@@ -128,7 +77,7 @@ std::string stage_parsed_import(db::Pool& pool, const std::string& company_id,
 
 // Recomputes every row's verdict on the caller's connection (and transaction).
 void resolve_import_batch(db::Connection& conn, const std::string& batch_id);
-BatchResolutionCounts count_staging_resolutions(db::Connection& conn, const std::string& batch_id);
+using db::count_staging_resolutions;
 
 ImportPreview preview_import_batch(db::Pool& pool, const std::string& batch_id);
 ImportCommitResult commit_import_batch(db::Pool& pool, const std::string& batch_id);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "db/declarations/vat/declared_amounts.hpp"
-#include "db/declarations/vat/self_assessment.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/cash_vat.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 

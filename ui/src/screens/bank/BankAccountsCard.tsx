@@ -150,7 +150,8 @@ export function BankAccountDialog({
         saving={saving}
         closeLabel={t("shared.common.cancel")}
         onClose={onClose}
-        saveLabel={saving ? t("bank.accounts.saving") : (saveLabel ?? t("bank.accounts.add"))}
+        busyLabel={t("bank.accounts.saving")}
+        saveLabel={saveLabel ?? t("bank.accounts.add")}
         onSave={save}
       />
     </Modal>

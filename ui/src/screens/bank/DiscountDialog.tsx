@@ -2,10 +2,10 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 import { localToday } from "../../lib/format";
 import type { PaymentInstrument } from "./instruments";
-import { DateRow, DialogButtons, AmountInput, Field, useDialogWrite } from "./instrumentDialogParts";
+import { DateRow, AmountInput, Field, useDialogWrite } from "./instrumentDialogParts";
 
 export function DiscountDialog({
   companyId,
@@ -53,12 +53,13 @@ export function DiscountDialog({
           onChange={setCommission}
         />
       </Field>
-      <DialogButtons
+      <FormFoot
+        saving={busy}
+        canSave={ready}
         closeLabel={t("bank.pi.cancel")}
         onClose={onClose}
-        confirmLabel={t("bank.pi.discount.confirm")}
-        disabled={!ready || busy}
-        onConfirm={confirm}
+        saveLabel={t("bank.pi.discount.confirm")}
+        onSave={confirm}
       />
     </Modal>
   );

@@ -3,10 +3,10 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 import { localToday } from "../../lib/format";
 import type { EventType, PaymentInstrument } from "./instruments";
-import { DateRow, DialogButtons, useDialogWrite } from "./instrumentDialogParts";
+import { DateRow, useDialogWrite } from "./instrumentDialogParts";
 
 export function EventDialog({
   companyId,
@@ -33,12 +33,13 @@ export function EventDialog({
   return (
     <Modal title={t(`bank.pi.event.${type}.title`)} onClose={onClose}>
       <DateRow label={t("bank.pi.opDate")} name="opDate" value={date} onChange={setDate} />
-      <DialogButtons
+      <FormFoot
+        saving={busy}
+        canSave={!!date}
         closeLabel={t("bank.pi.cancel")}
         onClose={onClose}
-        confirmLabel={t("bank.pi.confirm")}
-        disabled={!date || busy}
-        onConfirm={confirm}
+        saveLabel={t("bank.pi.confirm")}
+        onSave={confirm}
       />
     </Modal>
   );

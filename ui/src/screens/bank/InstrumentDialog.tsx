@@ -3,10 +3,10 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { DateInput } from "../../components/DateInput";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 import { localToday, trimmedOrNull } from "../../lib/format";
 import { draftErrors, type DraftErrors, type PaymentInstrument } from "./instruments";
-import { DateRow, DialogButtons, AmountInput, Field, useDialogWrite } from "./instrumentDialogParts";
+import { DateRow, AmountInput, Field, useDialogWrite } from "./instrumentDialogParts";
 
 export function InstrumentDialog({
   companyId,
@@ -136,12 +136,13 @@ export function InstrumentDialog({
           onChange={(e) => setNotes(e.target.value)}
         />
       </Field>
-      <DialogButtons
+      <FormFoot
+        saving={saving}
         closeLabel={t("bank.pi.close")}
         onClose={onClose}
-        confirmLabel={saving ? t("bank.pi.saving") : t(item ? "bank.pi.saveEdit" : "bank.pi.saveNew")}
-        disabled={saving}
-        onConfirm={save}
+        busyLabel={t("bank.pi.saving")}
+        saveLabel={t(item ? "bank.pi.saveEdit" : "bank.pi.saveNew")}
+        onSave={save}
       />
     </Modal>
   );

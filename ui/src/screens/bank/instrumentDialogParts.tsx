@@ -1,5 +1,5 @@
 // The pieces the dialogs of the cheques and promissory notes share: the write that closes the
-// dialog once done, the labelled rows and the dialog's buttons.
+// dialog once done, and the labelled rows.
 import { useState, type ReactNode } from "react";
 import { DateInput } from "../../components/DateInput";
 import { toast } from "../../lib/toast";
@@ -76,29 +76,4 @@ export function AmountInput({
   onChange: (v: string) => void;
 }) {
   return <NumberInput name={name} data-min={min} placeholder={placeholder} value={value} onChange={onChange} />;
-}
-
-export function DialogButtons({
-  closeLabel,
-  onClose,
-  confirmLabel,
-  disabled,
-  onConfirm,
-}: {
-  closeLabel: string;
-  onClose: () => void;
-  confirmLabel: string;
-  disabled: boolean;
-  onConfirm: () => Promise<void>;
-}) {
-  return (
-    <div className="row gap end">
-      <button type="button" className="btn" onClick={onClose}>
-        {closeLabel}
-      </button>
-      <button type="button" className="btn primary" disabled={disabled} onClick={() => void onConfirm()}>
-        {confirmLabel}
-      </button>
-    </div>
-  );
 }

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { NumberInput } from "../../components/NumberInput";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 import { formatDateShort } from "../../lib/format";
 import type { Company } from "../../lib/types";
 import { formatUnixDateTime } from "../../lib/format";
@@ -177,17 +177,19 @@ export function ExportDialog({
           ))}
         </fieldset>
         <p className="muted small">{t("declarations.dialog.noCorrective")}</p>
-        <div className="row end">
-          <button className="btn" onClick={onClose}>
-            {t("declarations.dialog.cancel")}
-          </button>
-          <button className="btn" disabled={!valid || busy} onClick={() => onPreview(h)}>
-            {t("declarations.dialog.preview")}
-          </button>
-          <button className="btn primary" disabled={!valid || busy} onClick={() => onExport(h)}>
-            {t("declarations.dialog.export")}
-          </button>
-        </div>
+        <FormFoot
+          saving={busy}
+          canSave={valid}
+          closeLabel={t("declarations.dialog.cancel")}
+          onClose={onClose}
+          extra={
+            <button className="btn" disabled={!valid || busy} onClick={() => onPreview(h)}>
+              {t("declarations.dialog.preview")}
+            </button>
+          }
+          saveLabel={t("declarations.dialog.export")}
+          onSave={() => onExport(h)}
+        />
       </div>
     </Modal>
   );

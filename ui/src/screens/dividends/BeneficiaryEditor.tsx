@@ -1,5 +1,6 @@
 // The editor of a recorded dividend's beneficiary and payment day.
 import { useState } from "react";
+import { FormFoot } from "../../components/ui";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { DateInput } from "../../components/DateInput";
@@ -107,14 +108,13 @@ export function BeneficiaryEditor({
         </label>
         <p className="muted small">{t("dividends.form.residentHint")}</p>
       </div>
-      <div className="row end">
-        <button className="btn" onClick={() => void onDone(false)}>
-          {t("dividends.editor.cancel")}
-        </button>
-        <button className="btn primary" disabled={busy} onClick={() => void save()}>
-          {t("dividends.editor.save")}
-        </button>
-      </div>
+      <FormFoot
+        saving={busy}
+        closeLabel={t("dividends.editor.cancel")}
+        onClose={() => void onDone(false)}
+        saveLabel={t("dividends.editor.save")}
+        onSave={save}
+      />
     </section>
   );
 }

@@ -5,7 +5,7 @@ import { api } from "../../api";
 import { DateInput } from "../../components/DateInput";
 import { NumberInput } from "../../components/NumberInput";
 import { toast } from "../../lib/toast";
-import { todayUtc } from "../deconturi/deconturiRules";
+import { todayUtc } from "../payroll/deconturi/deconturiRules";
 import { cnpField, type DistributionValues, dividendInput, exemptApplies } from "./dividendsRules";
 import { TypeSelect } from "./TypeSelect";
 

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 import { formatDec, parseDec, ZERO } from "../../lib/decimal";
 import { toast } from "../../lib/toast";
 import { advanceFigures, type Invoice, type InvoicePage } from "./rules";
@@ -86,14 +86,7 @@ export function AdvanceDialog({
         </div>
       ) : null}
       <p className="muted small">{t("detail.advanceFoot")}</p>
-      <div className="row end">
-        <button className="btn" onClick={onClose}>
-          {t("detail.cancel")}
-        </button>
-        <button className="btn primary" onClick={() => void save()}>
-          {t("detail.advanceSave")}
-        </button>
-      </div>
+      <FormFoot closeLabel={t("detail.cancel")} onClose={onClose} saveLabel={t("detail.advanceSave")} onSave={save} />
     </Modal>
   );
 }

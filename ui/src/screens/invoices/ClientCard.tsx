@@ -1,7 +1,7 @@
 // Who the invoice is made out to, as the contact list knows them.
 import { Link } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
-import type { Contact } from "../contacts/contactRules";
+import type { Contact } from "../partners/contacts/contactRules";
 import { initialsOf } from "./rules";
 
 export function ClientCard({ contact: c, contactId }: { contact: Contact | undefined; contactId: string }) {

@@ -1,6 +1,6 @@
 // Says what taking back an invoice's validation does before it is done.
 import { useTranslation } from "react-i18next";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 
 export function DevalidateDialog({
   number,
@@ -25,14 +25,13 @@ export function DevalidateDialog({
         <li>{t("detail.devalidate3", { nr: number })}</li>
       </ul>
       <div className="banner warn">{t("detail.devalidateWarn")}</div>
-      <div className="row end">
-        <button className="btn" onClick={onClose}>
-          {t("detail.cancel")}
-        </button>
-        <button className="btn primary" disabled={busy} onClick={onConfirm}>
-          {t("detail.devalidate")}
-        </button>
-      </div>
+      <FormFoot
+        saving={busy}
+        closeLabel={t("detail.cancel")}
+        onClose={onClose}
+        saveLabel={t("detail.devalidate")}
+        onSave={onConfirm}
+      />
     </Modal>
   );
 }

@@ -13,7 +13,7 @@ import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { useAppState } from "../../state/appState";
-import type { Contact } from "../contacts/contactRules";
+import type { Contact } from "../partners/contacts/contactRules";
 import { EfacturaCard } from "./EfacturaCard";
 import { AdvanceDialog } from "./AdvanceDialog";
 import { ClientCard } from "./ClientCard";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Product } from "../products/rules";
+import type { Product } from "../partners/products/rules";
 import { stockedLineNames } from "./StockNote";
 
 const product = (name: string, extra: Partial<Product>) =>

@@ -4,7 +4,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { type Product, tracksStock } from "../products/rules";
+import { type Product, tracksStock } from "../partners/products/rules";
 
 /** The names among `lines` of products whose stock is tracked, in the lines' order. */
 export function stockedLineNames(lines: string[], products: Product[]): string[] {

@@ -1,7 +1,7 @@
 // Asks for the reason before a validated invoice is reversed.
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 
 export function StornoDialog({
   number,
@@ -24,14 +24,14 @@ export function StornoDialog({
         <textarea name="reason" rows={3} value={reason} onChange={(e) => setReason(e.target.value)} />
       </label>
       <p className="muted small">{t("detail.stornoFoot")}</p>
-      <div className="row end">
-        <button className="btn" onClick={onClose}>
-          {t("detail.cancel")}
-        </button>
-        <button className="btn danger" disabled={!reason.trim()} onClick={() => onConfirm(reason.trim())}>
-          {t("detail.stornoConfirm")}
-        </button>
-      </div>
+      <FormFoot
+        canSave={reason.trim() !== ""}
+        closeLabel={t("detail.cancel")}
+        onClose={onClose}
+        saveLabel={t("detail.stornoConfirm")}
+        onSave={() => onConfirm(reason.trim())}
+        tone="danger"
+      />
     </Modal>
   );
 }

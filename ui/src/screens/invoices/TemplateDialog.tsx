@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 import { toast } from "../../lib/toast";
 import { nextMonthSameDay, num, type InvoiceDetail } from "./rules";
 
@@ -80,14 +80,13 @@ export function TemplateDialog({
         </div>
       ) : null}
       <p className="muted small">{t("detail.templateFoot")}</p>
-      <div className="row end">
-        <button className="btn" onClick={onClose}>
-          {t("detail.cancel")}
-        </button>
-        <button className="btn primary" disabled={saving} onClick={() => void create()}>
-          {t("detail.templateCreate")}
-        </button>
-      </div>
+      <FormFoot
+        saving={saving}
+        closeLabel={t("detail.cancel")}
+        onClose={onClose}
+        saveLabel={t("detail.templateCreate")}
+        onSave={create}
+      />
     </Modal>
   );
 }

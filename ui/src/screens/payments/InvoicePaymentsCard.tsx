@@ -6,7 +6,7 @@ import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-quer
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { DateInput } from "../../components/DateInput";
-import { Chip, Modal } from "../../components/ui";
+import { Chip, FormFoot, Modal } from "../../components/ui";
 import { formatDec, formatMoneyText as money } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
@@ -222,14 +222,14 @@ export function RecordPaymentDialog({
             : t("payments.card.partial", { amount: formatDec(leftAfter(amount, remaining)), currency: cur })}
         </p>
       ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose}>
-          {t("payments.cancel")}
-        </button>
-        <button className="btn primary" disabled={saving || !amount || !paidAt} onClick={() => void save()}>
-          {t("payments.card.save")}
-        </button>
-      </div>
+      <FormFoot
+        saving={saving}
+        canSave={!!amount && !!paidAt}
+        closeLabel={t("payments.cancel")}
+        onClose={onClose}
+        saveLabel={t("payments.card.save")}
+        onSave={save}
+      />
     </Modal>
   );
 }

@@ -3,7 +3,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 import { openXmlViewer } from "../../components/viewers/store";
 import { saveDialog } from "../../lib/dialog";
 import { toast } from "../../lib/toast";
@@ -153,27 +153,25 @@ export function D112Dialog({
         {t("payroll.d112.rectificative")}
       </label>
       <IssuesList issues={issues} />
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
-        </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose}>
-          {t("payroll.cancel")}
-        </button>
-        <button className="btn" onClick={() => void preview()}>
-          {t("payroll.d112.preview")}
-        </button>
-        {issues.length > 0 ? (
-          <button className="btn danger" onClick={() => void exportXml(true)}>
-            {t("payroll.d112.exportAnyway")}
-          </button>
-        ) : null}
-        <button className="btn primary" onClick={() => void exportXml(false)}>
-          {t("payroll.d112.export")}
-        </button>
-      </div>
+      <FormFoot
+        error={error}
+        closeLabel={t("payroll.cancel")}
+        onClose={onClose}
+        extra={
+          <>
+            <button className="btn" onClick={() => void preview()}>
+              {t("payroll.d112.preview")}
+            </button>
+            {issues.length > 0 ? (
+              <button className="btn danger" onClick={() => void exportXml(true)}>
+                {t("payroll.d112.exportAnyway")}
+              </button>
+            ) : null}
+          </>
+        }
+        saveLabel={t("payroll.d112.export")}
+        onSave={() => exportXml(false)}
+      />
     </Modal>
   );
 }

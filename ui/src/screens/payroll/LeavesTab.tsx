@@ -6,7 +6,7 @@ import { api, errorText } from "../../api";
 import { DateInput } from "../../components/DateInput";
 import { NumberInput } from "../../components/NumberInput";
 import { useCan } from "../../components/useCan";
-import { Chip, Modal } from "../../components/ui";
+import { Chip, FormFoot, Modal } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { formatAmount } from "../../lib/format";
 import { toast } from "../../lib/toast";
@@ -240,19 +240,15 @@ function LeaveDialog({
         {note !== "standard" ? <p>{t("payroll.leaves.dialog.noteTemporary")}</p> : null}
         {note !== "temporary" ? <p>{t("payroll.leaves.dialog.noteStandard")}</p> : null}
       </div>
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
-        </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={busy}>
-          {t("payroll.cancel")}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={busy || v.employeeId === ""}>
-          {t("payroll.leaves.dialog.save")}
-        </button>
-      </div>
+      <FormFoot
+        error={error}
+        saving={busy}
+        canSave={v.employeeId !== ""}
+        closeLabel={t("payroll.cancel")}
+        onClose={onClose}
+        saveLabel={t("payroll.leaves.dialog.save")}
+        onSave={save}
+      />
     </Modal>
   );
 }

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { useCan } from "../../components/useCan";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 import { confirmDialog } from "../../lib/dialog";
 import { toast } from "../../lib/toast";
 import type { Employee } from "./payrollRules";
@@ -123,19 +123,15 @@ function OfficeDialog({ companyId, onClose }: { companyId: string; onClose: () =
         <span>{t("payroll.offices.dialog.name")}</span>
         <input value={name} onChange={(e) => setName(e.target.value)} />
       </label>
-      {error ? (
-        <div className="banner danger" role="alert">
-          {error}
-        </div>
-      ) : null}
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={busy}>
-          {t("payroll.cancel")}
-        </button>
-        <button className="btn primary" onClick={() => void save()} disabled={busy || cif.trim() === ""}>
-          {t("payroll.save")}
-        </button>
-      </div>
+      <FormFoot
+        error={error}
+        saving={busy}
+        canSave={cif.trim() !== ""}
+        closeLabel={t("payroll.cancel")}
+        onClose={onClose}
+        saveLabel={t("payroll.save")}
+        onSave={save}
+      />
     </Modal>
   );
 }

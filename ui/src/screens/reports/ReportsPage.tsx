@@ -12,11 +12,11 @@ import { useVatPeriod, vatRange, vatRangeLabel } from "../../lib/vatPeriod";
 import { useAppState } from "../../state/appState";
 import { MonthPicker } from "../../components/MonthPicker";
 import { monthRange } from "../declarations/rules";
-import { D394View } from "./D394View";
-import { D301View, D390View, EtvaView } from "./DeclarationViews";
-import { D100View, D101View, D700View, D710View } from "./TaxViews";
-import { SaftView } from "./SaftView";
-import { SalaryView } from "./SalaryView";
+import { D394View } from "../declarations/views/D394View";
+import { D301View, D390View, EtvaView } from "../declarations/views/DeclarationViews";
+import { D100View, D101View, D700View, D710View } from "../declarations/views/TaxViews";
+import { SaftView } from "../declarations/views/SaftView";
+import { SalaryView } from "../payroll/SalaryView";
 import {
   AgingView,
   AccountingExportView,

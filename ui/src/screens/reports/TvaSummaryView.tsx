@@ -10,7 +10,7 @@ import { openPath } from "../../components/viewers/files";
 import { add, formatDec } from "../../lib/decimal";
 import { MONTH_NAMES } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { archiveSizeText, missingFilesText } from "./rules";
+import { archiveSizeText, missingFilesText } from "../declarations/views/rules";
 import { useAccountingExports } from "./AccountingExportView";
 import { InvoicesTable } from "./InvoicesTable";
 import {

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useCan } from "../../components/useCan";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { FormFoot } from "../../components/ui";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { toast } from "../../lib/toast";
@@ -138,14 +139,11 @@ export function AccountMappingCard() {
               </label>
             ))}
           </div>
-          <div className="row end">
-            <button type="button" className="btn" onClick={() => setEditing(null)}>
-              {t("settings.common.cancel")}
-            </button>
-            <button type="submit" className="btn primary">
-              {t("products.accountMapping.override")}
-            </button>
-          </div>
+          <FormFoot
+            closeLabel={t("settings.common.cancel")}
+            onClose={() => setEditing(null)}
+            saveLabel={t("products.accountMapping.override")}
+          />
         </form>
       )}
     </SettingsCard>

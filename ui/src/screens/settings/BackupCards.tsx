@@ -2,7 +2,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 import { confirmDialog, openDialog as openFileDialog, saveDialog } from "../../lib/dialog";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
@@ -236,18 +236,16 @@ function WipeDialog({ onClose }: { onClose: () => void }) {
         </span>
         <input value={typed} onChange={(e) => setTyped(e.target.value)} aria-label="STERGE" />
       </label>
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={running}>
-          {t("settings.common.cancel")}
-        </button>
-        <button
-          className="btn danger"
-          disabled={running || typed.trim().toUpperCase() !== "STERGE"}
-          onClick={() => void wipe()}
-        >
-          {running ? t("settings.gdpr.modal.wiping") : t("settings.gdpr.modal.confirm")}
-        </button>
-      </div>
+      <FormFoot
+        saving={running}
+        canSave={typed.trim().toUpperCase() === "STERGE"}
+        closeLabel={t("settings.common.cancel")}
+        onClose={onClose}
+        busyLabel={t("settings.gdpr.modal.wiping")}
+        saveLabel={t("settings.gdpr.modal.confirm")}
+        onSave={wipe}
+        tone="danger"
+      />
     </Modal>
   );
 }

@@ -54,9 +54,9 @@ export function PayrollConfigCard() {
     setBusy(true);
     try {
       apply(await api.payrollConfig.set(companyId, payrollInput(values)));
-      toast.success(t("ledger_more.payrollConfig.saved"));
+      toast.success(t("gl_more.payrollConfig.saved"));
     } catch (err) {
-      toast.fail(err, t("ledger_more.payrollConfig.saveError"));
+      toast.fail(err, t("gl_more.payrollConfig.saveError"));
     } finally {
       setBusy(false);
     }
@@ -64,9 +64,9 @@ export function PayrollConfigCard() {
   const reset = async () => {
     try {
       apply(await api.payrollConfig.reset(companyId));
-      toast.success(t("ledger_more.payrollConfig.resetDone"));
+      toast.success(t("gl_more.payrollConfig.resetDone"));
     } catch (err) {
-      toast.fail(err, t("ledger_more.payrollConfig.resetError"));
+      toast.fail(err, t("gl_more.payrollConfig.resetError"));
     }
   };
 
@@ -75,12 +75,12 @@ export function PayrollConfigCard() {
       <tbody>
         {PAYROLL_FIELDS.filter((f) => f.group === group).map((f) => (
           <tr key={f.read} data-field={f.read}>
-            <td>{t(`ledger_more.payrollConfig.${f.label}`)}</td>
+            <td>{t(`gl_more.payrollConfig.${f.label}`)}</td>
             {group === "account" ? <td className="muted">{f.fallback}</td> : null}
             <td>
               {group === "diurna" ? (
                 <NumberInput
-                  aria-label={t(`ledger_more.payrollConfig.${f.label}`)}
+                  aria-label={t(`gl_more.payrollConfig.${f.label}`)}
                   placeholder={f.fallback.replace(".", ",")}
                   style={values[f.read].trim() !== f.fallback ? { borderColor: "var(--accent)" } : undefined}
                   value={values[f.read]}
@@ -92,7 +92,7 @@ export function PayrollConfigCard() {
                 />
               ) : (
                 <input
-                  aria-label={t(`ledger_more.payrollConfig.${f.label}`)}
+                  aria-label={t(`gl_more.payrollConfig.${f.label}`)}
                   placeholder={f.fallback}
                   style={values[f.read].trim() !== f.fallback ? { borderColor: "var(--accent)" } : undefined}
                   value={values[f.read]}
@@ -113,47 +113,47 @@ export function PayrollConfigCard() {
   return (
     <SettingsCard
       id="payrollConfig"
-      title={t("ledger_more.payrollConfig.title")}
-      chip={override ? <Chip tone="accent">{t("ledger_more.payrollConfig.override")}</Chip> : null}
+      title={t("gl_more.payrollConfig.title")}
+      chip={override ? <Chip tone="accent">{t("gl_more.payrollConfig.override")}</Chip> : null}
       actions={
         <>
           {dirty && !missing ? (
             <button className="btn small primary" disabled={busy} onClick={() => void save()}>
-              {busy ? t("ledger_more.payrollConfig.saving") : t("ledger_more.payrollConfig.save")}
+              {busy ? t("gl_more.payrollConfig.saving") : t("gl_more.payrollConfig.save")}
             </button>
           ) : null}
           {override && can("reset_payroll_config_cmd") ? (
             <button className="btn small" onClick={() => void reset()}>
-              {t("ledger_more.payrollConfig.reset")}
+              {t("gl_more.payrollConfig.reset")}
             </button>
           ) : null}
         </>
       }
     >
-      {missing ? <p className="muted">{t("ledger_more.payrollConfig.later")}</p> : null}
-      <h3>{t("ledger_more.payrollConfig.accountMap.title")}</h3>
-      <p className="muted">{t("ledger_more.payrollConfig.subtitle")}</p>
+      {missing ? <p className="muted">{t("gl_more.payrollConfig.later")}</p> : null}
+      <h3>{t("gl_more.payrollConfig.accountMap.title")}</h3>
+      <p className="muted">{t("gl_more.payrollConfig.subtitle")}</p>
       {table("account")}
-      <h3>{t("ledger_more.payrollConfig.diurna.title")}</h3>
-      <p className="muted">{t("ledger_more.payrollConfig.diurna.subtitle")}</p>
+      <h3>{t("gl_more.payrollConfig.diurna.title")}</h3>
+      <p className="muted">{t("gl_more.payrollConfig.diurna.subtitle")}</p>
       {table("diurna")}
-      <h3>{t("ledger_more.payrollConfig.rates2026.title")}</h3>
+      <h3>{t("gl_more.payrollConfig.rates2026.title")}</h3>
       <table className="table compact" data-testid="payroll-rates">
         <tbody>
           {RATES.map(([k, first, second]) => (
             <tr key={k}>
-              <td>{t(`ledger_more.payrollConfig.rates2026.${k}`)}</td>
+              <td>{t(`gl_more.payrollConfig.rates2026.${k}`)}</td>
               <td>{first}</td>
               <td>{second}</td>
             </tr>
           ))}
           <tr>
-            <td>{t("ledger_more.payrollConfig.rates2026.deducere")}</td>
-            <td colSpan={2}>{t("ledger_more.payrollConfig.rates2026.deducereFormula")}</td>
+            <td>{t("gl_more.payrollConfig.rates2026.deducere")}</td>
+            <td colSpan={2}>{t("gl_more.payrollConfig.rates2026.deducereFormula")}</td>
           </tr>
         </tbody>
       </table>
-      <p className="muted">{t("ledger_more.payrollConfig.rates2026.note")}</p>
+      <p className="muted">{t("gl_more.payrollConfig.rates2026.note")}</p>
     </SettingsCard>
   );
 }

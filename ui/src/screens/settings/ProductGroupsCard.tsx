@@ -6,7 +6,7 @@ import { api } from "../../api";
 import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
-import type { ProductGroup } from "../products/rules";
+import type { ProductGroup } from "../partners/products/rules";
 import { SettingsCard } from "./parts";
 
 export function ProductGroupsCard() {

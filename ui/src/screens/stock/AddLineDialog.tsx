@@ -95,7 +95,8 @@ export function AddLine({
         saving={saving}
         closeLabel={t("inventory.cancel")}
         onClose={onClose}
-        saveLabel={saving ? "…" : t("inventory.addForm.save")}
+        busyLabel="…"
+        saveLabel={t("inventory.addForm.save")}
         onSave={save}
       />
     </Modal>

@@ -176,7 +176,8 @@ export function AvizDialog({ companyId, onClose }: { companyId: string; onClose:
         saving={saving}
         closeLabel={t("stock.avize.close")}
         onClose={onClose}
-        saveLabel={saving ? t("stock.saving") : t("stock.avize.create")}
+        busyLabel={t("stock.saving")}
+        saveLabel={t("stock.avize.create")}
         onSave={save}
       />
     </Modal>

@@ -8,7 +8,7 @@ import { Tabs } from "../../components/list";
 import { QueryErrorBanner } from "../../components/ui";
 import { LIST_LIMIT } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
-import type { Product } from "../products/rules";
+import type { Product } from "../partners/products/rules";
 import { type Gestiune, useGestiuni } from "./GestiuniPage";
 
 /** The company's products, services too; a stock document offers `stockProducts` of them. */

@@ -247,7 +247,8 @@ function GestiuneDialog({
         saving={saving}
         closeLabel={t("stock.cancel")}
         onClose={onClose}
-        saveLabel={saving ? t("stock.saving") : gestiune ? t("stock.save") : t("stock.add")}
+        busyLabel={t("stock.saving")}
+        saveLabel={gestiune ? t("stock.save") : t("stock.add")}
         onSave={save}
       />
     </Modal>

@@ -104,7 +104,8 @@ export function NewSession({
         saving={saving}
         closeLabel={t("inventory.cancel")}
         onClose={onClose}
-        saveLabel={saving ? "…" : t("inventory.form.create")}
+        busyLabel="…"
+        saveLabel={t("inventory.form.create")}
         onSave={save}
       />
     </Modal>

@@ -10,7 +10,7 @@ import { confirmDialog } from "../../lib/dialog";
 import { formatDateShort } from "../../lib/format";
 import { formatQuantity, formatRate } from "../../lib/numbers";
 import { toast } from "../../lib/toast";
-import type { ReceivedInvoice } from "../received/rules";
+import type { ReceivedInvoice } from "../payments/received/rules";
 import { useGestiuni } from "./GestiuniPage";
 import { BackButton, Blocks, LinesTable, PrintButton, SumRow, useProducts, useStockRefresh } from "./DocumentFrame";
 import { displayNumber, type NirDocument, type NirLine, receivedInvoiceLabel } from "./nir";

@@ -10,7 +10,7 @@ import { formatStoredDecimal } from "../../lib/numbers";
 import { LIST_LIMIT } from "../../lib/paging";
 import { toast } from "../../lib/toast";
 import { DateInput } from "../../components/DateInput";
-import type { ReceivedInvoice } from "../received/rules";
+import type { ReceivedInvoice } from "../payments/received/rules";
 import { InvoicePick } from "./InvoicePick";
 import { codeAndName, GestiuneSelect, useSubmit } from "./DocumentFrame";
 import { type LineInput, type NirDocument, receivedInvoiceLabel } from "./nir";
@@ -153,10 +153,12 @@ export function NirDialog({
       <NirLines companyId={companyId} lines={lines} onChange={setLines} retailMode={retailMode} />
       <FormFoot
         error={error}
-        saving={saving || !gestiuneId}
+        saving={saving}
+        canSave={!!gestiuneId}
         closeLabel={t("stock.cancel")}
         onClose={onClose}
-        saveLabel={saving ? t("stock.saving") : t("stock.save")}
+        busyLabel={t("stock.saving")}
+        saveLabel={t("stock.save")}
         onSave={save}
       />
     </Modal>

@@ -3,11 +3,11 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 import { localToday } from "../../lib/format";
 import { formatQuantity } from "../../lib/numbers";
 import { toast } from "../../lib/toast";
-import type { Product } from "../products/rules";
+import type { Product } from "../partners/products/rules";
 import { NumberInput } from "../../components/NumberInput";
 import { DateInput } from "../../components/DateInput";
 import type { StockTransfer } from "./transfer";
@@ -122,14 +122,15 @@ export function TransferDialog({
           <input name="notes" value={notes} onChange={(e) => setNotes(e.target.value)} />
         </label>
       </div>
-      <div className="row end">
-        <button className="btn" onClick={onClose} disabled={busy}>
-          {t("stock.cancel")}
-        </button>
-        <button className="btn primary" disabled={busy || !ready} onClick={() => void submit()}>
-          {busy ? t("stock.transfer.processing") : t("stock.transfer.submit")}
-        </button>
-      </div>
+      <FormFoot
+        saving={busy}
+        canSave={!!ready}
+        closeLabel={t("stock.cancel")}
+        onClose={onClose}
+        busyLabel={t("stock.transfer.processing")}
+        saveLabel={t("stock.transfer.submit")}
+        onSave={submit}
+      />
     </Modal>
   );
 }

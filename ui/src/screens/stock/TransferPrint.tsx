@@ -4,7 +4,7 @@ import { PageHead } from "../../components/ui";
 import { formatMoneyText } from "../../lib/decimal";
 import { formatDateShort } from "../../lib/format";
 import { formatQuantity, formatStoredDecimal } from "../../lib/numbers";
-import type { Product } from "../products/rules";
+import type { Product } from "../partners/products/rules";
 import type { Gestiune } from "./GestiuniPage";
 import type { StockTransfer } from "./transfer";
 import { BackButton, Blocks, LinesTable, nameAndCode, PrintButton, SumRow } from "./DocumentFrame";

@@ -1,6 +1,6 @@
 // The goods-received note as the screens hold it, and the rules of its list.
 import { formatDateShort } from "../../lib/format";
-import type { ReceivedInvoice } from "../received/rules";
+import type { ReceivedInvoice } from "../payments/received/rules";
 
 export interface NirDocument {
   id: string;

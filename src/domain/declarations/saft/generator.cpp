@@ -1,0 +1,1045 @@
+// The audit file: period, ledger preparation, the document frame, its Header with the
+// company block, the ledger entries and the payments.
+
+#include "db/gl/generator.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "db/declarations/saft_rows.hpp"
+#include "db/gl/amounts.hpp"
+#include "db/period_locks.hpp"
+#include "domain/declarations/form_versions.hpp"
+#include "domain/declarations/saft/parts.hpp"
+#include "domain/declarations/saft/saft.hpp"
+#include "domain/declarations/saft/sections.hpp"
+#include "error/app_error.hpp"
+#include "util/cores.hpp"
+#include "util/dates.hpp"
+#include "util/private_file.hpp"
+#include "util/saft_codes.hpp"
+#include "util/text.hpp"
+
+namespace tovanel::domain::declarations::saft {
+namespace {
+
+constexpr std::string_view kBadQuarter = "Trimestrul D406 trebuie să fie 1-4.";
+constexpr std::string_view kSaftGeneratorBadMonth = "Luna D406 trebuie să fie 1-12.";
+constexpr std::string_view kSaftGeneratorBadYear = "Anul D406 trebuie să fie între 1970 și 2100.";
+constexpr std::string_view kSaftGeneratorNoRate =
+    "Documentul {} este în {} și nu are un curs de schimb valabil: completați cursul înainte de "
+    "a genera D406.";
+constexpr std::string_view kSaftGeneratorCannotWrite = "Nu s-a putut scrie fișierul D406: {}";
+constexpr std::string_view kWriteError = "Eroare la scrierea fișierului D406: {}";
+constexpr std::string_view kSaftGeneratorNoPhone =
+    "Telefonul firmei lipsește: completați-l în Companii înainte de a genera D406.";
+constexpr std::string_view kSaftGeneratorNoContact =
+    "Persoana de contact a firmei lipsește: completați-o în Companii înainte de a genera D406.";
+
+constexpr std::string_view kAuditFileVersion = "2.4.9";
+constexpr std::string_view kSoftwareCompany = "KESTRAVON SRL";
+constexpr std::string_view kSoftwareId = "zelvoran-desktop";
+constexpr std::string_view kSoftwareVersion = "0.9.0";
+
+int month_days(std::int64_t year, std::int64_t month) {
+  switch (month) {
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+      return 31;
+    case 2:
+      return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 29 : 28;
+    default:
+      return 30;
+  }
+}
+
+std::string day_text(std::int64_t year, std::int64_t month, int day) {
+  return fmt::format("{:04}-{:02}-{:02}", year, month, day);
+}
+
+// The Region of an address: the county upper-cased, "RO-" in front unless it is there.
+std::string region_of(std::string_view county) {
+  std::string upper = util::to_upper(county);
+  if (upper.rfind("RO-", 0) != 0) upper = "RO-" + upper;
+  return upper;
+}
+
+std::string saft_generator_country2(std::string_view country) {
+  if (util::count_code_points(country) < 2) return "RO";
+  return util::truncate_code_points(country, 2);
+}
+
+// The company's own number: trimmed, an "RO" or "ro" prefix taken off.
+std::string registration_number(std::string_view cui) {
+  std::string t = util::trim(cui);
+  if (t.rfind("RO", 0) == 0 || t.rfind("ro", 0) == 0) t = util::trim(std::string_view(t).substr(2));
+  return t;
+}
+
+std::string journal_description(const std::string& journal) {
+  if (journal == "VANZARI") return "Jurnal vanzari";
+  if (journal == "CUMPARARI") return "Jurnal cumparari";
+  if (journal == "BANCA") return "Jurnal banca";
+  return journal;
+}
+
+std::string note_label(const db::declarations::SaftNoteLine& r) {
+  return fmt::format("nota contabilă {} ({})", r.transaction_id, r.journal_id);
+}
+
+void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& period) {
+  w.start("Header");
+  w.text("AuditFileVersion", kAuditFileVersion);
+  w.text("AuditFileCountry", "RO");
+  w.text("AuditFileDateCreated", util::today_local_iso());
+  w.text("SoftwareCompanyName", kSoftwareCompany);
+  w.text("SoftwareID", kSoftwareId);
+  w.text("SoftwareVersion", kSoftwareVersion);
+  write_saft_company(w, company);
+  w.text("DefaultCurrencyCode", "RON");
+  w.start("SelectionCriteria");
+  w.text("SelectionStartDate", period.first);
+  w.text("SelectionEndDate", period.last);
+  w.end("SelectionCriteria");
+  w.text("HeaderComment", saft_header_comment(period.kind));
+  w.text("SegmentIndex", "1");
+  w.text("TotalSegmentsInsequence", "1");
+  w.text("TaxAccountingBasis", "A");
+  w.end("Header");
+}
+
+// Where the document goes: its own bytes in order, and the bytes of its large sections,
+// taken in at the current end from memory or from a file they overflowed into. Overflow
+// files are made in `parts_dir`; errors name `named`.
+struct SaftDocument {
+  std::function<void(std::string_view)> write;
+  std::function<void(std::string_view)> take;
+  std::function<void(const SectionFile&)> append;
+  std::filesystem::path parts_dir, named;
+  // Told, before the sections are begun, of bytes they will write at least; may be empty.
+  std::function<void(std::uint64_t)> foreseen = {};
+};
+
+// How many bytes of the file are handed to the disk at a time.
+constexpr std::uint64_t kSaftHandedBytes = std::uint64_t{16} << 20;
+
+// The fewest bytes a line of a ledger note takes in the file: its tags alone take more
+// than twice this.
+constexpr std::uint64_t kLeastLedgerLineBytes = 256;
+
+// Thrown into a section's writer once another section has failed: its work is of no use.
+struct SaftSectionStopped {};
+
+// A connection of its own for a worker that writes sections. Each page of the period is
+// read about once, so the usual page cache serves: a larger one only costs the filling.
+struct SaftReader {
+  explicit SaftReader(db::Connection c) : conn(std::move(c)) {}
+  db::Connection conn;
+  std::unique_ptr<db::Transaction> snapshot;
+};
+
+// The connections the other workers read on: as many as there are cores to run them, up to
+// one per large section; fewer when a connection cannot be opened. They are opened at
+// once: each reads the schema first, some ten milliseconds.
+std::vector<std::unique_ptr<SaftReader>> open_saft_readers(db::Pool& pool, unsigned wanted) {
+  db::ConnectionOptions options = pool.connection_options();
+  options.create_if_missing = false;
+  const auto open = [options] { return db::Connection::open(options); };
+  std::vector<std::future<db::Connection>> opening;
+  for (unsigned k = 0; k < wanted; ++k) {
+    try {
+      opening.push_back(std::async(std::launch::async, open));
+    } catch (const std::system_error&) {
+      opening.push_back(std::async(std::launch::deferred, open));
+    }
+  }
+  std::vector<std::unique_ptr<SaftReader>> readers;
+  for (auto& f : opening) {
+    try {
+      readers.push_back(std::make_unique<SaftReader>(f.get()));
+    } catch (const AppError&) {
+      // The sections are shared among the workers there are.
+    }
+  }
+  return readers;
+}
+
+// The connection the books are held still on while the readers begin: an idle one of the
+// pool, at once, else one of its own (which first reads the schema).
+class BooksLock {
+ public:
+  void take(db::Pool& pool) {
+    if (auto idle = pool.try_acquire_idle()) pooled_.emplace(std::move(*idle));
+    db::ConnectionOptions options = pool.connection_options();
+    if (!pooled_) {
+      options.create_if_missing = false;
+      try {
+        own_.emplace(db::Connection::open(options));
+      } catch (const AppError&) {
+        return;  // nor could the readers be opened
+      }
+    }
+    if (!hold_books_still(pooled_ ? **pooled_ : *own_, options.busy_timeout_ms)) release();
+  }
+  explicit operator bool() const { return pooled_ || own_; }
+  // Rolled back as it goes.
+  void release() {
+    pooled_.reset();
+    own_.reset();
+  }
+
+ private:
+  std::optional<db::PooledConnection> pooled_;
+  std::optional<db::Connection> own_;
+};
+
+// One task of a month's or a quarter's file, run on a worker's connection: codes the tax
+// table lists, what a large section states before its entries, or a piece of its entries
+// (those of one day).
+struct SaftTask {
+  std::function<void(SaftTask&, SaftWriter&, const SectionScope&)> run;
+  std::string first, last;  // the days read, both included
+  int depth = 3;
+  // What a piece wrote: its bytes, those past kSaftPieceMemory in a file of its own.
+  std::string bytes;
+  std::unique_ptr<SectionFile> spill;
+  std::optional<SaftJournalOpening> opening;  // a journal's piece: its first line's
+  SaftSectionHead head;
+  SaftUsedTaxCodes codes;
+  db::declarations::SaftLedgerSurvey survey;
+  std::exception_ptr error;
+  bool done = false;  // under the run's mutex
+};
+
+// A piece keeps this much in memory; the rest goes into a file.
+constexpr std::size_t kSaftPieceMemory = std::size_t{8} << 20;
+
+// The workers running the tasks in the document's order, each task on the connection of the
+// worker that takes it. A piece is begun only within `window` tasks of the first the document
+// has not taken in, so what waits in memory stays bounded whatever the period holds. The
+// document's own thread runs the task it waits for when no worker has taken it. Every
+// worker is stopped and waited for when this ends.
+class SaftTaskRun {
+ public:
+  SaftTaskRun(std::vector<SaftTask>& tasks, std::size_t window, const db::Company& company,
+              const SaftDocument& doc)
+      : tasks_(tasks), window_(window), company_(company), doc_(doc) {}
+  SaftTaskRun(const SaftTaskRun&) = delete;
+  SaftTaskRun& operator=(const SaftTaskRun&) = delete;
+  ~SaftTaskRun() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    moved_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+  // The tasks before `first` state no entries: they are not held to the window.
+  void set_first_piece(std::size_t first) { taken_in_ = first; }
+
+  // A worker of its own on `conn`; none when no thread can be had, the others then doing
+  // its share.
+  void start(db::Connection& conn) {
+    try {
+      threads_.emplace_back([this, &conn] {
+        for (;;) {
+          const std::size_t k = take();
+          if (k == kNone) return;
+          run(k, conn);
+        }
+      });
+    } catch (const std::system_error&) {
+      // Fewer workers take the same tasks.
+    }
+  }
+
+  // Waits for task `k`, running tasks up to it on `conn` while no worker has; its failure is
+  // thrown here, the workers being stopped.
+  SaftTask& wait(std::size_t k, db::Connection& conn) {
+    std::unique_lock lock(mutex_);
+    while (!tasks_[k].done) {
+      if (next_ <= k && !stop_) {
+        const std::size_t mine = next_++;
+        lock.unlock();
+        run(mine, conn);
+        lock.lock();
+        continue;
+      }
+      moved_.wait(lock);
+    }
+    if (tasks_[k].error) {
+      stop_ = true;
+      moved_.notify_all();
+      std::rethrow_exception(tasks_[k].error);
+    }
+    return tasks_[k];
+  }
+
+  // The document has taken task `k` in: its memory serves a later piece, which may begin.
+  void taken_in(std::size_t k) {
+    {
+      const std::lock_guard lock(mutex_);
+      std::string& bytes = tasks_[k].bytes;
+      bytes.clear();
+      if (bytes.capacity() >= kSaftPieceMemory) spare_.push_back(std::move(bytes));
+      tasks_[k].spill.reset();
+      taken_in_ = std::max(taken_in_, k + 1);
+    }
+    moved_.notify_all();
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::size_t take() {
+    std::unique_lock lock(mutex_);
+    moved_.wait(lock,
+                [&] { return stop_ || next_ >= tasks_.size() || next_ < taken_in_ + window_; });
+    if (stop_ || next_ >= tasks_.size()) return kNone;
+    return next_++;
+  }
+
+  void run(std::size_t k, db::Connection& conn) {
+    SaftTask& task = tasks_[k];
+    try {
+      SaftWriter w(
+          [&](std::string_view bytes) {
+            if (stop_) throw SaftSectionStopped{};
+            if (task.bytes.capacity() < kSaftPieceMemory) task.bytes = buffer();
+            if (!task.spill && task.bytes.size() + bytes.size() <= kSaftPieceMemory) {
+              task.bytes += bytes;
+              return;
+            }
+            if (!task.spill) task.spill = std::make_unique<SectionFile>(doc_.parts_dir, doc_.named);
+            task.spill->write(bytes);
+          },
+          task.depth);
+      task.run(task, w, {conn, company_.id, task.first, task.last});
+      w.flush();
+    } catch (...) {
+      task.error = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      task.done = true;
+    }
+    moved_.notify_all();
+  }
+
+  // A piece's memory, reserved whole once and handed from piece to piece: growing and
+  // dropping it for each took a third of the time.
+  std::string buffer() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        std::string b = std::move(spare_.back());
+        spare_.pop_back();
+        return b;
+      }
+    }
+    std::string b;
+    b.reserve(kSaftPieceMemory);
+    return b;
+  }
+
+  std::vector<SaftTask>& tasks_;
+  std::vector<std::string> spare_;  // under the mutex
+  const std::size_t window_;
+  const db::Company& company_;
+  const SaftDocument& doc_;
+  std::mutex mutex_;
+  std::condition_variable moved_;  // a task done, taken in, or the run stopped
+  std::size_t next_ = 0, taken_in_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+void build_year(SaftWriter& w, db::Connection& conn, const db::Company& company,
+                const SaftPeriod& period, const FormVersion& version) {
+  const db::Transaction snapshot(conn, db::Transaction::Mode::Deferred);
+  const SectionScope s{conn, company.id, period.first, period.last};
+  w.declaration();
+  w.start_with_namespace(version.root, version.namespace_uri);
+  write_header(w, company, period);
+  write_saft_year_master_files(w, s);
+  w.empty("GeneralLedgerEntries");
+  w.start("SourceDocuments");
+  w.empty("SalesInvoices");
+  w.empty("PurchaseInvoices");
+  w.empty("Payments");
+  w.empty("MovementOfGoods");
+  write_saft_asset_transactions(w, s);
+  w.end("SourceDocuments");
+  w.end(version.root);
+  w.finish();
+}
+
+// The tasks of a month's or a quarter's file in the document's order: the tax codes of the
+// ledger and of the issued invoices, the headers of the three source sections, then the
+// pieces of each journal, of the issued and the received invoices and of the payments, a
+// day each. The workers are begun on the readers' connections; the journals are counted on
+// the connection given.
+enum SaftHeadTask : std::size_t { kSalesHeadTask, kPurchasesHeadTask, kPaymentsHeadTask };
+
+struct SaftTasks {
+  std::vector<db::declarations::SaftJournal> journals;
+  std::vector<SaftTask> tasks;
+  // The surveys of the ledger, then the issued invoices' codes, a month each; the headers
+  // after them.
+  std::size_t months = 0, heads = 0;
+  // Where the pieces of each journal begin, then those of the three source sections, then
+  // the end.
+  std::vector<std::size_t> begins;
+  std::unique_ptr<SaftTaskRun> run;  // last: its workers stop before the tasks go
+};
+
+// The days of the period, both ends included.
+std::vector<std::string> saft_period_days(const SaftPeriod& period) {
+  std::vector<std::string> days;
+  for (std::string day = period.first; day <= period.last && days.size() < 400;
+       day = db::declarations::saft_day_after(day))
+    days.push_back(day);
+  return days;
+}
+
+using SaftTaskBody = std::function<void(SaftTask&, SaftWriter&, const SectionScope&)>;
+
+std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
+                                       std::vector<std::unique_ptr<SaftReader>>& readers,
+                                       const SaftDocument& doc, const db::Company& company,
+                                       const SaftPeriod& period) {
+  auto out = std::make_unique<SaftTasks>();
+  out->journals = db::declarations::saft_journals(conn, company.id, period.first, period.last);
+  auto& tasks = out->tasks;
+  const auto whole = [&](SaftTaskBody body) {
+    SaftTask& t = tasks.emplace_back();
+    t.run = std::move(body);
+    t.first = period.first;
+    t.last = period.last;
+  };
+  // The codes are read a month at a time, so the file's tax table waits little for them.
+  const auto monthly = [&](SaftTaskBody body) {
+    for (const std::string& key : saft_period_months(period)) {
+      const int year = std::stoi(key.substr(0, 4)), month = std::stoi(key.substr(5, 2));
+      SaftTask& t = tasks.emplace_back();
+      t.run = body;
+      t.first = std::max(period.first, day_text(year, month, 1));
+      t.last = std::min(period.last, day_text(year, month, month_days(year, month)));
+    }
+  };
+  monthly([](SaftTask& t, SaftWriter&, const SectionScope& s) {
+    t.survey = db::declarations::saft_ledger_survey(s.conn, s.company_id, s.first, s.last);
+  });
+  out->months = tasks.size();
+  monthly(
+      [](SaftTask& t, SaftWriter&, const SectionScope& s) { saft_sales_tax_codes(s, t.codes); });
+  out->heads = tasks.size();
+  whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_sales_head(s); });
+  whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_purchase_head(s); });
+  whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_payments_head(s); });
+  const std::vector<std::string> days = saft_period_days(period);
+  const auto pieces = [&](const SaftTaskBody& body) {
+    out->begins.push_back(tasks.size());
+    for (const std::string& day : days) {
+      SaftTask& t = tasks.emplace_back();
+      t.run = body;
+      t.first = day;
+      t.last = day;
+    }
+  };
+  for (const auto& j : out->journals)
+    pieces([id = j.id](SaftTask& t, SaftWriter& w, const SectionScope& s) {
+      t.head.entries = write_saft_journal_notes(w, s, id, t.opening);
+    });
+  pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_sales_entries(w, s); });
+  pieces(
+      [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_purchase_entries(w, s); });
+  pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_payment_entries(w, s); });
+  out->begins.push_back(tasks.size());
+  // Two pieces a worker in memory, and the one the document takes in.
+  const std::size_t window = 2 * (readers.size() + 1) + 1;
+  out->run = std::make_unique<SaftTaskRun>(tasks, window, company, doc);
+  out->run->set_first_piece(out->heads + 3);
+  for (auto& r : readers) out->run->start(r->conn);
+  return out;
+}
+
+constexpr unsigned kSaftWorkers = 8;
+
+// A month or a quarter. The ledger's journals, the issued and received invoices and the
+// payments, nearly all of the file, are written a day at a time by workers on connections of
+// their own that read one snapshot of the books, and taken into the file in its order as
+// they come; the codes the tax table lists and the sections' headers are read first, so
+// nothing waits for a whole section. A failure is the one the sections would give written
+// one after the other: the master files' first, then the ledger's, the issued invoices',
+// the tax table's, and so on; a section's header's before its entries'.
+void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
+                  const SaftPeriod& period, const FormVersion& version) {
+  auto conn = pool.acquire();
+  const unsigned wanted = util::usable_cores(kSaftWorkers) - 1;
+  // The snapshot every connection reads is begun here at once, under a write lock another
+  // connection holds until the readers have begun theirs: the file's first page waits
+  // neither for them to open nor for their sections. Without the lock (a long write is
+  // under way) one connection reads every section, one after the other.
+  BooksLock lock;
+  if (wanted > 0) lock.take(pool);
+  const db::Transaction snapshot(*conn, db::Transaction::Mode::Deferred);
+  start_reading(*conn);
+  const SectionScope s{*conn, company.id, period.first, period.last};
+  // Known at once, where the bytes the sections write are known as they are taken in: a
+  // reader of a large file need not wait for them to know it is large.
+  if (doc.foreseen)
+    doc.foreseen(static_cast<std::uint64_t>(db::declarations::saft_ledger_lines(
+                     *conn, company.id, period.first, period.last)) *
+                 kLeastLedgerLineBytes);
+
+  // The readers are opened, their snapshots begun and the journals counted on a thread of
+  // their own while the file's beginning is written here.
+  std::vector<std::unique_ptr<SaftReader>> readers;
+  std::unique_ptr<SaftTasks> tasks;
+  std::future<std::unique_ptr<SaftTasks>> begun;
+  if (lock) {
+    const auto open_and_begin = [&]() -> std::unique_ptr<SaftTasks> {
+      try {
+        readers = open_saft_readers(pool, wanted);
+        for (auto& r : readers) {
+          r->snapshot = std::make_unique<db::Transaction>(r->conn, db::Transaction::Mode::Deferred);
+          start_reading(r->conn);
+        }
+      } catch (...) {
+        lock.release();
+        throw;
+      }
+      lock.release();
+      if (readers.empty()) return nullptr;
+      return begin_tasks(readers.front()->conn, readers, doc, company, period);
+    };
+    try {
+      begun = std::async(std::launch::async, open_and_begin);
+    } catch (const std::system_error&) {
+      tasks = open_and_begin();
+    }
+  }
+
+  SaftWriter w(doc.write);
+  w.declaration();
+  w.start_with_namespace(version.root, version.namespace_uri);
+  write_header(w, company, period);
+  write_saft_master_files_start(w, s);
+  SaftSectionHead ledger = saft_gl_head(s);
+  // The file's beginning can be read while the sections are written.
+  w.flush();
+  if (begun.valid()) tasks = begun.get();
+  if (!tasks) tasks = begin_tasks(*conn, readers, doc, company, period);
+  SaftTaskRun& run = *tasks->run;
+  const auto& begins = tasks->begins;
+  const std::size_t journals = tasks->journals.size();
+  const std::size_t sales_begin = begins[journals], purchases_begin = begins[journals + 1];
+  const std::size_t months = tasks->months, heads = tasks->heads;
+  SaftUsedTaxCodes used;
+  std::map<std::string, std::int64_t> notes_with_lines;
+  for (std::size_t k = 0; k < months; ++k) {
+    const db::declarations::SaftLedgerSurvey& survey = run.wait(k, *conn).survey;
+    for (const auto& c : survey.codes)
+      if (!c.code.empty() && c.code != "000000")
+        used.ledger.emplace(c.code, c.percentage.value_or(""));
+    for (const auto& [journal, notes] : survey.notes_with_lines) notes_with_lines[journal] += notes;
+  }
+  for (std::size_t k = months; k < heads; ++k) {
+    SaftUsedTaxCodes& sales = run.wait(k, *conn).codes;
+    used.sales.merge(sales.sales);
+    used.sales_without_lines = used.sales_without_lines || sales.sales_without_lines;
+  }
+  for (const auto& j : tasks->journals) ledger.entries += notes_with_lines[j.id];
+  try {
+    write_saft_master_files_end(w, s, used);
+  } catch (const AppError&) {
+    // Written one after the other, the journals and the issued invoices come before the tax
+    // table: a refusal of theirs is the one to give.
+    for (std::size_t k = heads + 3; k < purchases_begin; ++k) {
+      if (k == sales_begin) run.wait(heads + kSalesHeadTask, *conn);
+      run.wait(k, *conn);
+      run.taken_in(k);
+    }
+    throw;
+  }
+  const auto pour = [&](std::size_t k) {
+    const SaftTask& t = run.wait(k, *conn);
+    if (!t.bytes.empty() || t.spill) {
+      w.flush();
+      doc.take(t.bytes);
+      if (t.spill) doc.append(*t.spill);
+    }
+    run.taken_in(k);
+  };
+  write_saft_section_head(w, ledger);
+  for (std::size_t j = 0; j < journals; ++j) {
+    bool opened = false;
+    for (std::size_t k = begins[j]; k < begins[j + 1]; ++k) {
+      const SaftTask& t = run.wait(k, *conn);
+      if (!opened && t.opening) {
+        write_saft_journal_opening(w, *t.opening);
+        opened = true;
+      }
+      pour(k);
+    }
+    if (opened) w.end("Journal");
+  }
+  w.end(ledger.name);
+  w.start("SourceDocuments");
+  for (const std::size_t h : {kSalesHeadTask, kPurchasesHeadTask, kPaymentsHeadTask}) {
+    const SaftSectionHead head = run.wait(heads + h, *conn).head;
+    write_saft_section_head(w, head);
+    for (std::size_t k = begins[journals + h]; k < begins[journals + h + 1]; ++k) pour(k);
+    w.end(head.name);
+  }
+  w.empty("MovementOfGoods");
+  w.end("SourceDocuments");
+  w.end(version.root);
+  w.finish();
+}
+
+void build(SaftDocument& doc, db::Pool& pool, const db::Company& company,
+           const SaftPeriod& period) {
+  // The authority reads the header's contact: a made-up number or name would be filed as the
+  // firm's.
+  if (!company.phone || util::trim(*company.phone).empty())
+    throw AppError::validation(std::string(kSaftGeneratorNoPhone));
+  if (!company.contact_person || util::trim(*company.contact_person).empty())
+    throw AppError::validation(std::string(kSaftGeneratorNoContact));
+  const FormVersion version = lookup_form_version(DeclKind::D406, period.first);
+  if (period.kind != SaftKind::Year) return build_period(doc, pool, company, period, version);
+  auto conn = pool.acquire();
+  SaftWriter w(doc.write);
+  build_year(w, *conn, company, period, version);
+}
+
+}  // namespace
+
+Decimal lei_of(const Decimal& amount, std::string_view currency, const std::optional<Decimal>& rate,
+               std::string_view document) {
+  if (db::gl::is_lei(currency)) return amount;
+  if (!rate)
+    throw AppError::validation(fmt::format(fmt::runtime(kSaftGeneratorNoRate), document, currency));
+  return db::gl::lei_value(amount, currency, rate);
+}
+
+void refuse_bad_ledger_amount(const SectionScope& s) {
+  if (const auto bad = db::declarations::saft_first_bad_amount(s.conn, s.company_id, s.last))
+    db::gl::doc_money(bad->text,
+                      fmt::format("nota contabilă {} ({})", bad->transaction_id, bad->journal_id));
+}
+
+// Plain numbers, nearly every stored text, are read without the trimmed copy.
+Decimal money_of(const std::string& text, std::string_view document) {
+  if (auto d = Decimal::parse(text)) return *d;
+  return db::gl::doc_money(text, document);
+}
+
+Decimal rate_of(const std::string& text, std::string_view document) {
+  if (auto d = Decimal::parse(text)) return *d;
+  if (util::trim(text).empty()) return Decimal();
+  return db::gl::doc_rate(text, document);
+}
+
+SaftPeriod saft_period_bounds(std::int64_t year, std::optional<std::int64_t> month,
+                              std::optional<std::int64_t> quarter) {
+  if (quarter && (*quarter < 1 || *quarter > 4))
+    throw AppError::validation(std::string(kBadQuarter));
+  if (!quarter && month && (*month < 1 || *month > 12))
+    throw AppError::validation(std::string(kSaftGeneratorBadMonth));
+  if (year < 1970 || year > 2100) throw AppError::validation(std::string(kSaftGeneratorBadYear));
+  if (quarter) {
+    const std::int64_t first = 3 * *quarter - 2, last = 3 * *quarter;
+    return {day_text(year, first, 1), day_text(year, last, month_days(year, last)),
+            SaftKind::Quarter};
+  }
+  if (month)
+    return {day_text(year, *month, 1), day_text(year, *month, month_days(year, *month)),
+            SaftKind::Month};
+  return {day_text(year, 1, 1), day_text(year, 12, 31), SaftKind::Year};
+}
+
+std::vector<std::string> saft_period_months(const SaftPeriod& period) {
+  std::vector<std::string> months;
+  int year = std::stoi(period.first.substr(0, 4));
+  int month = std::stoi(period.first.substr(5, 2));
+  const std::string last = period.last.substr(0, 7);
+  for (;;) {
+    months.push_back(fmt::format("{:04}-{:02}", year, month));
+    if (months.back() >= last || months.size() > 12) break;
+    if (++month == 13) {
+      month = 1;
+      ++year;
+    }
+  }
+  return months;
+}
+
+std::string_view saft_header_comment(SaftKind kind) {
+  switch (kind) {
+    case SaftKind::Month:
+      return "L";
+    case SaftKind::Quarter:
+      return "T";
+    case SaftKind::Year:
+      break;
+  }
+  return "A";
+}
+
+void prepare_saft_export(db::Pool& pool, std::string_view company_id, std::string_view first,
+                         std::string_view last) {
+  // A month whose notes a generation may not rewrite is taken as it stands.
+  const auto locked_list =
+      db::list_locked_periods_in_range(pool, company_id, first, last, db::Booking::kVat);
+  const std::set<std::string> locked(locked_list.begin(), locked_list.end());
+  const SaftPeriod period{std::string(first), std::string(last), SaftKind::Quarter};
+  for (const std::string& key : saft_period_months(period)) {
+    if (locked.count(key) != 0) continue;
+    // A month generated since its documents last changed would come out the same.
+    if (db::gl::gl_month_is_current(pool, company_id, key)) continue;
+    const int year = std::stoi(key.substr(0, 4));
+    const int month = std::stoi(key.substr(5, 2));
+    db::gl::generate_gl_journal(pool, company_id, day_text(year, month, 1),
+                                day_text(year, month, month_days(year, month)));
+  }
+}
+
+std::string saft_audit_text(db::Pool& pool, const db::Company& company, const SaftPeriod& period) {
+  std::string out;
+  SaftDocument doc{[&](std::string_view bytes) { out += bytes; },
+                   [&](std::string_view bytes) { out += bytes; },
+                   [&](const SectionFile& part) { part.append_to(out); },
+                   std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path()};
+  build(doc, pool, company, period);
+  return out;
+}
+
+void write_saft_audit_file(db::Pool& pool, const db::Company& company, const SaftPeriod& period,
+                           const std::filesystem::path& path, const SaftGrowth& grown) {
+  const auto fail = [&](std::string_view form, int err) {
+    return AppError::other(fmt::format(fmt::runtime(form), util::file_error_text(path, err)));
+  };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw fail(kSaftGeneratorCannotWrite, errno);
+  const std::unique_ptr<int, void (*)(int*)> file(new int(fd), [](int* f) {
+    if (*f >= 0) ::close(*f);
+    delete f;
+  });
+  // The file holds its own bytes and the sections' taken in so far; it will hold at least
+  // its own and the sections' taken in, or those the sections were foreseen to write.
+  std::atomic<std::uint64_t> own{0}, taken{0}, foreseen{0};
+  const auto tell = [&] {
+    if (grown) grown(own + taken, own + std::max(taken.load(), foreseen.load()));
+  };
+  // The bytes written are handed to the disk as they come: the export makes the file durable
+  // before it takes its name, and that sync then finds little left to write.
+  std::uint64_t at = 0, handed = 0;
+  const auto put = [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw fail(kWriteError, errno);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      at += static_cast<std::uint64_t>(n);
+    }
+    if (at - handed >= kSaftHandedBytes) {
+      ::sync_file_range(fd, static_cast<off64_t>(handed), static_cast<off64_t>(at - handed),
+                        SYNC_FILE_RANGE_WRITE);
+      handed = at;
+    }
+  };
+  SaftDocument doc{[&](std::string_view bytes) {
+                     put(bytes);
+                     own += bytes.size();
+                     tell();
+                   },
+                   [&](std::string_view bytes) {
+                     put(bytes);
+                     taken += bytes.size();
+                     tell();
+                   },
+                   [&](const SectionFile& part) {
+                     part.append_to(fd);
+                     at += part.size();
+                     taken += part.size();
+                     tell();
+                   },
+                   path.parent_path(), path};
+  if (grown) doc.foreseen = [&](std::uint64_t n) { foreseen = n; };
+  build(doc, pool, company, period);
+  *file = -1;
+  if (::close(fd) != 0) throw fail(kSaftGeneratorCannotWrite, errno);
+}
+
+void write_saft_company(SaftWriter& w, const db::Company& c) {
+  const std::string number = registration_number(c.cui);
+  w.start("Company");
+  w.text("RegistrationNumber", number, 35);
+  w.text("Name", c.legal_name, 256);
+  w.start("Address");
+  if (!c.address.empty()) w.text("StreetName", c.address, 70);
+  w.text("City", c.city.empty() ? "N/A" : c.city, 35);
+  if (c.postal_code && !c.postal_code->empty()) w.text("PostalCode", *c.postal_code, 18);
+  const std::string country = saft_generator_country2(c.country);
+  if (!c.county.empty() && util::to_upper(country) == "RO")
+    w.text("Region", region_of(c.county), 35);
+  w.text("Country", country);
+  w.text("AddressType", "StreetAddress");
+  w.end("Address");
+  w.start("Contact");
+  w.start("ContactPerson");
+  // One name as the user typed it: the schema's form for a name not split in two.
+  w.text("FirstName", "NotUsed");
+  w.text("LastName", util::trim(*c.contact_person), 70);
+  w.end("ContactPerson");
+  w.text("Telephone", util::trim(*c.phone), 18);
+  if (c.email && !util::trim(*c.email).empty()) w.text("Email", util::trim(*c.email), 70);
+  w.end("Contact");
+  if (c.vat_payer) {
+    w.start("TaxRegistration");
+    w.text("TaxRegistrationNumber", number, 35);
+    w.text("TaxType", "100010");
+    w.text("TaxAuthority", "ANAF");
+    w.end("TaxRegistration");
+  }
+  w.start("BankAccount");
+  if (c.iban && !util::compact_iban(*c.iban).empty())
+    w.text("IBANNumber", util::compact_iban(*c.iban), 35);
+  else
+    w.text("BankAccountNumber", "N/A");
+  w.end("BankAccount");
+  w.end("Company");
+}
+
+void write_saft_section_head(SaftWriter& w, const SaftSectionHead& head) {
+  w.start(head.name);
+  w.text("NumberOfEntries", std::to_string(head.entries));
+  w.text("TotalDebit", money_text(head.debit));
+  w.text("TotalCredit", money_text(head.credit));
+}
+
+SaftSectionHead saft_gl_head(const SectionScope& s) {
+  const auto sums = with_named_ledger_amounts(
+      s, [&] { return db::declarations::saft_ledger_sums(s.conn, s.company_id, s.first, s.last); });
+  return {"GeneralLedgerEntries", 0, sums.debit, sums.credit};
+}
+
+void write_saft_journal_opening(SaftWriter& w, const SaftJournalOpening& opening) {
+  w.start("Journal");
+  w.text("JournalID", opening.journal_id, 9);
+  w.text("Description", journal_description(opening.journal_id), 256);
+  w.text("Type", opening.journal_type.value_or(opening.journal_id), 9);
+}
+
+std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
+                                      std::string_view journal,
+                                      std::optional<SaftJournalOpening>& opening) {
+  std::int64_t notes = 0;
+  std::string note, note_customer, note_supplier, line_description;
+  bool in_note = false;
+  const auto row = [&](const db::declarations::SaftNoteLine& r) {
+    if (!opening) opening = SaftJournalOpening{r.journal_id, r.journal_type};
+    if (!in_note || r.note_id != note) {
+      if (in_note) w.end("Transaction");
+      in_note = true;
+      note = r.note_id;
+      ++notes;
+      const std::string date = db::gl::doc_date(r.transaction_date, note_label(r));
+      const auto ymd = util::parse_iso_date(date);
+      w.start("Transaction");
+      w.text("TransactionID", r.transaction_id, 70);
+      w.text("Period", std::to_string(static_cast<unsigned>(ymd->month())));
+      w.text("PeriodYear", std::to_string(static_cast<int>(ymd->year())));
+      w.text("TransactionDate", date);
+      w.text("Description", r.description, 256);
+      w.text("SystemEntryDate", date);
+      w.text("GLPostingDate", date);
+      note_customer = r.note_customer.empty() ? "0" : r.note_customer;
+      note_supplier = r.note_supplier.empty() ? "0" : r.note_supplier;
+      w.text("CustomerID", note_customer, 35);
+      w.text("SupplierID", note_supplier, 35);
+    }
+    const std::string& customer = !r.customer_id.empty() ? r.customer_id : note_customer;
+    const std::string& supplier = !r.supplier_id.empty() ? r.supplier_id : note_supplier;
+    w.start("TransactionLine");
+    w.text("RecordID", std::to_string(r.record_id), 18);
+    w.text("AccountID", r.account_code, 70);
+    w.text("CustomerID", customer, 35);
+    w.text("SupplierID", supplier, 35);
+    line_description.assign("Cont ").append(r.account_code);
+    w.text("Description", line_description, 256);
+    const auto label = [&] { return note_label(r); };
+    const bool foreign = r.currency_code && r.amount_fx && !util::trim(*r.currency_code).empty() &&
+                         !db::gl::is_lei(*r.currency_code);
+    // A red storno carries a negative amount on its own side: that side is written, signed.
+    if (r.debit_bani && r.credit_bani && !foreign) {
+      if (*r.debit_bani != 0)
+        w.amount_bani("DebitAmount", *r.debit_bani);
+      else
+        w.amount_bani("CreditAmount", *r.credit_bani);
+    } else {
+      const Decimal debit =
+          r.debit_bani ? Decimal::from_scaled(*r.debit_bani, 2) : money_or_refuse(r.debit, label);
+      const Decimal credit = r.credit_bani ? Decimal::from_scaled(*r.credit_bani, 2)
+                                           : money_or_refuse(r.credit, label);
+      std::optional<ForeignAmount> fx;
+      if (foreign)
+        fx = ForeignAmount{*r.currency_code, money_or_refuse(*r.amount_fx, label),
+                           r.exchange_rate ? Decimal::parse(*r.exchange_rate) : std::nullopt};
+      if (!debit.is_zero())
+        w.amount("DebitAmount", debit, fx);
+      else
+        w.amount("CreditAmount", credit, fx);
+    }
+    w.start("TaxInformation");
+    w.text("TaxType", r.tax_type.value_or("000"), 9);
+    w.text("TaxCode", r.tax_code.value_or("000000"), 9);
+    if (r.tax_percentage)
+      w.text("TaxPercentage", money_text(rate_or_refuse(*r.tax_percentage, label)));
+    if (r.tax_base) w.text("TaxBase", money_text(money_or_refuse(*r.tax_base, label)));
+    if (r.tax_amount)
+      w.amount("TaxAmount", money_or_refuse(*r.tax_amount, label));
+    else
+      w.amount_bani("TaxAmount", 0);
+    w.end("TaxInformation");
+    w.end("TransactionLine");
+  };
+  db::declarations::for_each_saft_journal_line(s.conn, s.company_id, s.first, s.last, journal, row);
+  if (in_note) w.end("Transaction");
+  return notes;
+}
+
+namespace {
+
+std::string payment_mechanism_code(std::string_view method) {
+  const std::string word = util::to_lower(method);
+  if (word == "cash" || word == "numerar") return "01";
+  if (word == "comp" || word == "compensare" || word == "offset" || word == "netting") return "02";
+  for (std::string_view w :
+       {"bank", "bancar", "card", "transfer", "virament", "op", "cec", "check", "cheque"})
+    if (word == w) return "03";
+  return "99";
+}
+
+std::string payment_label(const db::declarations::SaftPaymentRow& r) {
+  return (r.supplier ? "plata furnizor " : "plata ") + (r.reference ? *r.reference : r.id);
+}
+
+const std::optional<Decimal>& payment_rate(const db::declarations::SaftPaymentRow& r) {
+  return r.pay_rate ? r.pay_rate : r.inv_rate;
+}
+
+Decimal payment_lei(const db::declarations::SaftPaymentRow& r) {
+  const std::string label = payment_label(r);
+  return lei_of(money_of(r.amount, label), r.inv_currency, payment_rate(r), label);
+}
+
+// The treasury account the ledger moves the payment through.
+std::string_view treasury_account(std::string_view method, bool foreign) {
+  const std::string m = util::to_lower(method);
+  if (m == "cash" || m == "numerar") return foreign ? "5314" : "5311";
+  return foreign ? "5124" : "5121";
+}
+
+// Each payment, `count` giving its amount in lei as it adds it to the header.
+template <typename Count>
+void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& count) {
+  db::declarations::for_each_saft_payment(
+      s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+        const Decimal lei = count(r);
+        const bool foreign = !db::gl::is_lei(r.inv_currency);
+        std::optional<ForeignAmount> fx;
+        if (foreign)
+          fx = ForeignAmount{r.inv_currency, money_of(r.amount, payment_label(r)), payment_rate(r)};
+        const std::string code = payment_mechanism_code(r.method);
+        const std::string reference = r.reference ? *r.reference : r.id;
+        const std::string partner = util::format_saft_partner_id(r.contact_id, r.contact_cui);
+        const std::string_view customer = r.supplier ? std::string_view("0") : partner;
+        const std::string_view supplier = r.supplier ? std::string_view(partner) : "0";
+        const std::string_view treasury = treasury_account(r.method, foreign);
+        const auto line = [&](std::string_view account, std::string_view indicator) {
+          w.start("PaymentLine");
+          w.text("AccountID", account);
+          w.text("CustomerID", customer, 35);
+          w.text("SupplierID", supplier, 35);
+          w.text("DebitCreditIndicator", indicator);
+          w.amount("PaymentLineAmount", lei, fx);
+          w.tax_information("000", "000000", Decimal(), lei, Decimal());
+          w.end("PaymentLine");
+        };
+        w.start("Payment");
+        w.text("PaymentRefNo", reference, 35);
+        w.text("TransactionDate", r.paid_at.substr(0, 10));
+        w.text("PaymentMethod", code);
+        w.text("Description", "Plată " + code + " " + reference, 256);
+        if (r.supplier) {
+          line("401", "D");
+          line(treasury, "C");
+        } else {
+          line(treasury, "D");
+          line("4111", "C");
+        }
+        w.end("Payment");
+      });
+}
+
+}  // namespace
+
+namespace {
+
+// What a payment adds to the header.
+Decimal count_payment(SaftSectionHead& head, const db::declarations::SaftPaymentRow& r) {
+  const Decimal lei = payment_lei(r);
+  db::gl::doc_date(r.paid_at, payment_label(r));
+  ++head.entries;
+  head.debit += lei;
+  head.credit += lei;
+  return lei;
+}
+
+}  // namespace
+
+SaftSectionHead saft_payments_head(const SectionScope& s) {
+  SaftSectionHead head{"Payments", 0, {}, {}};
+  db::declarations::for_each_saft_payment(s.conn, s.company_id, s.first, s.last,
+                                          [&](const auto& r) { count_payment(head, r); });
+  return head;
+}
+
+// Each payment is stated as its ledger note reads: a receipt debits the treasury and
+// credits the customer, a supplier payment debits the supplier and credits the treasury.
+// The partner's own side names it; the other side is 0, as on the ledger's lines.
+void write_saft_payment_entries(SaftWriter& w, const SectionScope& s) {
+  SaftSectionHead head{"Payments", 0, {}, {}};
+  write_payment_entries(
+      w, s, [&](const db::declarations::SaftPaymentRow& r) { return count_payment(head, r); });
+}
+
+}  // namespace tovanel::domain::declarations::saft

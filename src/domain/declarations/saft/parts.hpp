@@ -1,0 +1,49 @@
+#pragma once
+// What lets the audit file's large sections be written at once, a piece at a time, each on a
+// connection of its own that sees the same snapshot of the books as the others: a piece
+// larger than its share of memory goes on in an unnamed temporary file of its own, which
+// the document then takes in.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "db/sqlite.hpp"
+
+namespace tovanel::domain::declarations::saft {
+
+// An unnamed private temporary file in `dir`, gone once closed, even when the program does
+// not end cleanly. Errors are Other "Nu s-a putut scrie fișierul D406: ..." (the file cannot
+// be made) or "Eroare la scrierea fișierului D406: ..." (a write or a copy failed), both
+// naming `document`, the file the user asked for.
+class SectionFile {
+ public:
+  SectionFile(const std::filesystem::path& dir, std::filesystem::path document);
+  ~SectionFile();
+  SectionFile(const SectionFile&) = delete;
+  SectionFile& operator=(const SectionFile&) = delete;
+
+  void write(std::string_view bytes);
+  std::uint64_t size() const { return size_; }
+  // Everything written, appended to the open file `out` at its offset, or to `out`.
+  void append_to(int out) const;
+  void append_to(std::string& out) const;
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::filesystem::path document_;
+};
+
+// Takes a write lock on `lock`, a connection of the pool whose usual wait for a lock is
+// `usual_wait_ms`, waiting at most a second: read transactions begun while it is held see
+// one snapshot of the books, as no commit can come between them. A rollback lets it go.
+// False when the lock cannot be had within the second: a long write is under way.
+bool hold_books_still(db::Connection& lock, int usual_wait_ms);
+
+// Begins a read transaction on `conn` now, not at its first query: its snapshot is fixed.
+void start_reading(db::Connection& conn);
+
+}  // namespace tovanel::domain::declarations::saft
