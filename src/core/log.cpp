@@ -67,21 +67,14 @@ std::string now_rfc3339() {
                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, us % 1000000);
 }
 
-// A value with blanks, quotes or control characters is quoted so the line stays one
-// line and readable as name=value pairs.
-void append_value(std::string& out, std::string_view value) {
-  bool plain = !value.empty();
-  for (unsigned char c : value)
-    if (c <= ' ' || c == '"' || c == '=' || c == '\\') plain = false;
-  if (plain) {
-    out += value;
-    return;
-  }
-  out += '"';
-  for (unsigned char c : value) {
+// Backslash, line breaks, tabs and the other control characters (DEL included) as escapes,
+// so a line written from outside text stays one line and shows no terminal sequence; the
+// quote too where the text stands between quotes.
+void append_escaped(std::string& out, std::string_view text, bool quoted) {
+  for (unsigned char c : text) {
     switch (c) {
       case '"':
-        out += "\\\"";
+        out += quoted ? "\\\"" : "\"";
         break;
       case '\\':
         out += "\\\\";
@@ -96,12 +89,26 @@ void append_value(std::string& out, std::string_view value) {
         out += "\\t";
         break;
       default:
-        if (c < 0x20)
+        if (c < 0x20 || c == 0x7f)
           out += fmt::format("\\x{:02x}", c);
         else
           out += static_cast<char>(c);
     }
   }
+}
+
+// A value with blanks, quotes or control characters is quoted so the line stays one
+// line and readable as name=value pairs.
+void append_value(std::string& out, std::string_view value) {
+  bool plain = !value.empty();
+  for (unsigned char c : value)
+    if (c <= ' ' || c == '"' || c == '=' || c == '\\' || c == 0x7f) plain = false;
+  if (plain) {
+    out += value;
+    return;
+  }
+  out += '"';
+  append_escaped(out, value, true);
   out += '"';
 }
 
@@ -338,27 +345,7 @@ std::string printable(std::string_view text, std::size_t max_bytes) {
   }
   std::string out;
   out.reserve(text.size() + 8);
-  for (unsigned char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f)
-          out += fmt::format("\\x{:02x}", c);
-        else
-          out += static_cast<char>(c);
-    }
-  }
+  append_escaped(out, text, false);
   if (cut) out += "…";
   return out;
 }

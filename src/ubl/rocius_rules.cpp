@@ -16,6 +16,7 @@
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
+#include "util/vat_rate_table.hpp"
 
 namespace tovanel::ubl {
 namespace {
@@ -330,7 +331,8 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
             fmt::format("linia {}: categoria {} trebuie să aibă cota TVA 0% (actual: {}%)", n, cat,
                         l.vat_rate));
     } else if (cat == "S") {
-      if (!(rate == 5 || rate == 9 || rate == 11 || rate == 19 || rate == 21))
+      // The rates in force now and those kept for corrections of operations before the change.
+      if (!util::vat_rate_in_force_from(rate, ""))
         bad_rate.push_back(fmt::format(
             "linia {}: categoria S trebuie să aibă cota TVA 5%, 9%, 11%, 19% sau 21% (actual: {}%)",
             n, l.vat_rate));
@@ -565,13 +567,14 @@ CiusRoReport validate_cius_ro(const UblInvoiceData& in) {
         "[W03] Furnizorul este plătitor TVA dar CIF-ul '{}' nu are prefixul 'RO'. ANAF poate "
         "respinge factura.",
         *vat_id));
-  if (!(inv.issue_date < "2025-08-01")) {
+  if (!(inv.issue_date < util::latest_vat_change_day())) {
     bool historic = false;
     bool nine = false;
     for (const InvoiceDocLine& l : lines) {
       if (l.vat_category != "S") continue;
       const Decimal r = value(l.vat_rate);
-      historic = historic || r == 19 || r == 5 || (r == 9 && inv.issue_date > "2026-07-31");
+      historic = historic || (util::vat_rate_in_force_from(r, "") &&
+                              !util::vat_rate_in_force(r, inv.issue_date));
       nine = nine || r == 9;
     }
     if (historic)

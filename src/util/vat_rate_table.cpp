@@ -22,6 +22,12 @@ bool covers(const DatedVatRate& r, std::string_view date) {
   return date >= r.from && (r.to.empty() || date <= r.to);
 }
 
+// Rates are compared to the half of a thousandth, as typed rates carry at most two decimals.
+bool same_rate(const Decimal& rate, const DatedVatRate& r) {
+  const Decimal gap = rate - Decimal(r.percent);
+  return gap.abs() * 1000 < Decimal(5);
+}
+
 }  // namespace
 
 std::span<const DatedVatRate> vat_rate_table() { return kVatRates; }
@@ -36,11 +42,21 @@ std::optional<int> standard_vat_rate_on(std::string_view date) {
 bool vat_rate_in_force(const Decimal& rate, std::string_view date) {
   if (rate.is_zero()) return true;
   date = date.empty() ? kUndated : date.substr(0, 10);
-  for (const auto& r : kVatRates) {
-    const Decimal gap = rate - Decimal(r.percent);
-    const bool same = gap.abs() * 1000 < Decimal(5);
-    if (same && covers(r, date)) return true;
-  }
+  for (const auto& r : kVatRates)
+    if (same_rate(rate, r) && covers(r, date)) return true;
+  return false;
+}
+
+std::string_view latest_vat_change_day() {
+  // The first row is the standard rate in force now.
+  return kVatRates.front().from;
+}
+
+bool vat_rate_in_force_from(const Decimal& rate, std::string_view date) {
+  if (rate.is_zero()) return false;
+  date = date.empty() ? kUndated : date.substr(0, 10);
+  for (const auto& r : kVatRates)
+    if (same_rate(rate, r) && (r.to.empty() || date <= r.to)) return true;
   return false;
 }
 

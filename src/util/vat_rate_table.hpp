@@ -31,6 +31,15 @@ std::optional<int> standard_vat_rate_on(std::string_view date);
 // table never lists answers false.
 bool vat_rate_in_force(const Decimal& rate, std::string_view date);
 
+// The first day of the rates in force now: the day the standard rate last changed.
+std::string_view latest_vat_change_day();
+
+// True when `rate` may be used on `date` or on some later day the table knows: the rates a
+// document may still carry, a correction of an operation before a change included. An empty
+// date is taken as above. Zero is not asked about here (the callers' categories decide it)
+// and answers false.
+bool vat_rate_in_force_from(const Decimal& rate, std::string_view date);
+
 // The reduced rates in force on `date`, highest first (at most two).
 struct ReducedRates {
   int first = 0;   // 9 until 2025-07-31, 11 from 2025-08-01

@@ -29,6 +29,7 @@ TEST(CompanyCui, TableOfCodes) {
       {"11", kCheck},
       {"12345675", kCheck},
       {"RO", kFormat},
+      {"019", kFormat},  // no code begins with 0
       {"7", kFormat},
       {"12345678901", kFormat},
       {"RORO12345674", kFormat},  // only one prefix is removed

@@ -55,6 +55,28 @@ TEST(LogLine, FormatHasUtcMicrosecondsLevelTargetMessageAndFields) {
   EXPECT_NE(format_line(r, true).find("\x1b["), std::string::npos);
 }
 
+// A field and a printed text escape the same characters: DEL is a control character too.
+TEST(LogLine, FieldsAndPrintedTextEscapeTheSameControlCharacters) {
+  struct Case {
+    std::string value, field, printed;
+  };
+  const Case cases[] = {
+      {"a\x7f"
+       "b",
+       "\"a\\x7fb\"", "a\\x7fb"},
+      {"\x1b[2J", "\"\\x1b[2J\"", "\\x1b[2J"},
+      {"x\ny", "\"x\\ny\"", "x\\ny"},
+      {"say \"hi\"", "\"say \\\"hi\\\"\"", "say \"hi\""},
+      {"ș~", "ș~", "ș~"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    Record r{Level::Info, "t", "m", {{"v", c.value}}, "T"};
+    EXPECT_EQ(format_line(r), "T  INFO t: m v=" + c.field);
+    EXPECT_EQ(printable(c.value), c.printed);
+  }
+}
+
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p);
   std::stringstream ss;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "decl/cui.hpp"
 #include "domain/declarations/form_versions.hpp"
 #include "error/app_error.hpp"
 
@@ -48,35 +47,6 @@ TEST(FormVersions, PicksTheRowOfTheDayAndRefusesADayItLacks) {
   }
   EXPECT_FALSE(lookup_form_version(DeclKind::D300, "2030-05-01").valid_to.has_value());
   EXPECT_EQ(lookup_form_version(DeclKind::D700, "2026-02-01").root, "D700");
-}
-
-TEST(TaxIdentifier, CheckDigitAndForm) {
-  const std::pair<const char*, bool> cases[] = {
-      {"", true},
-      {"   ", true},
-      {"19", true},
-      {"18", false},
-      {"RO19", true},
-      {"ro 19", true},
-      {"  RO19  ", true},
-      {"019", false},
-      {"RO", false},
-      {"R", false},
-      {"7", false},
-      {"12345678901", false},
-      {"19X", false},
-      {"1 9", false},
-      {"60", true},
-      {"140", true},
-      {"14399840", true},
-      {"14399841", false},
-      {"R\xC3\x93"
-       "19",
-       false},
-      {"1234567897", true},
-      {"1234567896", false},
-  };
-  for (const auto& [text, ok] : cases) EXPECT_EQ(validate_cui(text), ok) << text;
 }
 
 }  // namespace

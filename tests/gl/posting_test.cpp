@@ -175,6 +175,30 @@ TEST_F(Posting, ANoteInALockedMonthCanBeNeitherReplacedNorDeleted) {
   EXPECT_FALSE(delete_gl_note(*db.pool, "c1", "MANUAL", "none"));
 }
 
+// Several notes of one source type go together, or none does when one lies in a locked month.
+TEST_F(Posting, NotesOfSeveralKeysAreDeletedTogetherOrNotAtAll) {
+  for (const auto& [id, day] :
+       {std::pair{"a", "2025-01-31"}, {"b", "2025-02-03"}, {"c", "2025-02-04"}})
+    post_gl_note(*db.pool, manual(id, day),
+                 {{"6022", posting_d("5"), 0}, {"401", 0, posting_d("5")}});
+  insert_period_lock(*db.pool, "c1", "2025-01", "declaration:SAFT", std::nullopt, std::nullopt);
+  const auto delete_notes = [&](std::vector<std::string> ids) {
+    auto conn = db.pool->acquire();
+    Transaction tx(*conn);
+    const std::size_t n = delete_gl_notes(*conn, "c1", "MANUAL", ids);
+    tx.commit();
+    return n;
+  };
+  EXPECT_NE(refusal([&] {
+              delete_notes({"b", "a"});
+            }).find("nu poate fi ștearsă"),
+            std::string::npos);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal"), 3);
+  EXPECT_EQ(delete_notes({"b", "c", "none"}), 2u);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal"), 1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_entry"), 2);
+}
+
 TEST_F(Posting, AmountsAreCutToTwoDecimalsAndPartnerColumnsGoToPartnerAccounts) {
   post_gl_note(*db.pool, manual("n2", "2025-03-10", "RO12345678"),
                {{"4111", posting_d("12.349"), 0},

@@ -346,7 +346,8 @@ TEST_F(StagedImport, TwoCommitsAtOnceCreateEachRecordOnce) {
 
 TEST_F(StagedImport, DuplicatePairKeepsItsRolesAcrossRuns) {
   import::ParsedImport parsed;
-  for (const char* cui : {"RO0012345674", "12345674"}) {
+  // The padded copy comes second: a code with a leading 0 is no code a contact may keep.
+  for (const char* cui : {"12345674", "RO0012345674"}) {
     import::StagedContact c;
     c.id = util::uuid_v7();
     c.source = "SAGA_XML";
@@ -366,7 +367,7 @@ TEST_F(StagedImport, DuplicatePairKeepsItsRolesAcrossRuns) {
   }
   EXPECT_EQ(text(order), "NEW,DUP_IN_BATCH");
   commit(batch);
-  EXPECT_EQ(text("SELECT legal_name FROM contacts"), "Tehnoplus RO0012345674");
+  EXPECT_EQ(text("SELECT legal_name FROM contacts"), "Tehnoplus 12345674");
 }
 
 TEST_F(StagedImport, ReceivedInvoiceKeepsTheSupplierAndRefusesAnotherCompanysCopy) {

@@ -157,7 +157,7 @@ TEST(PayrollMonthPieces, ExtraIncomeAndLeaveOfOneEmployee) {
   // June 2026 (21 working days): one certificate coded 01 of five working days.
   domain::payroll::MonthInputs june;
   june.employees.push_back(worker("ion", "5000"));
-  db::MedicalLeaveRow leave;
+  db::MedicalLeave leave;
   leave.id = "m1";
   leave.employee_id = "ion";
   leave.cod_indemnizatie = "01";

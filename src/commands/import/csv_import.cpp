@@ -11,7 +11,6 @@
 #include "db/invoices/lines.hpp"
 #include "db/partners/contacts.hpp"
 #include "db/row.hpp"
-#include "decl/cui.hpp"
 #include "error/app_error.hpp"
 #include "state/app_state.hpp"
 #include "util/cui.hpp"
@@ -211,7 +210,7 @@ bool is_invalid_customer_cui(std::string_view text) {
       util::ascii_upper(text.substr(0, 2)) != "RO") {
     return false;
   }
-  return !domain::declarations::validate_cui(text);
+  return !util::validate_cui(text);
 }
 
 std::optional<std::int64_t> whole_number(std::string_view text) {

@@ -9,9 +9,9 @@
 #include "commands/payroll/payroll.hpp"
 #include "db/payroll/employees.hpp"
 #include "db/payroll/offices.hpp"
-#include "decl/cui.hpp"
 #include "error/app_error.hpp"
 #include "util/csv.hpp"
+#include "util/cui.hpp"
 #include "util/dates.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
@@ -66,8 +66,7 @@ std::vector<db::SecondaryOffice> list_secondary_offices(const AppState& state,
 db::SecondaryOffice create_secondary_office(const AppState& state, const CreateOfficeArgs& a) {
   const std::string cif = util::trim(a.cif);
   // The fiscal-code check lets an empty text pass; an office needs one.
-  if (cif.empty() || !domain::declarations::validate_cui(cif))
-    throw AppError::validation(std::string(kBadCif));
+  if (cif.empty() || !util::validate_cui(cif)) throw AppError::validation(std::string(kBadCif));
   const db::SecondaryOffice office{util::uuid_v7(), a.company_id, cif, util::trim(a.name),
                                    util::unix_seconds_now()};
   try {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "db/adjustments/provisions.hpp"
+#include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
@@ -45,9 +46,6 @@ constexpr const char* kDeferMonths =
     "SELECT DISTINCT substr(transaction_date, 1, 7) FROM gl_journal WHERE company_id = ?1 AND "
     "source_type = 'ACCRUAL_DEFER' AND source_id = ?2 ORDER BY 1";
 constexpr const char* kAccrualsDelete = "DELETE FROM accruals WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kDeleteDeferral =
-    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'ACCRUAL_DEFER' AND "
-    "source_id = ?2";
 constexpr const char* kRecognised =
     "SELECT source_id FROM gl_journal WHERE company_id = ?1 AND source_type = 'ACCRUAL' "
     "AND source_id >= ?2 AND source_id <= ?3 ORDER BY source_id";
@@ -186,7 +184,7 @@ void delete_accrual(Pool& pool, std::string_view id, std::string_view company_id
   }
   if (conn->prepare(kAccrualsDelete).bind(1, id).bind(2, company_id).exec() == 0)
     throw AppError::not_found();
-  conn->prepare(kDeleteDeferral).bind(1, company_id).bind(2, id).exec();
+  delete_gl_note(*conn, company_id, "ACCRUAL_DEFER", id);
   // Months already recognised lose the schedule's share now, not at their next run.
   if (schedule && is_valid_period(schedule->start_period)) {
     const std::int64_t first = month_number(schedule->start_period);

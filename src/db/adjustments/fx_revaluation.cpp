@@ -71,8 +71,6 @@ constexpr const char* kTreasuryLines =
     "AND e.account_code IN ('5124', '5314') AND e.currency_code IS NOT NULL "
     "AND j.transaction_date <= ?2 AND NOT (j.source_type = 'FX_REVAL' AND j.source_id = ?3) "
     "ORDER BY e.id";
-constexpr const char* kFxRevaluationDeleteNote =
-    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'FX_REVAL' AND source_id = ?2";
 constexpr const char* kDeleteInvoiceRows =
     "DELETE FROM fx_revaluation WHERE company_id = ?1 AND period = ?2";
 constexpr const char* kDeleteTreasuryRows =
@@ -454,7 +452,7 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
   refuse_locked_booking(*conn, company_id, month_end, kFxRevaluationLocked, Booking::kLedger);
   refuse_locked_source(*conn, company_id, "FX_REVAL", source_id, kFxRevaluationLocked);
   if (note.lines.empty())
-    conn->prepare(kFxRevaluationDeleteNote).bind(1, company_id).bind(2, source_id).exec();
+    delete_gl_note(*conn, company_id, "FX_REVAL", source_id);
   else
     replace_gl_note(*conn, note);
   conn->prepare(kDeleteInvoiceRows).bind(1, company_id).bind(2, period).exec();

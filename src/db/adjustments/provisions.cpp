@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "db/gl/helper_postings.hpp"
+#include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
@@ -53,9 +54,6 @@ constexpr const char* kProvisionsNoteMonths =
     "source_type IN ('PROVISION', 'PROVISION_REVERSE') AND source_id = ?2 ORDER BY 1";
 constexpr const char* kProvisionsDelete =
     "DELETE FROM provisions WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kProvisionsDeleteNotes =
-    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type IN ('PROVISION', "
-    "'PROVISION_REVERSE') AND source_id = ?2";
 
 std::optional<std::string> provisions_trimmed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -206,7 +204,9 @@ void delete_provision(Pool& pool, std::string_view id, std::string_view company_
   }
   if (conn->prepare(kProvisionsDelete).bind(1, id).bind(2, company_id).exec() == 0)
     throw AppError::not_found();
-  conn->prepare(kProvisionsDeleteNotes).bind(1, company_id).bind(2, id).exec();
+  // The provision's note and the note of its reversal share its id.
+  for (const char* source_type : {"PROVISION", "PROVISION_REVERSE"})
+    delete_gl_note(*conn, company_id, source_type, id);
   tx.commit();
 }
 

@@ -6,6 +6,7 @@
 
 #include "db/adjustments/provisions.hpp"
 #include "db/gl/helper_postings.hpp"
+#include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
@@ -57,9 +58,8 @@ constexpr const char* kCapitalGoodsNoteMonths =
     "WHERE company_id = ?1 AND capital_good_id = ?2) ORDER BY 1";
 constexpr const char* kGoodExists =
     "SELECT 1 FROM capital_goods WHERE id = ?1 AND company_id = ?2 LIMIT 1";
-constexpr const char* kCapitalGoodsDeleteNotes =
-    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'CAPGOOD_ADJ' AND source_id "
-    "IN (SELECT id FROM capital_good_adjustments WHERE company_id = ?1 AND capital_good_id = ?2)";
+constexpr const char* kAdjustmentIds =
+    "SELECT id FROM capital_good_adjustments WHERE company_id = ?1 AND capital_good_id = ?2";
 constexpr const char* kDeleteGood = "DELETE FROM capital_goods WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kAdjustmentColumns =
     "SELECT id, company_id, capital_good_id, year, new_deduction_pct, adjustment_amount, period, "
@@ -233,7 +233,13 @@ void delete_capital_good(Pool& pool, std::string_view id, std::string_view compa
     st.bind(1, id).bind(2, company_id);
     if (!st.step()) throw AppError::not_found();
   }
-  conn->prepare(kCapitalGoodsDeleteNotes).bind(1, company_id).bind(2, id).exec();
+  {
+    std::vector<std::string> adjustments;
+    auto st = conn->prepare(kAdjustmentIds);
+    st.bind(1, company_id).bind(2, id);
+    while (st.step()) adjustments.push_back(st.text(0));
+    delete_gl_notes(*conn, company_id, "CAPGOOD_ADJ", adjustments);
+  }
   conn->prepare(kDeleteGood).bind(1, id).bind(2, company_id).exec();
   tx.commit();
 }

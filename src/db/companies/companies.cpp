@@ -107,22 +107,14 @@ bool db_companies_starts_with(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 void validate_company_cui(std::string_view cui) {
-  std::string code = util::to_upper(util::trim(cui));
-  if (db_companies_starts_with(code, "RO")) code = util::trim(std::string_view(code).substr(2));
-  const bool digits_only =
-      !code.empty() && code.find_first_not_of("0123456789") == std::string::npos;
-  if (code.size() < 2 || code.size() > 10 || !digits_only) {
-    throw AppError::validation(fmt::format(kCuiFormat, cui));
+  switch (util::check_cui(cui)) {
+    case util::CuiCheck::Valid:
+      return;
+    case util::CuiCheck::BadForm:
+      throw AppError::validation(fmt::format(kCuiFormat, cui));
+    case util::CuiCheck::BadCheckDigit:
+      throw AppError::validation(kCuiCheckDigit);
   }
-  // Weights 7 5 3 2 1 7 5 3 2, aligned so the digit before the check digit takes the last.
-  static constexpr int kWeights[] = {7, 5, 3, 2, 1, 7, 5, 3, 2};
-  const std::size_t body = code.size() - 1;
-  const std::size_t offset = 9 - body;
-  int sum = 0;
-  for (std::size_t i = 0; i < body; ++i) sum += (code[i] - '0') * kWeights[offset + i];
-  int check = sum * 10 % 11;
-  if (check == 10) check = 0;
-  if (check != code.back() - '0') throw AppError::validation(kCuiCheckDigit);
 }
 
 Company fetch_company(Pool& pool, std::string_view id) {

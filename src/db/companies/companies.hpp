@@ -66,7 +66,8 @@ struct CompanyFields {
   std::string tax_regime = "micro";
 };
 
-// Checks a Romanian fiscal code (optional "RO" prefix, 2-10 digits, check digit).
+// Checks a Romanian fiscal code (util::check_cui: optional "RO", 2-10 digits not beginning
+// with 0, check digit).
 // Throws AppError (Validation) with one of its two messages; changes nothing.
 void validate_company_cui(std::string_view cui);
 

@@ -27,9 +27,6 @@ constexpr std::string_view kNoteLocked =
     "Perioada {} este blocată ({lock}) — nota contabilă nu poate fi postată. "
     "Deblocați perioada pentru a înregistra o corecție.";
 
-constexpr const char* kHelperPostingsDeleteBySource =
-    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = ?2 AND source_id = ?3";
-
 // A real calendar date: "2024-03" or "2024-13-40" would put the note outside any month
 // the reports and the locks look at.
 void require_date(std::string_view date, std::string_view message) {
@@ -49,11 +46,7 @@ void write_on(Connection& conn, const GlBuiltNote& note, std::string_view locked
                         booking_of_source(h.source_type));
   refuse_locked_source(conn, h.company_id, h.source_type, h.source_id, locked_message);
   if (note.lines.empty()) {
-    conn.cached(kHelperPostingsDeleteBySource)
-        .bind(1, h.company_id)
-        .bind(2, h.source_type)
-        .bind(3, h.source_id)
-        .exec();
+    delete_gl_note(conn, h.company_id, h.source_type, h.source_id);
   } else {
     replace_gl_note(conn, note);
   }

@@ -568,6 +568,15 @@ bool delete_gl_note(Connection& conn, std::string_view company_id, std::string_v
              .exec() > 0;
 }
 
+std::size_t delete_gl_notes(Connection& conn, std::string_view company_id,
+                            std::string_view source_type,
+                            const std::vector<std::string>& source_ids) {
+  std::size_t deleted = 0;
+  for (const auto& id : source_ids)
+    if (delete_gl_note(conn, company_id, source_type, id)) ++deleted;
+  return deleted;
+}
+
 bool delete_gl_note(Pool& pool, std::string_view company_id, std::string_view source_type,
                     std::string_view source_id) {
   auto conn = pool.acquire();

@@ -103,6 +103,11 @@ bool delete_gl_note(Pool& pool, std::string_view company_id, std::string_view so
                     std::string_view source_id);
 bool delete_gl_note(Connection& conn, std::string_view company_id, std::string_view source_type,
                     std::string_view source_id);
+// The notes of several source keys of one type, each as above, in the caller's transaction
+// (a refusal leaves them all once the caller rolls back). Answers how many were there.
+std::size_t delete_gl_notes(Connection& conn, std::string_view company_id,
+                            std::string_view source_type,
+                            const std::vector<std::string>& source_ids);
 
 GlLine make_gl_line(std::int64_t record_id, std::string account_code, Decimal debit,
                     Decimal credit);

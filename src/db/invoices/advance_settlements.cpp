@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
 #include "db/row.hpp"
 #include "db/stored_money.hpp"
@@ -101,9 +102,6 @@ constexpr const char* kInvoicesAdvanceSettlementsNoteMonths =
     "source_type = 'ADVANCE_STORNO' AND source_id = ?2 ORDER BY 1";
 constexpr const char* kInvoicesAdvanceSettlementsDelete =
     "DELETE FROM advance_invoice_settlements WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kInvoicesAdvanceSettlementsDeleteNotes =
-    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'ADVANCE_STORNO' AND "
-    "source_id = ?2";
 
 constexpr const char* kRecvSelectOne =
     "SELECT id, company_id, final_received_id, advance_received_id, advance_base, advance_vat, "
@@ -141,9 +139,6 @@ constexpr const char* kRecvNoteMonths =
     "source_type = 'ADVANCE_RECV_STORNO' AND source_id = ?2 ORDER BY 1";
 constexpr const char* kRecvDelete =
     "DELETE FROM advance_received_settlements WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kRecvDeleteNotes =
-    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'ADVANCE_RECV_STORNO' AND "
-    "source_id = ?2";
 
 // The three input amounts, parsed exactly as given.
 struct Amounts {
@@ -247,7 +242,7 @@ std::optional<std::string> pair_id(Connection& conn, const char* sql, const std:
 // Removes a settlement and its ledger notes, unless a note lies in a locked month.
 void delete_with_notes(Pool& pool, const std::string& id, const std::string& company_id,
                        const char* months_sql, std::string_view locked_message,
-                       const char* delete_sql, const char* delete_notes_sql) {
+                       const char* delete_sql, std::string_view note_source_type) {
   auto conn = pool.acquire();
   Transaction tx(*conn);
   std::vector<std::string> months;
@@ -266,7 +261,7 @@ void delete_with_notes(Pool& pool, const std::string& id, const std::string& com
   if (conn->prepare(delete_sql).bind(1, id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();
   }
-  conn->prepare(delete_notes_sql).bind(1, company_id).bind(2, id).exec();
+  delete_gl_note(*conn, company_id, note_source_type, id);
   tx.commit();
 }
 
@@ -394,7 +389,7 @@ std::string payable_after_advances(const std::string& total, const Decimal& sett
 void delete_advance_settlement(Pool& pool, const std::string& id, const std::string& company_id) {
   delete_with_notes(pool, id, company_id, kInvoicesAdvanceSettlementsNoteMonths,
                     kInvoicesAdvanceSettlementsDeleteLocked, kInvoicesAdvanceSettlementsDelete,
-                    kInvoicesAdvanceSettlementsDeleteNotes);
+                    "ADVANCE_STORNO");
 }
 
 AdvanceReceivedSettlement create_advance_received_settlement(
@@ -512,7 +507,7 @@ std::vector<AdvanceReceivedSettlement> list_advance_received_settlements(
 void delete_advance_received_settlement(Pool& pool, const std::string& id,
                                         const std::string& company_id) {
   delete_with_notes(pool, id, company_id, kRecvNoteMonths, kRecvDeleteLocked, kRecvDelete,
-                    kRecvDeleteNotes);
+                    "ADVANCE_RECV_STORNO");
 }
 
 }  // namespace tovanel::db

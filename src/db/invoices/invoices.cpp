@@ -6,6 +6,7 @@
 
 #include "core/kept_file.hpp"
 #include "db/audit.hpp"
+#include "db/gl/posting.hpp"
 #include "db/invoices/advance_settlements.hpp"
 #include "db/invoices/lines.hpp"
 #include "db/period_locks.hpp"
@@ -154,18 +155,15 @@ constexpr const char* kInvoicesDeleteDraft =
 constexpr const char* kRestoreStornoSource =
     "UPDATE invoices SET status = 'VALIDATED', updated_at = ?3 "
     "WHERE id = ?1 AND company_id = ?2 AND status = 'STORNED'";
-// The ledger notes of the advance settlements in which the invoice takes part.
-constexpr const char* kDeleteSettlementNotes =
-    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'ADVANCE_STORNO' "
-    "AND source_id IN (SELECT id FROM advance_invoice_settlements WHERE company_id = ?1 "
-    "AND (final_invoice_id = ?2 OR advance_invoice_id = ?2))";
+// The advance settlements in which the invoice takes part, each with its ledger note.
+constexpr const char* kSettlementsOfInvoice =
+    "SELECT id FROM advance_invoice_settlements WHERE company_id = ?1 "
+    "AND (final_invoice_id = ?2 OR advance_invoice_id = ?2)";
 constexpr const char* kInvoicesCountPayments =
     "SELECT COUNT(*) FROM payments WHERE invoice_id = ?1 AND company_id = ?2";
 constexpr const char* kDevalidate =
     "UPDATE invoices SET status = 'DRAFT', updated_at = ?2 "
     "WHERE id = ?1 AND company_id = ?3 AND status = 'VALIDATED'";
-constexpr const char* kDeleteInvoiceNote =
-    "DELETE FROM gl_journal WHERE company_id = ?1 AND source_type = 'INVOICE' AND source_id = ?2";
 constexpr const char* kRejectedIssueDate =
     "SELECT issue_date FROM invoices WHERE id = ?1 AND company_id = ?2 AND status = 'REJECTED'";
 constexpr const char* kReopen =
@@ -822,13 +820,26 @@ std::string set_invoice_status(Pool& pool, const std::string& id, const std::str
 
 // ---- delete, devalidate, reopen ---------------------------------------------------------
 
+namespace {
+
+void delete_settlement_notes(Connection& conn, const std::string& company_id,
+                             const std::string& invoice_id) {
+  std::vector<std::string> settlements;
+  auto st = conn.prepare(kSettlementsOfInvoice);
+  st.bind(1, company_id).bind(2, invoice_id);
+  while (st.step()) settlements.push_back(st.text(0));
+  delete_gl_notes(conn, company_id, "ADVANCE_STORNO", settlements);
+}
+
+}  // namespace
+
 void delete_invoice(Pool& pool, const std::string& id, const std::string& company_id) {
   const Invoice current = fetch_invoice(pool, id);
   if (current.company_id != company_id) throw AppError::not_found();
   if (current.status != "DRAFT") throw AppError::validation(std::string(kDeleteOnlyDrafts));
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  conn->prepare(kDeleteSettlementNotes).bind(1, company_id).bind(2, id).exec();
+  delete_settlement_notes(*conn, company_id, id);
   if (conn->prepare(kInvoicesDeleteDraft).bind(1, id).bind(2, company_id).exec() != 1) {
     // Gone, or no longer a draft: a submission that started meanwhile keeps its invoice.
     auto st = conn->prepare(kStatusOf);
@@ -874,8 +885,8 @@ Invoice devalidate_invoice(Pool& pool, const std::string& id, const std::string&
   if (conn->cached(kDevalidate).bind(1, id).bind(2, now).bind(3, company_id).exec() != 1) {
     throw AppError::validation(std::string(kNoLongerValidated));
   }
-  conn->prepare(kDeleteInvoiceNote).bind(1, company_id).bind(2, id).exec();
-  conn->prepare(kDeleteSettlementNotes).bind(1, company_id).bind(2, id).exec();
+  delete_gl_note(*conn, company_id, "INVOICE", id);
+  delete_settlement_notes(*conn, company_id, id);
   insert_event(*conn, id, "STATUS_DEVALIDATED",
                fmt::format(fmt::runtime(kDevalidatedMessage), current.full_number), now);
   tx.commit();

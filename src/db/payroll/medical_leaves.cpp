@@ -11,7 +11,7 @@ constexpr const char* kConcediiMedicalLeavesColumns =
     "suma_angajator, suma_fnuass, procent, loc_prescriere, cod_boala, created_at";
 constexpr const char* kListFmt =
     "SELECT {} FROM medical_leaves WHERE company_id=?1 AND period_ym=?2 ORDER BY employee_id, "
-    "data_inceput";
+    "data_inceput, id";
 constexpr const char* kInsertFmt =
     "INSERT INTO medical_leaves ({}) VALUES "
     "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20)";

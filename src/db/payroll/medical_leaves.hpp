@@ -10,6 +10,8 @@
 
 namespace tovanel::db {
 
+// A certificate typed without them pays the usual 75 % of ordinary illness and was issued by
+// the family doctor (place 1), as the table's own defaults.
 struct MedicalLeave {
   std::string id;
   std::string company_id;
@@ -33,6 +35,8 @@ struct MedicalLeave {
   std::int64_t created_at = 0;
 };
 
+// The certificates of a reporting month, by employee, then first day. Takes the connection of
+// the caller's transaction, so a payroll month reads them as of the moment it reads the rest.
 std::vector<MedicalLeave> list_medical_leaves_for_period(Connection& conn,
                                                          const std::string& company_id,
                                                          const std::string& period_ym);

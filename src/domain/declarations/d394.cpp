@@ -8,12 +8,13 @@
 
 #include <fmt/format.h>
 
-#include "decl/cui.hpp"
 #include "domain/declarations/d394_json.hpp"
 #include "error/app_error.hpp"
+#include "util/cui.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
+#include "util/vat_rate_table.hpp"
 #include "util/xml.hpp"
 
 namespace tovanel::domain::declarations {
@@ -317,8 +318,6 @@ int classify_d394_partner(std::string_view cui) {
   return 1;
 }
 
-std::int64_t standard_vat_rate_on(std::string_view date) { return date < "2025-08-01" ? 19 : 21; }
-
 D394Sections build_d394_sections(const db::declarations::D394Data& data,
                                  const D394Submission& submission, std::string_view period_start,
                                  std::vector<ValidationIssue>& warnings) {
@@ -335,7 +334,7 @@ D394Sections build_d394_sections(const db::declarations::D394Data& data,
     s.luna = static_cast<std::uint32_t>(((m - 1) / 3 + 1) * 3);
   else
     s.luna = static_cast<std::uint32_t>(m);
-  const std::int64_t standard = standard_vat_rate_on(period_start);
+  const std::int64_t standard = util::standard_vat_rate_on(period_start).value_or(21);
   const auto warn = [&](std::string code, std::string message, std::string_view hint) {
     warnings.push_back({"warning", std::move(code), std::move(message), std::string(hint)});
   };
@@ -422,7 +421,7 @@ D394Sections build_d394_sections(const db::declarations::D394Data& data,
   }
 
   for (auto& op : s.op1) {
-    if (op.tip_partener != 1 || op.cui_p.empty() || validate_cui(op.cui_p)) continue;
+    if (op.tip_partener != 1 || op.cui_p.empty() || util::validate_cui(op.cui_p)) continue;
     op.tip_partener = 2;
     std::string how;
     if (op.tip != "L" && op.tip != "N" && op.tip != "LS") {

@@ -142,8 +142,6 @@ struct D394Sections {
 
 // 1 registered for VAT, 2 other identifier, 3 none, 4 foreign VAT number.
 int classify_d394_partner(std::string_view cui);
-// 19 before 2025-08-01, 21 from then on.
-std::int64_t standard_vat_rate_on(std::string_view date);
 
 // `period_start` is the first day (YYYY-MM-DD). Validation: a rate the form cannot carry,
 // more rates than its summary holds, a cash-register month outside the period, twice, with

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "db/declarations/preflight.hpp"
-#include "decl/cui.hpp"
 #include "util/cui.hpp"
 #include "util/text.hpp"
 
@@ -92,7 +91,7 @@ ValidationIssue issue(std::string_view severity, std::string_view code, std::str
 bool bad_romanian_supplier(const std::string& cui) {
   if (util::trim(cui).size() < 2) return false;
   return util::is_romanian_cui_form(util::normalize_cui(cui)) &&
-         util::normalize_cui(cui)[0] != '0' && !validate_cui(cui);
+         util::normalize_cui(cui)[0] != '0' && !util::validate_cui(cui);
 }
 
 }  // namespace
@@ -117,7 +116,7 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
   if (!company) {
     out.push_back(issue("error", "FIRMA_LIPSA", std::string(kCompanyMissing), kCompanyMissingHint));
   } else {
-    if (!validate_cui(company->cui))
+    if (!util::validate_cui(company->cui))
       out.push_back(issue("error", "CUI_FIRMA", fmt::format(kDeclPreflightCompanyCui, company->cui),
                           kCompanyCuiHint));
     if (util::trim(company->legal_name).empty() || util::trim(company->address).empty())
@@ -150,7 +149,7 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
     }
     std::int64_t bad_customers = 0;
     for (const auto& cui : db::declarations::period_customer_cuis(pool, company_id, from, to))
-      if (!validate_cui(cui)) ++bad_customers;
+      if (!util::validate_cui(cui)) ++bad_customers;
     if (bad_customers > 0)
       out.push_back(
           issue("warning", "CUI_CLIENTI", fmt::format(kCustomers, bad_customers), kCustomersHint));

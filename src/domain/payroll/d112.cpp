@@ -10,6 +10,7 @@
 #include "domain/payroll/calendar.hpp"
 #include "domain/payroll/d112_xml.hpp"
 #include "domain/payroll/month.hpp"
+#include "domain/payroll/rates.hpp"
 #include "error/app_error.hpp"
 #include "util/cnp.hpp"
 #include "util/cui.hpp"
@@ -247,7 +248,8 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
     warnings.push_back({"warning", std::string(kNewModelCode), std::string(kNewModel),
                         std::string(kNewModelHint)});
   }
-  return util::xml_pretty_print(between_tags_compact(payroll::write_d112_xml(h, records)));
+  return util::xml_pretty_print(
+      between_tags_compact(payroll::write_d112_xml(h, {kCasRate, kCassRate, kCamRate}, records)));
 }
 
 }  // namespace tovanel::domain::payroll

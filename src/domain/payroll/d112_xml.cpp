@@ -25,14 +25,28 @@ bool counted_in_roll_up(const std::string& code) {
   return false;
 }
 
-std::int64_t percent(std::int64_t rate, std::int64_t base) { return (rate * base + 50) / 100; }
+// A rate in ten-thousandths (25 % is 2500), which the whole-lei shares below are taken by.
+std::int64_t ten_thousandths(const util::Decimal& rate) {
+  return (rate * 10000).round_dp(0, util::RoundingMode::HalfAwayFromZero).to_int64().value_or(0);
+}
+
+// The whole-lei share of a whole-lei base, halves rounded up.
+std::int64_t share(std::int64_t rate, std::int64_t base) { return (rate * base + 5000) / 10000; }
+
+struct Rates {
+  std::int64_t cas, cass, cam;
+};
+
+Rates rates_of(const D112Rates& r) {
+  return {ten_thousandths(r.cas), ten_thousandths(r.cass), ten_thousandths(r.cam)};
+}
 
 struct Contributions {
   std::int64_t cas, cass, cas_base, cass_base, indemnities;
 };
 
 // With certificates the contributions are taken again on the salary and the indemnities.
-Contributions contributions_of(const D112Employee& e) {
+Contributions contributions_of(const D112Employee& e, const Rates& r) {
   if (e.concedii.empty()) return {e.cas, e.cass, e.baza_cas, e.baza_cass, 0};
   std::int64_t t = 0, k = 0;
   for (const auto& c : e.concedii) {
@@ -42,7 +56,7 @@ Contributions contributions_of(const D112Employee& e) {
   }
   const std::int64_t cas_base = e.baza_cas + t;
   const std::int64_t cass_base = e.baza_cass + k;
-  return {percent(25, cas_base), percent(10, cass_base), cas_base, cass_base, t};
+  return {share(r.cas, cas_base), share(r.cass, cass_base), cas_base, cass_base, t};
 }
 
 std::uint32_t daily_hours(const D112Employee& e) {
@@ -95,9 +109,9 @@ struct LeaveGroup {
   }
 };
 
-void write_employee(std::string& out, std::size_t index, const D112Employee& e,
-                    const D112Header& h) {
-  const Contributions c = contributions_of(e);
+void write_employee(std::string& out, std::size_t index, const D112Employee& e, const D112Header& h,
+                    const Rates& r) {
+  const Contributions c = contributions_of(e, r);
   const std::uint32_t hours = daily_hours(e) * e.zile_lucrate;
   out += fmt::format(R"(  <asigurat idAsig="{}" cnpAsig="{}" numeAsig="{}" prenAsig="{}")", index,
                      xml_escape(e.cnp), xml_escape(e.nume), xml_escape(e.prenume));
@@ -138,8 +152,8 @@ void write_employee(std::string& out, std::size_t index, const D112Employee& e,
     const std::int64_t p = e.baza_diferenta_pt >= 1 ? e.baza_diferenta_pt : 0;
     out += fmt::format(
         R"(    <asiguratB4 B4_1="{}" B4_3="{}" B4_5="{}" B4_6="{}" B4_7="{}" B4_8="{}" B4_7P="{}" B4_8P="{}" B4_5P="{}" B4_6P="{}" B4_7S="0" B4_7C="0" B4_8D="{}" B4_6D="{}" B4_14="{}"/>)",
-        e.zile_lucrate, e.baza_cas, c.cass_base, c.cass, c.cas_base, c.cas, p, percent(25, p), p,
-        percent(10, p), e.cas_diferenta_pt, e.cass_diferenta_pt, e.baza_cam);
+        e.zile_lucrate, e.baza_cas, c.cass_base, c.cass, c.cas_base, c.cas, p, share(r.cas, p), p,
+        share(r.cass, p), e.cas_diferenta_pt, e.cass_diferenta_pt, e.baza_cam);
     out += "\n";
     for (const auto& l : e.concedii) {
       out += fmt::format(
@@ -174,7 +188,9 @@ void write_employee(std::string& out, std::size_t index, const D112Employee& e,
 
 }  // namespace
 
-std::string write_d112_xml(const D112Header& h, const std::vector<D112Employee>& employees) {
+std::string write_d112_xml(const D112Header& h, const D112Rates& rates,
+                           const std::vector<D112Employee>& employees) {
+  const Rates r = rates_of(rates);
   std::int64_t s_tax = 0, s_cas = 0, s_cass = 0, s_cam_base = 0, s_458 = 0, s_459 = 0;
   std::int64_t gross = 0, cas_bases = 0, indemnities = 0;
   LeaveGroup totals, by_percent[3];
@@ -183,7 +199,7 @@ std::string write_d112_xml(const D112Header& h, const std::vector<D112Employee>&
   std::map<std::string, std::int64_t> office_tax;
   std::int64_t head_office_tax = 0;
   for (const auto& e : employees) {
-    const Contributions c = contributions_of(e);
+    const Contributions c = contributions_of(e, r);
     s_tax += e.impozit;
     s_cas += c.cas;
     s_cass += c.cass;
@@ -211,8 +227,8 @@ std::string write_d112_xml(const D112Header& h, const std::vector<D112Employee>&
       office_tax[office] += e.impozit;
     }
   }
-  // 2.25 % of the summed base, rounded once on the total.
-  const std::int64_t cam = (225 * s_cam_base + 5000) / 10000;
+  // CAM on the summed base, rounded once on the total.
+  const std::int64_t cam = share(r.cam, s_cam_base);
   const std::int64_t total = s_tax + s_cas + s_cass + cam + s_458 + s_459;
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -280,7 +296,7 @@ std::string write_d112_xml(const D112Header& h, const std::vector<D112Employee>&
     }
   }
   out += "</angajator>\n";
-  for (std::size_t i = 0; i < employees.size(); ++i) write_employee(out, i + 1, employees[i], h);
+  for (std::size_t i = 0; i < employees.size(); ++i) write_employee(out, i + 1, employees[i], h, r);
   out += fmt::format("</{}>\n", h.root);
   return out;
 }

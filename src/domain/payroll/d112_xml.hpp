@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "util/decimal.hpp"
+
 namespace tovanel::domain::payroll {
 
 struct D112Header {
@@ -26,6 +28,13 @@ struct D112Header {
   bool d_rec = false;
   std::string namespace_uri;
   std::string root;
+};
+
+// The contribution rates of the declared month, as the payroll's table gives them.
+struct D112Rates {
+  util::Decimal cas;
+  util::Decimal cass;
+  util::Decimal cam;
 };
 
 struct D112MedicalLeave {
@@ -50,6 +59,7 @@ struct D112Employee {
 };
 
 // The whole declaration, beginning with the XML declaration, ending with a line break.
-std::string write_d112_xml(const D112Header& header, const std::vector<D112Employee>& employees);
+std::string write_d112_xml(const D112Header& header, const D112Rates& rates,
+                           const std::vector<D112Employee>& employees);
 
 }  // namespace tovanel::domain::payroll

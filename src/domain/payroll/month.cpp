@@ -81,7 +81,7 @@ std::uint32_t working_days_between(std::int32_t year, std::uint32_t month, const
 }
 
 struct Maps {
-  std::unordered_map<std::string, std::vector<const db::MedicalLeaveRow*>> leaves;
+  std::unordered_map<std::string, std::vector<const db::MedicalLeave*>> leaves;
   std::unordered_map<std::string, Decimal> extra;
   std::unordered_map<std::string, Decimal> sporuri;
   std::unordered_map<std::string, std::vector<Deduction>> retineri;
@@ -204,7 +204,7 @@ EmployeePayroll compute_employee(const db::Employee& e, const DayRange& window_r
   p.window_days = window;
   std::vector<LeaveSlice> slices;
   std::uint32_t leave_days = 0;
-  for (const db::MedicalLeaveRow* c : found_leaves->second) {
+  for (const db::MedicalLeave* c : found_leaves->second) {
     p.medical_leaves.push_back(*c);
     LeaveSlice s;
     s.in_cass_base = month_in_cass_base(c->cod_indemnizatie);
@@ -355,8 +355,9 @@ MonthInputs read_payroll_month(db::Pool& pool, const std::string& company_id, st
   db::Transaction tx(*conn, db::Transaction::Mode::Deferred);
   in.employees = read_source(kSrcEmployees, period,
                              [&] { return db::list_payroll_employees(*conn, company_id); });
-  in.leaves = read_source(kSrcLeaves, period,
-                          [&] { return db::month_medical_leaves(*conn, company_id, period); });
+  in.leaves = read_source(kSrcLeaves, period, [&] {
+    return db::list_medical_leaves_for_period(*conn, company_id, period);
+  });
   in.extra_income = read_source(kSrcExtra, period,
                                 [&] { return db::month_extra_income(*conn, company_id, period); });
   in.sporuri = read_source(kSrcSporuri, period,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/payroll/employees.hpp"
+#include "db/payroll/medical_leaves.hpp"
 #include "db/payroll/month_reads.hpp"
 #include "db/pool/pool.hpp"
 #include "domain/payroll/rates.hpp"
@@ -86,7 +87,7 @@ struct LeaveBreakdown {
 
 struct EmployeePayroll {
   db::Employee employee;
-  std::vector<db::MedicalLeaveRow> medical_leaves;
+  std::vector<db::MedicalLeave> medical_leaves;
   Decimal spor, base_salary, gross_with_spor, calc_gross, carve_out;
   Decimal gross, cas, cass, income_tax, net, cam, taxable_base, personal_deduction, child_deduction;
   Decimal cas_with_extra, cass_with_extra, tax_with_extra, taxable_base_with_extra, extra_income,
@@ -122,7 +123,7 @@ struct PayrollMonth {
 // The month's inputs, read and checked.
 struct MonthInputs {
   std::vector<db::Employee> employees;
-  std::vector<db::MedicalLeaveRow> leaves;
+  std::vector<db::MedicalLeave> leaves;
   std::vector<db::EmployeeAmountRow> extra_income;
   std::vector<db::EmployeeAmountRow> sporuri;
   std::vector<db::RetinereRow> retineri;
