@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/declarations/duk.hpp"
 #include "support/fake_kit.hpp"
 #include "support/partners_backend.hpp"
-#include "domain/declarations/duk.hpp"
 
 namespace tovanel {
 namespace {

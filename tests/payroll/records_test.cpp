@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/partners_backend.hpp"
 #include "domain/payroll/rates.hpp"
+#include "support/partners_backend.hpp"
 
 namespace tovanel {
 namespace {
