@@ -104,8 +104,9 @@ TEST(IssuedAdvanceSettlement, FinalInvoiceOwesWhatTheAdvanceLeavesInLeiAndInEuro
     const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kAdvanceSettlementFrom,
                                                       kAdvanceSettlementTo);
     EXPECT_EQ(vat.vat_collected.to_string(), c.vat);
-    EXPECT_TRUE(db::gl::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
-                    .discrepancies.empty());
+    EXPECT_TRUE(
+        db::declarations::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
+            .discrepancies.empty());
 
     const auto paid = db::get_payment_summary(*db.pool, "a2", "c1");
     EXPECT_EQ(paid.payment_status, "PAID");
@@ -162,7 +163,7 @@ TEST(IssuedAdvanceSettlement, UnderCashVatTheFinalInvoiceLeavesNothingDeferredOn
   EXPECT_EQ(balance(q, "419"), "0.00");
   for (const Period& p : {nov, dec, quarter}) {
     SCOPED_TRACE(p.from);
-    const auto r = db::gl::reconcile_gl(*db.pool, "c1", p.from, p.to);
+    const auto r = db::declarations::reconcile_gl(*db.pool, "c1", p.from, p.to);
     EXPECT_TRUE(r.discrepancies.empty()) << r.discrepancies.front();
     EXPECT_EQ(r.vat_collected_gl, r.vat_collected_d300);
     const auto d300 = db::declarations::compute_d300_return(*db.pool, "c1", p.from, p.to);
@@ -236,7 +237,7 @@ TEST(IssuedAdvanceSettlement, UnderCashVatPaymentsShareOutWhatTheAdvanceLeftPerR
         c.vat);
     for (const auto& [from, to] :
          {std::pair{"2026-12-01", "2026-12-31"}, std::pair{"2026-10-01", "2026-12-31"}}) {
-      const auto r = db::gl::reconcile_gl(*db.pool, "c1", from, to);
+      const auto r = db::declarations::reconcile_gl(*db.pool, "c1", from, to);
       EXPECT_TRUE(r.discrepancies.empty()) << from << ": " << r.discrepancies.front();
     }
   }
@@ -273,8 +274,9 @@ TEST(ReceivedAdvanceSettlement, TakesBackTheAdvanceVatInThePeriodTotals) {
     const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kAdvanceSettlementFrom,
                                                       kAdvanceSettlementTo);
     EXPECT_EQ(vat.vat_deductible.to_string(), c.deductible);
-    EXPECT_TRUE(db::gl::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
-                    .discrepancies.empty());
+    EXPECT_TRUE(
+        db::declarations::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
+            .discrepancies.empty());
   }
 }
 
@@ -309,7 +311,7 @@ TEST(ReceivedAdvanceSettlement, UnderCashVatThePaidFinalInvoiceLeavesNothingDefe
               vat);
     EXPECT_EQ(db::vat::sum_issued_received_vat(*db.pool, "c1", from, to).vat_deductible.to_string(),
               vat);
-    const auto r = db::gl::reconcile_gl(*db.pool, "c1", from, to);
+    const auto r = db::declarations::reconcile_gl(*db.pool, "c1", from, to);
     EXPECT_TRUE(r.discrepancies.empty()) << r.discrepancies.front();
   }
 }

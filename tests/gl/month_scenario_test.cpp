@@ -225,7 +225,8 @@ TEST_F(SeptemberMonth, LedgerVatAndPartnersAgreeWithTheDocuments) {
       db::vat::sum_issued_received_vat(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_EQ(vat.vat_collected.to_string(), "3908.68");
   EXPECT_EQ(vat.vat_deductible.to_string(), "2219.30");
-  const auto rec = db::gl::reconcile_gl(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
+  const auto rec =
+      db::declarations::reconcile_gl(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_TRUE(rec.balanced);
   EXPECT_TRUE(rec.discrepancies.empty()) << rec.discrepancies.front();
   EXPECT_EQ(rec.vat_collected_gl, rec.vat_collected_d300);
@@ -265,7 +266,8 @@ TEST_F(SeptemberMonth, AFinalInvoiceDeductsItsAdvanceOnce) {
   const auto vat =
       db::vat::sum_issued_received_vat(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_EQ(vat.vat_collected.to_string(), "6428.68");
-  const auto rec = db::gl::reconcile_gl(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
+  const auto rec =
+      db::declarations::reconcile_gl(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_TRUE(rec.discrepancies.empty());
 }
 

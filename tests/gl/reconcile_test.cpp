@@ -28,7 +28,7 @@ class Reconcile : public ::testing::Test {
     return gl_money_text(t.vat_collected) + " / " + gl_money_text(t.vat_deductible);
   }
 
-  static std::string figures(const GlReconciliation& r) {
+  static std::string figures(const declarations::GlReconciliation& r) {
     std::string out = std::string(r.balanced ? "balanced" : "unbalanced") + " " + r.total_debit +
                       " " + r.total_credit + " " + r.vat_collected_gl + " " + r.vat_collected_d300 +
                       " " + r.vat_deductible_gl + " " + r.vat_deductible_d300;
@@ -36,7 +36,9 @@ class Reconcile : public ::testing::Test {
     return out;
   }
 
-  GlReconciliation march() { return reconcile_gl(*db.pool, "c1", "2025-03-01", "2025-03-31"); }
+  declarations::GlReconciliation march() {
+    return declarations::reconcile_gl(*db.pool, "c1", "2025-03-01", "2025-03-31");
+  }
 };
 
 TEST_F(Reconcile, VatTotalsCountTheDocumentsAsTheReturnDoes) {
@@ -73,7 +75,7 @@ TEST_F(Reconcile, SettledAdvanceVatIsCollectedOnce) {
   EXPECT_EQ(vat("2025-02-01", "2025-02-28"), "950.00 / 0.00");
   EXPECT_EQ(vat("2025-03-01", "2025-03-31"), "1330.00 / 0.00");
   generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
-  const GlReconciliation r = march();
+  const declarations::GlReconciliation r = march();
   EXPECT_EQ(r.vat_collected_gl, r.vat_collected_d300) << figures(r);
   EXPECT_TRUE(r.discrepancies.empty()) << figures(r);
 }

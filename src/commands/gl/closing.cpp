@@ -23,14 +23,17 @@ TOVANEL_JSON_RECORD(IncomeTaxPostingResult, tax_regime, expense_account, payable
 TOVANEL_JSON_RECORD(AnnualCloseResult, year, result121, kind, posted, entry_date)
 TOVANEL_JSON_RECORD(VatCloseResult, collected, deductible, net_vat, de_plata, de_recuperat,
                     entry_date, posted)
-TOVANEL_JSON_RECORD(GlReconcileRow, key, d300_row, gl, d300, documents)
-TOVANEL_JSON_RECORD(GlReconciliation, balanced, total_debit, total_credit, vat_collected_gl,
-                    vat_collected_d300, vat_deductible_gl, vat_deductible_d300, discrepancies, rows)
 TOVANEL_JSON_RECORD(BalanceSheetSummary, period_to, immobilized_assets, inventory, receivables,
                     short_investments, cash_bank, prepaid_expenses, total_assets, equity,
                     current_result, provisions, long_term_debt, current_liabilities,
                     deferred_revenue, total_equity_liabilities, balanced, entity_size_note)
 }  // namespace tovanel::db::gl
+
+namespace tovanel::db::declarations {
+TOVANEL_JSON_RECORD(GlReconcileRow, key, d300_row, gl, d300, documents)
+TOVANEL_JSON_RECORD(GlReconciliation, balanced, total_debit, total_credit, vat_collected_gl,
+                    vat_collected_d300, vat_deductible_gl, vat_deductible_d300, discrepancies, rows)
+}  // namespace tovanel::db::declarations
 
 namespace tovanel {
 namespace {
@@ -89,8 +92,9 @@ db::gl::VatCloseResult close_vat_period(const AppState& state, const CloseRangeA
   return db::gl::close_vat_period(state.pool(), args.company_id, args.period_from, args.period_to);
 }
 
-db::gl::GlReconciliation reconcile_gl(const AppState& state, const CloseRangeArgs& args) {
-  return db::gl::reconcile_gl(state.pool(), args.company_id, args.period_from, args.period_to);
+db::declarations::GlReconciliation reconcile_gl(const AppState& state, const CloseRangeArgs& args) {
+  return db::declarations::reconcile_gl(state.pool(), args.company_id, args.period_from,
+                                        args.period_to);
 }
 
 db::gl::BalanceSheetSummary bilant(const AppState& state, const CloseRangeArgs& args) {

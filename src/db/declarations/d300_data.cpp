@@ -419,12 +419,12 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
       std::string kind;
       // Reverse charge and intra-community acquisitions carry no VAT of their own: the
       // return declares what the company self-assesses, as the journal posts it.
-      const auto own_kind = vat::self_assessed_kind(category, st.text(9), stored_kind);
-      if (own_kind != vat::SelfAssessedKind::None) {
-        if (own_kind != vat::SelfAssessedKind::Domestic) category = "K";
+      const auto own_kind = gl::self_assessed_kind(category, st.text(9), stored_kind);
+      if (own_kind != gl::SelfAssessedKind::None) {
+        if (own_kind != gl::SelfAssessedKind::Domestic) category = "K";
         if (category == "K") kind = stored_kind;
-        if (const auto own = vat::self_assess_vat(st.text(1), rate, base, vat, st.text(8),
-                                                  vat::received_label(st.text(7)))) {
+        if (const auto own = gl::self_assess_vat(st.text(1), rate, base, vat, st.text(8),
+                                                 vat::received_label(st.text(7)))) {
           self_assessed += own->vat;
           d300_data_add(purchases, {gl::rate_key(own->rate), category, kind}, own->rate, base,
                         own->vat);

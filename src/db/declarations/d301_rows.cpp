@@ -58,7 +58,7 @@ std::vector<D301Row> propose_d301_rows(Pool& pool, std::string_view company_id,
     // as the ledger books it.
     const Decimal line_rate = Decimal::parse(util::trim(st.text(9))).value_or(Decimal());
     if (const auto own =
-            vat::self_assess_vat(category, line_rate, row.baza, row.tva, st.text(1), label))
+            gl::self_assess_vat(category, line_rate, row.baza, row.tva, st.text(1), label))
       row.tva = own->vat;
     out.push_back(std::move(row));
   }

@@ -391,7 +391,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       if (line.category == "AE") {
         const Decimal percent = rate > 0 && rate < 1 ? rate * 100 : rate;
         if (auto own =
-                vat::self_assess_vat("AE", percent, line.base, line.vat, st.text(10), label())) {
+                gl::self_assess_vat("AE", percent, line.base, line.vat, st.text(10), label())) {
           line.vat = own->vat;
           line.rate = d394_data_whole_percent(own->rate);
         }

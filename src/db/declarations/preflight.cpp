@@ -98,8 +98,8 @@ std::optional<std::string> first_eu_goods_acquisition_month(Pool& pool, std::str
     auto st = conn->prepare(kEuAcquisitionLines);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step())
-      if (vat::self_assessed_kind(st.text(1), st.text(2), st.text(3)) ==
-          vat::SelfAssessedKind::EuGoods)
+      if (gl::self_assessed_kind(st.text(1), st.text(2), st.text(3)) ==
+          gl::SelfAssessedKind::EuGoods)
         return st.text(0);
   } catch (const AppError&) {
   }

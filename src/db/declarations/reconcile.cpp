@@ -16,9 +16,11 @@
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db::declarations {
 namespace {
 
+// The ledger's side of the check is read with the ledger's own helpers.
+using namespace gl;
 using util::Decimal;
 
 constexpr const char* kGlReconcileTotals =
@@ -51,7 +53,7 @@ constexpr const char* kReceivedVat =
     "received_invoices ri JOIN received_invoice_vat_lines vl ON vl.received_invoice_id = ri.id "
     "WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != "
     "'REJECTED' AND ri.net_amount IS NOT NULL ORDER BY ri.id";
-constexpr const char* kZReports =
+constexpr const char* kPostedZReports =
     "SELECT id, nr_z, serie_casa FROM fiscal_receipts WHERE company_id = ?1 AND status = "
     "'POSTED' AND report_date >= ?2 AND report_date <= ?3 ORDER BY report_date, id";
 
@@ -133,8 +135,8 @@ Documents documents_of(Pool& pool, std::string_view company_id, std::string_view
       auto& deductible = d.deductible[key];
       deductible.name = name;
       ++deductible.lines;
-      if (const auto own = vat::self_assess_vat(util::trim(st.text(5)), money_of(st, 6), base, vat,
-                                                st.text(4), name)) {
+      if (const auto own = gl::self_assess_vat(util::trim(st.text(5)), money_of(st, 6), base, vat,
+                                               st.text(4), name)) {
         auto& self = d.self_assessed[key];
         self.name = name;
         self.d300 += own->vat;
@@ -145,7 +147,7 @@ Documents documents_of(Pool& pool, std::string_view company_id, std::string_view
     }
   }
   {
-    auto st = conn->prepare(kZReports);
+    auto st = conn->prepare(kPostedZReports);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
       const std::string name = fmt::format("raportul Z {}/{}", st.text(1), st.text(2));
@@ -293,4 +295,4 @@ GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id, std::stri
   return r;
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db::declarations

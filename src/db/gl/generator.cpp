@@ -712,7 +712,7 @@ std::vector<ReceivedLine> received_lines(Run& run, const std::string& invoice_id
     l.fx_vat = doc_money(st.text(3), label);
     l.base = lei_value(l.fx_base, currency, rate);
     l.vat = lei_value(*l.fx_vat, currency, rate);
-    if (const auto own = vat::self_assess_vat(l.category, l.rate, l.base, l.vat, date, label)) {
+    if (const auto own = gl::self_assess_vat(l.category, l.rate, l.base, l.vat, date, label)) {
       l.rate = own->rate;
       l.vat = own->vat;
       l.fx_vat.reset();

@@ -5,7 +5,7 @@
 #include "error/app_error.hpp"
 #include "util/vat_rate_table.hpp"
 
-namespace tovanel::db::vat {
+namespace tovanel::db::gl {
 namespace {
 
 using util::Decimal;
@@ -59,4 +59,4 @@ SelfAssessedKind self_assessed_kind(std::string_view category, std::string_view 
   return services ? SelfAssessedKind::EuServices : SelfAssessedKind::EuGoods;
 }
 
-}  // namespace tovanel::db::vat
+}  // namespace tovanel::db::gl

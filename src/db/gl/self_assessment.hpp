@@ -9,7 +9,7 @@
 
 #include "util/decimal.hpp"
 
-namespace tovanel::db::vat {
+namespace tovanel::db::gl {
 
 // The standard rate in force on `date` (YYYY-MM-DD); nullopt before the first period the
 // table knows.
@@ -41,4 +41,4 @@ SelfAssessedKind self_assessed_kind(std::string_view category, std::string_view 
 // Romania (two letters, not RO; Greece writes EL).
 bool foreign_eu_code(std::string_view issuer_cui);
 
-}  // namespace tovanel::db::vat
+}  // namespace tovanel::db::gl

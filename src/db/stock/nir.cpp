@@ -95,9 +95,9 @@ std::string nir_cost_with_vat(const std::string& category, const std::string& ra
   const auto v = Decimal::parse(util::trim(vat)).value_or(Decimal());
   if (!b) return base;
   Decimal added = v;
-  if (const auto own = vat::self_assess_vat(util::trim(category),
-                                            Decimal::parse(util::trim(rate)).value_or(Decimal()),
-                                            *b, v, date, "factura primită"))
+  if (const auto own = gl::self_assess_vat(util::trim(category),
+                                           Decimal::parse(util::trim(rate)).value_or(Decimal()), *b,
+                                           v, date, "factura primită"))
     added = own->vat;
   return (*b + added).to_string();
 }

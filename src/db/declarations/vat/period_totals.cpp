@@ -374,8 +374,8 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
       const std::string label = received_label(st.text(8));
       Decimal vat = to_lei(st, 0, 2, 3, label);
       const std::string category = st.text(1);
-      if (const auto own = self_assess_vat(category, gl::doc_rate(st.text(5), label),
-                                           to_lei(st, 4, 2, 3, label), vat, st.text(6), label))
+      if (const auto own = gl::self_assess_vat(category, gl::doc_rate(st.text(5), label),
+                                               to_lei(st, 4, 2, 3, label), vat, st.text(6), label))
         vat = own->vat;
       deductible += vat;
       if (category == "K" || category == "AE") collected += vat;
