@@ -111,6 +111,18 @@ std::string note_label(const db::declarations::SaftNoteLine& r) {
   return fmt::format("nota contabilă {} ({})", r.transaction_id, r.journal_id);
 }
 
+// A note's day as doc_date reads it, with the day parsed; the label is made only for the
+// refusal of a date that is no day.
+std::pair<std::string, std::chrono::year_month_day> note_day(
+    const db::declarations::SaftNoteLine& r) {
+  const std::string_view t(r.transaction_date);
+  if (t.size() == 10 || (t.size() > 10 && (t[10] == 'T' || t[10] == ' ')))
+    if (const auto ymd = util::parse_iso_date(t.substr(0, 10)))
+      return {std::string(t.substr(0, 10)), *ymd};
+  const std::string date = db::gl::doc_date(r.transaction_date, note_label(r));
+  return {date, *util::parse_iso_date(date)};
+}
+
 void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& period) {
   w.start("Header");
   w.text("AuditFileVersion", kAuditFileVersion);
@@ -871,12 +883,11 @@ std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
       in_note = true;
       note = r.note_id;
       ++notes;
-      const std::string date = db::gl::doc_date(r.transaction_date, note_label(r));
-      const auto ymd = util::parse_iso_date(date);
+      const auto [date, ymd] = note_day(r);
       w.start("Transaction");
       w.text("TransactionID", r.transaction_id, 70);
-      w.text("Period", std::to_string(static_cast<unsigned>(ymd->month())));
-      w.text("PeriodYear", std::to_string(static_cast<int>(ymd->year())));
+      w.text("Period", std::to_string(static_cast<unsigned>(ymd.month())));
+      w.text("PeriodYear", std::to_string(static_cast<int>(ymd.year())));
       w.text("TransactionDate", date);
       w.text("Description", r.description, 256);
       w.text("SystemEntryDate", date);
