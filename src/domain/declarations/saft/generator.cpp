@@ -513,7 +513,10 @@ constexpr unsigned kSaftWorkers = 8;
 void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
                   const SaftPeriod& period, const FormVersion& version) {
   auto conn = pool.acquire();
-  const unsigned wanted = util::usable_cores(kSaftWorkers) - 1;
+  // A worker on every core: the document's thread mostly waits for their pieces and hands
+  // them to the disk, so a core left to it alone idles.
+  const unsigned cores = util::usable_cores(kSaftWorkers);
+  const unsigned wanted = cores > 1 ? cores : 0;
   // The snapshot every connection reads is begun here at once, under a write lock another
   // connection holds until the readers have begun theirs: the file's first page waits
   // neither for them to open nor for their sections. Without the lock (a long write is
