@@ -933,15 +933,27 @@ std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
         w.amount("CreditAmount", credit, fx);
     }
     w.start("TaxInformation");
-    w.text("TaxType", r.tax_type.value_or("000"), 9);
-    w.text("TaxCode", r.tax_code.value_or("000000"), 9);
-    if (r.tax_percentage)
-      w.text("TaxPercentage", money_text(rate_or_refuse(*r.tax_percentage, label)));
-    if (r.tax_base) w.text("TaxBase", money_text(money_or_refuse(*r.tax_base, label)));
-    if (r.tax_amount)
-      w.amount("TaxAmount", money_or_refuse(*r.tax_amount, label));
-    else
+    w.text("TaxType", r.tax_type ? std::string_view(*r.tax_type) : "000", 9);
+    w.text("TaxCode", r.tax_code ? std::string_view(*r.tax_code) : "000000", 9);
+    // A plain two-decimal text is already written as the file writes the amount.
+    if (r.tax_percentage) {
+      if (db::gl::plain_bani(*r.tax_percentage))
+        w.text("TaxPercentage", *r.tax_percentage);
+      else
+        w.text("TaxPercentage", money_text(rate_or_refuse(*r.tax_percentage, label)));
+    }
+    if (r.tax_base) {
+      if (db::gl::plain_bani(*r.tax_base))
+        w.text("TaxBase", *r.tax_base);
+      else
+        w.text("TaxBase", money_text(money_or_refuse(*r.tax_base, label)));
+    }
+    if (!r.tax_amount)
       w.amount_bani("TaxAmount", 0);
+    else if (const auto bani = db::gl::plain_bani(*r.tax_amount))
+      w.amount_bani("TaxAmount", *bani);
+    else
+      w.amount("TaxAmount", money_or_refuse(*r.tax_amount, label));
     w.end("TaxInformation");
     w.end("TransactionLine");
   };
