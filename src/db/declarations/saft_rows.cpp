@@ -113,30 +113,33 @@ constexpr const char* kUnits =
     "SELECT DISTINCT unit FROM products WHERE company_id = ?1 AND unit != '' ORDER BY unit";
 constexpr const char* kProducts =
     "SELECT id, name, unit, code FROM products WHERE company_id = ?1 ORDER BY name, id";
-// The invoice columns (0-13) are the same in both queries.
-#define TOVANEL_SAFT_SALES_INVOICE_COLUMNS                                                     \
-  "SELECT i.id, i.series || '-' || printf('%04d', i.number), i.issue_date, "                   \
-  "COALESCE(c.id, ''), COALESCE(c.cui, ''), COALESCE(c.city, ''), COALESCE(c.country, 'RO'), " \
-  "COALESCE(c.legal_name, ''), COALESCE(i.subtotal_amount, i.total_amount), "                  \
-  "COALESCE(i.vat_amount, '0'), i.total_amount, "                                              \
+// The invoice columns (0-13) are the same in both queries; columns 3-7 are the partner's.
+#define TOVANEL_SAFT_SALES_INVOICE_COLUMNS(partner)                                  \
+  "SELECT i.id, i.series || '-' || printf('%04d', i.number), i.issue_date, " partner \
+  ", COALESCE(i.subtotal_amount, i.total_amount), "                                  \
+  "COALESCE(i.vat_amount, '0'), i.total_amount, "                                    \
   "COALESCE(i.currency, 'RON'), i.exchange_rate, i.storno_of_invoice_id IS NOT NULL "
 #define TOVANEL_SAFT_SALES_WHERE                                          \
   "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 " \
   "AND i.status IN ('VALIDATED', 'STORNED') "
-constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
-    ", l.id IS NOT NULL, l.position, l.name, l.description, l.quantity, l.unit_price, "
-    "l.vat_rate, COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, "
-    "l.total_amount, COALESCE(l.revenue_kind, 'goods') "
+constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS(
+    "COALESCE(c.id, ''), COALESCE(c.cui, ''), COALESCE(c.city, ''), COALESCE(c.country, 'RO'), "
+    "COALESCE(c.legal_name, '')") ", l.id IS NOT NULL, l.position, l.name, l.description, "
+    "l.quantity, l.unit_price, l.vat_rate, COALESCE(l.vat_category, 'S'), l.subtotal_amount, "
+    "l.vat_amount, l.total_amount, COALESCE(l.revenue_kind, 'goods') "
     "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id "
     "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id " TOVANEL_SAFT_SALES_WHERE
     "ORDER BY i.issue_date, i.id, l.position, l.id";
+// The line's invoice tells a line from none: with it the index of the lines' VAT holds every
+// column read, and no line is looked up.
 constexpr const char* kSalesTaxPairs =
-    "SELECT l.id IS NOT NULL, COALESCE(l.vat_category, 'S'), l.vat_rate "
+    "SELECT l.invoice_id IS NOT NULL, COALESCE(l.vat_category, 'S'), l.vat_rate "
     "FROM invoices i LEFT JOIN invoice_line_items l ON l.invoice_id = "
     "i.id " TOVANEL_SAFT_SALES_WHERE;
-constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
-    "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id " TOVANEL_SAFT_SALES_WHERE
-    "ORDER BY i.issue_date, i.id";
+// Without the partner, which the header's count does not state: its columns read empty.
+constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICE_COLUMNS(
+    "'', '', '', 'RO', ''") "FROM invoices i " TOVANEL_SAFT_SALES_WHERE
+                            "ORDER BY i.issue_date, i.id";
 #undef TOVANEL_SAFT_SALES_WHERE
 #undef TOVANEL_SAFT_SALES_INVOICE_COLUMNS
 constexpr const char* kSaftRowsPurchases =

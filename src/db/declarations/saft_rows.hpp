@@ -163,7 +163,8 @@ void for_each_saft_sales_tax_pair(Connection& conn, std::string_view company_id,
                                   std::string_view first, std::string_view last,
                                   const std::function<void(bool has_line, std::string_view category,
                                                            std::string_view rate)>& pair);
-// The same invoices once each, without their lines (has_line false), in the same order.
+// The same invoices once each, without their lines (has_line false) and their partner (its
+// fields empty, the country "RO"), in the same order.
 void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,
                                  std::string_view first, std::string_view last,
                                  const std::function<void(const SaftSalesRow&)>& row);
