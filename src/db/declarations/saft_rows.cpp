@@ -153,21 +153,27 @@ constexpr const char* kSaftRowsPurchases =
     "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 "
     "ORDER BY r.issue_date, r.id, v.id";
 // Customer receipts and supplier payments of the period in one list by date; the last
-// column tells them apart.
-constexpr const char* kSaftRowsPayments =
-    "SELECT p.id, p.amount, p.paid_at, p.method, p.reference, p.exchange_rate, "
-    "COALESCE(i.currency, 'RON'), i.exchange_rate, COALESCE(c.id, ''), COALESCE(c.cui, ''), 0 "
-    "FROM payments p JOIN invoices i ON p.invoice_id = i.id "
-    "LEFT JOIN contacts c ON i.contact_id = c.id "
-    "WHERE p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at < ?3 "
-    "UNION ALL "
-    "SELECT rp.id, rp.amount, rp.paid_at, rp.method, rp.reference, rp.exchange_rate, "
-    "COALESCE(ri.currency, 'RON'), ri.exchange_rate, ri.id, COALESCE(ri.issuer_cui, ''), 1 "
-    "FROM received_invoice_payments rp JOIN received_invoices ri "
-    "ON ri.id = rp.received_invoice_id "
-    "WHERE rp.company_id = ?1 AND rp.paid_at >= ?2 AND rp.paid_at < ?3 "
-    "AND ri.status != 'REJECTED' "
-    "ORDER BY 3, 11, 1";
+// column tells them apart. Columns 8-9 are the partner's (the customer's contact, or the
+// received invoice and its issuer's code).
+#define TOVANEL_SAFT_PAYMENTS(customer, customer_join)                                     \
+  "SELECT p.id, p.amount, p.paid_at, p.method, p.reference, p.exchange_rate, "             \
+  "COALESCE(i.currency, 'RON'), i.exchange_rate, " customer                                \
+  ", 0 "                                                                                   \
+  "FROM payments p JOIN invoices i ON p.invoice_id = i.id " customer_join                  \
+  "WHERE p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at < ?3 "                        \
+  "UNION ALL "                                                                             \
+  "SELECT rp.id, rp.amount, rp.paid_at, rp.method, rp.reference, rp.exchange_rate, "       \
+  "COALESCE(ri.currency, 'RON'), ri.exchange_rate, ri.id, COALESCE(ri.issuer_cui, ''), 1 " \
+  "FROM received_invoice_payments rp JOIN received_invoices ri "                           \
+  "ON ri.id = rp.received_invoice_id "                                                     \
+  "WHERE rp.company_id = ?1 AND rp.paid_at >= ?2 AND rp.paid_at < ?3 "                     \
+  "AND ri.status != 'REJECTED' "                                                           \
+  "ORDER BY 3, 11, 1"
+constexpr const char* kSaftRowsPayments = TOVANEL_SAFT_PAYMENTS(
+    "COALESCE(c.id, ''), COALESCE(c.cui, '')", "LEFT JOIN contacts c ON i.contact_id = c.id ");
+// The same without the customers' contacts, which a count of the payments does not state.
+constexpr const char* kSaftPaymentAmounts = TOVANEL_SAFT_PAYMENTS("'', ''", "");
+#undef TOVANEL_SAFT_PAYMENTS
 constexpr const char* kAssets =
     "SELECT id, asset_code, account_id, description, valuation_class, supplier_id, "
     "supplier_name, date_of_acquisition, start_up_date, acquisition_cost, life_months, "
@@ -614,8 +620,9 @@ void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
 
 void for_each_saft_payment(Connection& conn, std::string_view company_id, std::string_view first,
                            std::string_view last,
-                           const std::function<void(const SaftPaymentRow&)>& row) {
-  auto st = period_query(conn, kSaftRowsPayments, company_id, first, last);
+                           const std::function<void(const SaftPaymentRow&)>& row, bool customers) {
+  auto st = period_query(conn, customers ? kSaftRowsPayments : kSaftPaymentAmounts, company_id,
+                         first, last);
   SaftPaymentRow r;
   while (st.step()) {
     read_saft_text(st, 0, r.id);

@@ -1054,8 +1054,8 @@ Decimal count_payment(SaftSectionHead& head, const db::declarations::SaftPayment
 
 SaftSectionHead saft_payments_head(const SectionScope& s) {
   SaftSectionHead head{"Payments", 0, {}, {}};
-  db::declarations::for_each_saft_payment(s.conn, s.company_id, s.first, s.last,
-                                          [&](const auto& r) { count_payment(head, r); });
+  db::declarations::for_each_saft_payment(
+      s.conn, s.company_id, s.first, s.last, [&](const auto& r) { count_payment(head, r); }, false);
   return head;
 }
 
