@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -33,6 +34,7 @@
 #include "support/command_fixture.hpp"
 #include "support/fake_kit.hpp"
 #include "util/saft_codes.hpp"
+#include "util/xml.hpp"
 
 namespace tovanel::testing {
 namespace {
@@ -154,6 +156,22 @@ TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
             "    <TaxAmount>\n      <Amount>9.05</Amount>\n      <CurrencyCode>RON</CurrencyCode>\n"
             "      <CurrencyAmount>9.05</CurrencyAmount>\n    </TaxAmount>\n"
             "  </TaxInformation>\n</A>\n");
+  // An element larger than the writer's buffer goes out whole and in order, escaped or not.
+  for (const std::string& big : {std::string(200'000, 'x'), std::string(70'000, '&')}) {
+    std::string bytes;
+    std::size_t flushes = 0;
+    domain::declarations::saft::SaftWriter b([&](std::string_view chunk) {
+      bytes += chunk;
+      ++flushes;
+    });
+    b.text("A", "a");
+    b.text("Big", big);
+    b.text("Z", "z");
+    b.finish();
+    const std::string body = big[0] == '&' ? util::xml_escape(big) : big;
+    EXPECT_EQ(bytes, "\n<A>a</A>\n<Big>" + body + "</Big>\n<Z>z</Z>\n");
+    EXPECT_EQ(flushes, 2u);
+  }
 }
 
 TEST(SaftCodes, PartnerIdsAndTaxCodesByTable) {
@@ -1137,6 +1155,47 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
     EXPECT_NE(std::string(e.what()).find("N-7"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("unu"), std::string::npos) << e.what();
+  }
+}
+
+// A ledger line's tax figures are written with two decimals whatever form they were stored
+// in; those stored so already go out as they are.
+TEST_F(SaftMonth, LedgerTaxFiguresAreWrittenWithTwoDecimals) {
+  struct Case {
+    const char* percentage;
+    const char* base;
+    const char* tax;
+    const char* written_percentage;
+    const char* written_base;
+    const char* written_tax;
+  };
+  const Case cases[] = {
+      {"21.00", "100.00", "21.00", "21.00", "100.00", "21.00"},
+      {"21", "100.5", "21.105", "21.00", "100.50", "21.11"},
+      {"09.00", "0100.00", "-0.00", "9.00", "100.00", "0.00"},
+      {"-5.00", "-100.00", "-5.00", "-5.00", "-100.00", "-5.00"},
+  };
+  db.exec(
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, description, source_type, source_id) VALUES ('x1', 'c1', 'DIVERSE', "
+      "'DIV', 'N-9', '2026-05-20', 'nota', 'MANUAL', 'x1');"
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit, tax_code) "
+      "VALUES ('x1a', 'x1', 1, '4427', '0.00', '21.00', '310309')");
+  db.recount_day_totals();
+  const db::Company company = db::fetch_company(*db.pool, "c1");
+  const auto may = domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt);
+  for (const Case& c : cases) {
+    db.exec(
+        fmt::format("UPDATE gl_entry SET tax_percentage = '{}', tax_base = '{}', "
+                    "tax_amount = '{}' WHERE id = 'x1a'",
+                    c.percentage, c.base, c.tax));
+    const std::string line = section(
+        domain::declarations::saft::saft_audit_text(*db.pool, company, may), "TransactionLine");
+    const std::string tax = section(line, "TaxInformation");
+    EXPECT_EQ(value_of(tax, "TaxPercentage"), c.written_percentage) << c.percentage;
+    EXPECT_EQ(value_of(tax, "TaxBase"), c.written_base) << c.base;
+    EXPECT_EQ(value_of(section(tax, "TaxAmount"), "Amount"), c.written_tax) << c.tax;
+    EXPECT_EQ(value_of(section(tax, "TaxAmount"), "CurrencyAmount"), c.written_tax) << c.tax;
   }
 }
 

@@ -113,30 +113,33 @@ constexpr const char* kUnits =
     "SELECT DISTINCT unit FROM products WHERE company_id = ?1 AND unit != '' ORDER BY unit";
 constexpr const char* kProducts =
     "SELECT id, name, unit, code FROM products WHERE company_id = ?1 ORDER BY name, id";
-// The invoice columns (0-13) are the same in both queries.
-#define TOVANEL_SAFT_SALES_INVOICE_COLUMNS                                                     \
-  "SELECT i.id, i.series || '-' || printf('%04d', i.number), i.issue_date, "                   \
-  "COALESCE(c.id, ''), COALESCE(c.cui, ''), COALESCE(c.city, ''), COALESCE(c.country, 'RO'), " \
-  "COALESCE(c.legal_name, ''), COALESCE(i.subtotal_amount, i.total_amount), "                  \
-  "COALESCE(i.vat_amount, '0'), i.total_amount, "                                              \
+// The invoice columns (0-13) are the same in both queries; columns 3-7 are the partner's.
+#define TOVANEL_SAFT_SALES_INVOICE_COLUMNS(partner)                                  \
+  "SELECT i.id, i.series || '-' || printf('%04d', i.number), i.issue_date, " partner \
+  ", COALESCE(i.subtotal_amount, i.total_amount), "                                  \
+  "COALESCE(i.vat_amount, '0'), i.total_amount, "                                    \
   "COALESCE(i.currency, 'RON'), i.exchange_rate, i.storno_of_invoice_id IS NOT NULL "
 #define TOVANEL_SAFT_SALES_WHERE                                          \
   "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 " \
   "AND i.status IN ('VALIDATED', 'STORNED') "
-constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
-    ", l.id IS NOT NULL, l.position, l.name, l.description, l.quantity, l.unit_price, "
-    "l.vat_rate, COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, "
-    "l.total_amount, COALESCE(l.revenue_kind, 'goods') "
+constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS(
+    "COALESCE(c.id, ''), COALESCE(c.cui, ''), COALESCE(c.city, ''), COALESCE(c.country, 'RO'), "
+    "COALESCE(c.legal_name, '')") ", l.id IS NOT NULL, l.position, l.name, l.description, "
+    "l.quantity, l.unit_price, l.vat_rate, COALESCE(l.vat_category, 'S'), l.subtotal_amount, "
+    "l.vat_amount, l.total_amount, COALESCE(l.revenue_kind, 'goods') "
     "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id "
     "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id " TOVANEL_SAFT_SALES_WHERE
     "ORDER BY i.issue_date, i.id, l.position, l.id";
+// The line's invoice tells a line from none: with it the index of the lines' VAT holds every
+// column read, and no line is looked up.
 constexpr const char* kSalesTaxPairs =
-    "SELECT l.id IS NOT NULL, COALESCE(l.vat_category, 'S'), l.vat_rate "
+    "SELECT l.invoice_id IS NOT NULL, COALESCE(l.vat_category, 'S'), l.vat_rate "
     "FROM invoices i LEFT JOIN invoice_line_items l ON l.invoice_id = "
     "i.id " TOVANEL_SAFT_SALES_WHERE;
-constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICE_COLUMNS
-    "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id " TOVANEL_SAFT_SALES_WHERE
-    "ORDER BY i.issue_date, i.id";
+// Without the partner, which the header's count does not state: its columns read empty.
+constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICE_COLUMNS(
+    "'', '', '', 'RO', ''") "FROM invoices i " TOVANEL_SAFT_SALES_WHERE
+                            "ORDER BY i.issue_date, i.id";
 #undef TOVANEL_SAFT_SALES_WHERE
 #undef TOVANEL_SAFT_SALES_INVOICE_COLUMNS
 constexpr const char* kSaftRowsPurchases =
@@ -150,21 +153,27 @@ constexpr const char* kSaftRowsPurchases =
     "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 "
     "ORDER BY r.issue_date, r.id, v.id";
 // Customer receipts and supplier payments of the period in one list by date; the last
-// column tells them apart.
-constexpr const char* kSaftRowsPayments =
-    "SELECT p.id, p.amount, p.paid_at, p.method, p.reference, p.exchange_rate, "
-    "COALESCE(i.currency, 'RON'), i.exchange_rate, COALESCE(c.id, ''), COALESCE(c.cui, ''), 0 "
-    "FROM payments p JOIN invoices i ON p.invoice_id = i.id "
-    "LEFT JOIN contacts c ON i.contact_id = c.id "
-    "WHERE p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at < ?3 "
-    "UNION ALL "
-    "SELECT rp.id, rp.amount, rp.paid_at, rp.method, rp.reference, rp.exchange_rate, "
-    "COALESCE(ri.currency, 'RON'), ri.exchange_rate, ri.id, COALESCE(ri.issuer_cui, ''), 1 "
-    "FROM received_invoice_payments rp JOIN received_invoices ri "
-    "ON ri.id = rp.received_invoice_id "
-    "WHERE rp.company_id = ?1 AND rp.paid_at >= ?2 AND rp.paid_at < ?3 "
-    "AND ri.status != 'REJECTED' "
-    "ORDER BY 3, 11, 1";
+// column tells them apart. Columns 8-9 are the partner's (the customer's contact, or the
+// received invoice and its issuer's code).
+#define TOVANEL_SAFT_PAYMENTS(customer, customer_join)                                     \
+  "SELECT p.id, p.amount, p.paid_at, p.method, p.reference, p.exchange_rate, "             \
+  "COALESCE(i.currency, 'RON'), i.exchange_rate, " customer                                \
+  ", 0 "                                                                                   \
+  "FROM payments p JOIN invoices i ON p.invoice_id = i.id " customer_join                  \
+  "WHERE p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at < ?3 "                        \
+  "UNION ALL "                                                                             \
+  "SELECT rp.id, rp.amount, rp.paid_at, rp.method, rp.reference, rp.exchange_rate, "       \
+  "COALESCE(ri.currency, 'RON'), ri.exchange_rate, ri.id, COALESCE(ri.issuer_cui, ''), 1 " \
+  "FROM received_invoice_payments rp JOIN received_invoices ri "                           \
+  "ON ri.id = rp.received_invoice_id "                                                     \
+  "WHERE rp.company_id = ?1 AND rp.paid_at >= ?2 AND rp.paid_at < ?3 "                     \
+  "AND ri.status != 'REJECTED' "                                                           \
+  "ORDER BY 3, 11, 1"
+constexpr const char* kSaftRowsPayments = TOVANEL_SAFT_PAYMENTS(
+    "COALESCE(c.id, ''), COALESCE(c.cui, '')", "LEFT JOIN contacts c ON i.contact_id = c.id ");
+// The same without the customers' contacts, which a count of the payments does not state.
+constexpr const char* kSaftPaymentAmounts = TOVANEL_SAFT_PAYMENTS("'', ''", "");
+#undef TOVANEL_SAFT_PAYMENTS
 constexpr const char* kAssets =
     "SELECT id, asset_code, account_id, description, valuation_class, supplier_id, "
     "supplier_name, date_of_acquisition, start_up_date, acquisition_cost, life_months, "
@@ -611,8 +620,9 @@ void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
 
 void for_each_saft_payment(Connection& conn, std::string_view company_id, std::string_view first,
                            std::string_view last,
-                           const std::function<void(const SaftPaymentRow&)>& row) {
-  auto st = period_query(conn, kSaftRowsPayments, company_id, first, last);
+                           const std::function<void(const SaftPaymentRow&)>& row, bool customers) {
+  auto st = period_query(conn, customers ? kSaftRowsPayments : kSaftPaymentAmounts, company_id,
+                         first, last);
   SaftPaymentRow r;
   while (st.step()) {
     read_saft_text(st, 0, r.id);

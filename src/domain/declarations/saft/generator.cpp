@@ -111,6 +111,18 @@ std::string note_label(const db::declarations::SaftNoteLine& r) {
   return fmt::format("nota contabilă {} ({})", r.transaction_id, r.journal_id);
 }
 
+// A note's day as doc_date reads it, with the day parsed; the label is made only for the
+// refusal of a date that is no day.
+std::pair<std::string, std::chrono::year_month_day> note_day(
+    const db::declarations::SaftNoteLine& r) {
+  const std::string_view t(r.transaction_date);
+  if (t.size() == 10 || (t.size() > 10 && (t[10] == 'T' || t[10] == ' ')))
+    if (const auto ymd = util::parse_iso_date(t.substr(0, 10)))
+      return {std::string(t.substr(0, 10)), *ymd};
+  const std::string date = db::gl::doc_date(r.transaction_date, note_label(r));
+  return {date, *util::parse_iso_date(date)};
+}
+
 void write_header(SaftWriter& w, const db::Company& company, const SaftPeriod& period) {
   w.start("Header");
   w.text("AuditFileVersion", kAuditFileVersion);
@@ -501,7 +513,10 @@ constexpr unsigned kSaftWorkers = 8;
 void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
                   const SaftPeriod& period, const FormVersion& version) {
   auto conn = pool.acquire();
-  const unsigned wanted = util::usable_cores(kSaftWorkers) - 1;
+  // A worker on every core: the document's thread mostly waits for their pieces and hands
+  // them to the disk, so a core left to it alone idles.
+  const unsigned cores = util::usable_cores(kSaftWorkers);
+  const unsigned wanted = cores > 1 ? cores : 0;
   // The snapshot every connection reads is begun here at once, under a write lock another
   // connection holds until the readers have begun theirs: the file's first page waits
   // neither for them to open nor for their sections. Without the lock (a long write is
@@ -871,12 +886,11 @@ std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
       in_note = true;
       note = r.note_id;
       ++notes;
-      const std::string date = db::gl::doc_date(r.transaction_date, note_label(r));
-      const auto ymd = util::parse_iso_date(date);
+      const auto [date, ymd] = note_day(r);
       w.start("Transaction");
       w.text("TransactionID", r.transaction_id, 70);
-      w.text("Period", std::to_string(static_cast<unsigned>(ymd->month())));
-      w.text("PeriodYear", std::to_string(static_cast<int>(ymd->year())));
+      w.text("Period", std::to_string(static_cast<unsigned>(ymd.month())));
+      w.text("PeriodYear", std::to_string(static_cast<int>(ymd.year())));
       w.text("TransactionDate", date);
       w.text("Description", r.description, 256);
       w.text("SystemEntryDate", date);
@@ -919,15 +933,27 @@ std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
         w.amount("CreditAmount", credit, fx);
     }
     w.start("TaxInformation");
-    w.text("TaxType", r.tax_type.value_or("000"), 9);
-    w.text("TaxCode", r.tax_code.value_or("000000"), 9);
-    if (r.tax_percentage)
-      w.text("TaxPercentage", money_text(rate_or_refuse(*r.tax_percentage, label)));
-    if (r.tax_base) w.text("TaxBase", money_text(money_or_refuse(*r.tax_base, label)));
-    if (r.tax_amount)
-      w.amount("TaxAmount", money_or_refuse(*r.tax_amount, label));
-    else
+    w.text("TaxType", r.tax_type ? std::string_view(*r.tax_type) : "000", 9);
+    w.text("TaxCode", r.tax_code ? std::string_view(*r.tax_code) : "000000", 9);
+    // A plain two-decimal text is already written as the file writes the amount.
+    if (r.tax_percentage) {
+      if (db::gl::plain_bani(*r.tax_percentage))
+        w.text("TaxPercentage", *r.tax_percentage);
+      else
+        w.text("TaxPercentage", money_text(rate_or_refuse(*r.tax_percentage, label)));
+    }
+    if (r.tax_base) {
+      if (db::gl::plain_bani(*r.tax_base))
+        w.text("TaxBase", *r.tax_base);
+      else
+        w.text("TaxBase", money_text(money_or_refuse(*r.tax_base, label)));
+    }
+    if (!r.tax_amount)
       w.amount_bani("TaxAmount", 0);
+    else if (const auto bani = db::gl::plain_bani(*r.tax_amount))
+      w.amount_bani("TaxAmount", *bani);
+    else
+      w.amount("TaxAmount", money_or_refuse(*r.tax_amount, label));
     w.end("TaxInformation");
     w.end("TransactionLine");
   };
@@ -1028,8 +1054,8 @@ Decimal count_payment(SaftSectionHead& head, const db::declarations::SaftPayment
 
 SaftSectionHead saft_payments_head(const SectionScope& s) {
   SaftSectionHead head{"Payments", 0, {}, {}};
-  db::declarations::for_each_saft_payment(s.conn, s.company_id, s.first, s.last,
-                                          [&](const auto& r) { count_payment(head, r); });
+  db::declarations::for_each_saft_payment(
+      s.conn, s.company_id, s.first, s.last, [&](const auto& r) { count_payment(head, r); }, false);
   return head;
 }
 

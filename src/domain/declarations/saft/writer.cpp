@@ -1,5 +1,9 @@
 #include "domain/declarations/saft/writer.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
@@ -8,16 +12,25 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// Printable ASCII without the five markup characters: nothing to clean, cut or escape
-// once it fits the limit. Most texts of the file are such.
+// Printable ASCII without the five markup characters.
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c <= 0x7e; ++c) plain[static_cast<std::size_t>(c)] = true;
+  for (const char c : {'&', '<', '>', '"', '\''}) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}();
+
+// Nothing to clean, cut or escape once it fits the limit. Most texts of the file are such.
 bool saft_writer_plain_text(std::string_view value, std::size_t max_chars) {
   if (value.size() > max_chars) return false;
-  for (const char ch : value) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c > 0x7e || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
-      return false;
-  }
+  for (const char ch : value)
+    if (!kPlainByte[static_cast<unsigned char>(ch)]) return false;
   return true;
+}
+
+char* put_bytes(char* at, std::string_view bytes) {
+  std::memcpy(at, bytes.data(), bytes.size());
+  return at + bytes.size();
 }
 
 }  // namespace
@@ -32,38 +45,65 @@ std::string fixed_text(const Decimal& value, unsigned decimals) {
 }
 
 SaftWriter::SaftWriter(std::function<void(std::string_view)> flush, int depth)
-    : flush_(std::move(flush)), depth_(depth) {
-  buffer_.reserve(kChunk + 4096);
+    : flush_(std::move(flush)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kChunk + 4096)),
+      capacity_(kChunk + 4096),
+      depth_(depth) {}
+
+char* SaftWriter::room(std::size_t bytes) {
+  if (capacity_ - size_ < bytes) {
+    // Only an element larger than the slack past a chunk gets here.
+    const std::size_t capacity = std::max(2 * capacity_, size_ + bytes);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(grown.get(), buffer_.get(), size_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  return buffer_.get() + size_;
 }
 
-void SaftWriter::declaration() { buffer_ += R"(<?xml version="1.0" encoding="UTF-8"?>)"; }
+void SaftWriter::put(std::string_view bytes) {
+  put_bytes(room(bytes.size()), bytes);
+  size_ += bytes.size();
+}
+
+void SaftWriter::declaration() { put(R"(<?xml version="1.0" encoding="UTF-8"?>)"); }
 
 void SaftWriter::open_line() {
-  buffer_ += '\n';
-  buffer_.append(static_cast<std::size_t>(depth_) * 2, ' ');
+  const std::size_t indent = static_cast<std::size_t>(depth_) * 2;
+  char* at = room(indent + 1);
+  *at = '\n';
+  std::memset(at + 1, ' ', indent);
+  size_ += indent + 1;
 }
 
 void SaftWriter::close_line() {
-  if (buffer_.size() >= kChunk) drain();
+  if (size_ >= kChunk) drain();
 }
 
 void SaftWriter::line(std::string_view bytes) {
   open_line();
-  buffer_ += bytes;
+  put(bytes);
   close_line();
 }
 
 void SaftWriter::drain() {
-  if (buffer_.empty()) return;
-  flush_(buffer_);
-  buffer_.clear();
+  if (size_ == 0) return;
+  flush_(std::string_view(buffer_.get(), size_));
+  size_ = 0;
 }
 
 void SaftWriter::start(std::string_view name) {
-  open_line();
-  buffer_ += '<';
-  buffer_ += name;
-  buffer_ += '>';
+  const std::size_t indent = static_cast<std::size_t>(depth_) * 2;
+  const std::size_t bytes = indent + name.size() + 3;
+  char* at = room(bytes);
+  *at++ = '\n';
+  std::memset(at, ' ', indent);
+  at += indent;
+  *at++ = '<';
+  at = put_bytes(at, name);
+  *at = '>';
+  size_ += bytes;
   close_line();
   ++depth_;
 }
@@ -75,10 +115,17 @@ void SaftWriter::start_with_namespace(std::string_view name, std::string_view xm
 
 void SaftWriter::end(std::string_view name) {
   --depth_;
-  open_line();
-  buffer_ += "</";
-  buffer_ += name;
-  buffer_ += '>';
+  const std::size_t indent = static_cast<std::size_t>(depth_) * 2;
+  const std::size_t bytes = indent + name.size() + 4;
+  char* at = room(bytes);
+  *at++ = '\n';
+  std::memset(at, ' ', indent);
+  at += indent;
+  *at++ = '<';
+  *at++ = '/';
+  at = put_bytes(at, name);
+  *at = '>';
+  size_ += bytes;
   close_line();
 }
 
@@ -87,34 +134,46 @@ void SaftWriter::empty(std::string_view name) {
   end(name);
 }
 
-void SaftWriter::text(std::string_view name, std::string_view value, std::size_t max_chars) {
-  open_line();
-  buffer_ += '<';
-  buffer_ += name;
-  buffer_ += '>';
-  if (saft_writer_plain_text(value, max_chars))
-    buffer_ += value;
-  else
-    buffer_ += util::xml_escape(util::sanitize_xml_text(value, max_chars));
-  buffer_ += "</";
-  buffer_ += name;
-  buffer_ += '>';
+void SaftWriter::text_line(std::string_view name, std::string_view body) {
+  const std::size_t indent = static_cast<std::size_t>(depth_) * 2;
+  const std::size_t bytes = indent + 2 * name.size() + body.size() + 6;
+  char* at = room(bytes);
+  *at++ = '\n';
+  std::memset(at, ' ', indent);
+  at += indent;
+  *at++ = '<';
+  at = put_bytes(at, name);
+  *at++ = '>';
+  at = put_bytes(at, body);
+  *at++ = '<';
+  *at++ = '/';
+  at = put_bytes(at, name);
+  *at = '>';
+  size_ += bytes;
   close_line();
+}
+
+void SaftWriter::text(std::string_view name, std::string_view value, std::size_t max_chars) {
+  if (saft_writer_plain_text(value, max_chars))
+    text_line(name, value);
+  else
+    text_line(name, util::xml_escape(util::sanitize_xml_text(value, max_chars)));
 }
 
 void SaftWriter::amount(std::string_view name, const Decimal& value,
                         const std::optional<ForeignAmount>& foreign) {
+  // A written amount needs no cleaning.
   const std::string figure = money_text(value);
   start(name);
-  text("Amount", figure);
+  text_line("Amount", figure);
   if (foreign) {
     text("CurrencyCode", util::to_upper(util::trim(foreign->currency)), 3);
     text("CurrencyAmount", money_text(foreign->amount));
     if (foreign->rate && *foreign->rate > Decimal())
       text("ExchangeRate", fixed_text(*foreign->rate, 4));
   } else {
-    text("CurrencyCode", "RON");
-    text("CurrencyAmount", figure);
+    text_line("CurrencyCode", "RON");
+    text_line("CurrencyAmount", figure);
   }
   end(name);
 }
@@ -133,10 +192,11 @@ void SaftWriter::amount_bani(std::string_view name, std::int64_t bani) {
   }
   if (bani < 0) *--at = '-';
   const std::string_view figure(at, static_cast<std::size_t>(last - at));
+  // Digits, a point and a sign need no cleaning.
   start(name);
-  text("Amount", figure);
-  text("CurrencyCode", "RON");
-  text("CurrencyAmount", figure);
+  text_line("Amount", figure);
+  text_line("CurrencyCode", "RON");
+  text_line("CurrencyAmount", figure);
   end(name);
 }
 
@@ -155,7 +215,7 @@ void SaftWriter::tax_information(std::string_view type, std::string_view code,
 void SaftWriter::flush() { drain(); }
 
 void SaftWriter::finish() {
-  buffer_ += '\n';
+  put("\n");
   drain();
 }
 

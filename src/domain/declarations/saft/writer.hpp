@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,9 +76,16 @@ class SaftWriter {
   void open_line();
   void close_line();
   void drain();
+  // Room for `bytes` more at the end of the buffer; the caller fills it and moves size_.
+  char* room(std::size_t bytes);
+  void put(std::string_view bytes);
+  // A line `<name>body</name>` at the current depth, in one copy.
+  void text_line(std::string_view name, std::string_view body);
 
   std::function<void(std::string_view)> flush_;
-  std::string buffer_;
+  // The bytes not yet handed out: a plain array, as every element is copied in whole.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0, capacity_ = 0;
   int depth_ = 0;
 };
 
