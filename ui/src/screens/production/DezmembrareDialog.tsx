@@ -4,7 +4,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { DateInput } from "../../components/DateInput";
-import { Modal } from "../../components/ui";
+import { FormFoot, Modal } from "../../components/ui";
 import { add, compare, formatDec, fromNumber, mul, round, ZERO } from "../../lib/decimal";
 import { toast } from "../../lib/toast";
 import type { Product } from "../partners/products/rules";
@@ -218,14 +218,14 @@ export function CreateDialog({
         {t("dezmembrari.notes")}
         <input name="notes" value={notes} onChange={(e) => setNotes(e.target.value)} />
       </label>
-      <div className="form-foot">
-        <button className="btn" onClick={onClose}>
-          {t("dezmembrari.cancel")}
-        </button>
-        <button className="btn primary" disabled={saving} onClick={() => void save()}>
-          {saving ? t("dezmembrari.saving") : t("dezmembrari.create")}
-        </button>
-      </div>
+      <FormFoot
+        saving={saving}
+        closeLabel={t("dezmembrari.cancel")}
+        onClose={onClose}
+        busyLabel={t("dezmembrari.saving")}
+        saveLabel={t("dezmembrari.create")}
+        onSave={save}
+      />
     </Modal>
   );
 }
