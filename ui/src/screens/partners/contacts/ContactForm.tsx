@@ -207,7 +207,14 @@ export function ContactForm({
                 className="btn"
                 title={foreign ? t("contacts.form.viesTitle") : t("contacts.form.anafTitle")}
                 disabled={values.isIndividual || running}
-                onClick={() => void start(cuiAction(values))}
+                // The field keeps the focus: pressing the button must not also start the check
+                // that leaving the field starts, which showed its answer twice.
+                onMouseDown={(e) => e.preventDefault()}
+                onClick={() => {
+                  const action = cuiAction(values);
+                  if (action) lastLeft.current = action.key;
+                  void start(action);
+                }}
               >
                 {running ? t("contacts.form.running") : foreign ? t("contacts.form.vies") : t("contacts.form.anaf")}
               </button>
