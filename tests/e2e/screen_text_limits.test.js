@@ -3,7 +3,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { startWithCompany, withFailureShot } from "./harness.js";
+import { expectText, startWithCompany, withFailureShot } from "./harness.js";
+
+// The hint follows the field after its render: wait for it rather than read it at once.
+const shows = (hint, text) =>
+  expectText(hint, new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`), "textContent");
 
 test("text limits: the editor shows the e-invoice length under the limited fields", async () => {
   const { page } = await startWithCompany();
@@ -19,18 +23,18 @@ test("text limits: the editor shows the e-invoice length under the limited field
 
     // Blanks at the ends are not counted and a run of blanks counts once.
     await line.locator("input[name=lineName]").fill("  Servicii   IT  ");
-    assert.equal(await nameHint.textContent(), "11/100 caractere");
+    await shows(nameHint, "11/100 caractere");
     for (const [length, text, over] of [
       [100, "100/100 caractere", false],
       [101, "101/100 caractere — peste limita ANAF", true],
     ]) {
       await line.locator("input[name=lineName]").fill("ă".repeat(length));
-      assert.equal(await nameHint.textContent(), text);
+      await shows(nameHint, text);
       assert.equal(await nameHint.getAttribute("role"), over ? "alert" : null);
     }
     // The notes count what is sent: the typed notes and the payment reference after them.
     await form.locator("textarea[name=notes]").fill("n".repeat(290));
     await form.locator("input[name=reference]").fill("CMD-7");
-    assert.equal(await notesHint.textContent(), "301/300 caractere — peste limita ANAF");
+    await shows(notesHint, "301/300 caractere — peste limita ANAF");
   });
 });
