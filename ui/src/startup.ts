@@ -24,6 +24,7 @@ export async function openSession(qc: QueryClient): Promise<void> {
   prefetchDashboard(qc, chosen);
   prefetchLayout(qc, chosen);
   // The browser reads its number formats' data on first use, tens of milliseconds: taken
-  // while the figures are computed, not when the first of them arrives.
-  setTimeout(warmNumberFormats);
+  // once the page is idle (the overview needs none), not when a list first shows an amount.
+  if ("requestIdleCallback" in window) requestIdleCallback(warmNumberFormats, { timeout: 3000 });
+  else setTimeout(warmNumberFormats, 1000);
 }
