@@ -40,12 +40,6 @@ export function formatAmount(value: unknown, decimals = 2): string {
   return f.format(toNumber(value));
 }
 
-/** Makes the formats of amounts and counters ready before the first one is shown. */
-export function warmNumberFormats(): void {
-  formatAmount(0);
-  formatInteger(0);
-}
-
 /**
  * Whole numbers in counters: rounded, Romanian grouping. Grouped here while the digits are
  * exact, as the number format would: the browser loads that format's data on its first use,
