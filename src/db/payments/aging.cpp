@@ -453,13 +453,15 @@ void receivables(Pool& pool, const std::string& company_id, const std::string& a
     const Decimal paid = summed ? Decimal::from_scaled(st.int64(11), 2) : paid_of.of(id);
     const auto left = open_left(st, 1, "aging.receivable.total", paid);
     if (!left) continue;
-    const IssueView issued(text(8), st.int64(9), text(10), id);
+    // The place in the order of issue is read only where it decides something: the rows'
+    // order, a credit's turn, the first unrated invoice.
+    const auto issued = [&] { return IssueView(text(8), st.int64(9), text(10), id); };
     Decimal lei;
     try {
       lei = open_in_lei(st, 5, *left, text(7));
     } catch (const AppError&) {
-      if (!unrated || issued < IssueView(unrated->first)) {
-        unrated.emplace(issued.key(), std::current_exception());
+      if (!unrated || issued() < IssueView(unrated->first)) {
+        unrated.emplace(issued().key(), std::current_exception());
       }
       continue;
     }
@@ -474,9 +476,9 @@ void receivables(Pool& pool, const std::string& company_id, const std::string& a
         if (contact.step()) partner = {contact.text(0), contact.text(1)};
       }
       group = &groups.at(key, partner.cui, partner.name);
-      if (rows) group->first = issued.key();
-    } else if (rows && issued < IssueView(group->first)) {
-      group->first = issued.key();
+      if (rows) group->first = issued().key();
+    } else if (rows && issued() < IssueView(group->first)) {
+      group->first = issued().key();
     }
     // Invoices read one after the other mostly share their due day: the last one is kept.
     if (text(3) != due_text) {
@@ -484,7 +486,10 @@ void receivables(Pool& pool, const std::string& company_id, const std::string& a
       due_day = day_number(due_text);
     }
     const long long days = as_of_day && due_day ? *as_of_day - *due_day : 0;
-    add_to(groups, *group, id, st.optional_text(4), days, lei, issued);
+    if (lei.is_negative())
+      add_to(groups, *group, id, st.optional_text(4), days, lei, issued());
+    else
+      add_to(groups, *group, id, std::nullopt, days, lei);
   }
   if (unrated) std::rethrow_exception(unrated->second);
   in_issue_order(groups.all(), rows);
