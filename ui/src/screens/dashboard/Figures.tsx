@@ -38,11 +38,9 @@ function Amount({ value }: { value: number | null }) {
     // From 0 before the first paint, never the final amount first.
     write(0);
     frame = requestAnimationFrame(step);
-    return () => {
-      cancelAnimationFrame(frame);
-      element.textContent = text;
-    };
-  }, [value, text]);
+    // A new amount (or none) is already written by the render that brought it.
+    return () => cancelAnimationFrame(frame);
+  }, [value]);
   return (
     <strong className="dash-number" ref={shown}>
       {text}
