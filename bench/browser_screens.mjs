@@ -261,11 +261,13 @@ try {
 
 const load = execFileSync("uptime").toString().trim().replace(/.*load average: /, "");
 console.log(`${invoices} invoices, ${runs} runs, ${exe}; load average ${load}`);
-const median = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 for (const [name, list] of Object.entries(times)) {
   const m = median(list);
+  // The dashboard's runs in the order they ran too: its spread on a loaded machine is wide.
+  const runsInOrder = name.startsWith("dashboard") ? ` (runs: ${list.map((ms) => ms.toFixed(0)).join(", ")})` : "";
   console.log(`${name}: median ${m.toFixed(0)} ms, ` +
-    `min ${list[0].toFixed(0)} ms, max ${list[list.length - 1].toFixed(0)} ms`);
+    `min ${Math.min(...list).toFixed(0)} ms, max ${Math.max(...list).toFixed(0)} ms${runsInOrder}`);
 }
 const slowest = Object.entries(dashboardCalls)
   .map(([cmd, list]) => [cmd, median(list.map(([ms]) => ms)), list[0][1]])

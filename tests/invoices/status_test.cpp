@@ -260,6 +260,25 @@ TEST_F(Status, ListFiltersAndPages) {
     EXPECT_EQ(items, c.items);
     EXPECT_EQ(total, c.total);
   }
+  // A page asked for without its count: the same rows and no total; a status filter is
+  // counted all the same (the count chooses how its rows are found).
+  const Case uncounted[] = {
+      {{{"page", {{"limit", 2}, {"offset", 1}, {"count", false}}}}, {numbers[2], numbers[1]}, -1},
+      {{{"page", {{"limit", -1}, {"offset", -5}, {"count", false}}}}, all, -1},
+      {{{"page", {{"limit", 1}, {"offset", 0}, {"count", false}}}, {"statuses", {"REJECTED"}}},
+       {numbers[2]},
+       1},
+  };
+  for (const auto& c : uncounted) {
+    SCOPED_TRACE(c.filter.dump());
+    Json filter = c.filter;
+    filter["companyId"] = kA;
+    const Json answer = ok("list_invoices", {{"filter", filter}});
+    V items;
+    for (const auto& i : answer["items"]) items.push_back(i["fullNumber"]);
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(answer["total"], c.total < 0 ? Json() : Json(c.total));
+  }
   const Json page = ok("list_invoices", {{"filter", {{"companyId", kA}}}});
   EXPECT_EQ(page["offset"], 0);
   EXPECT_EQ(page["limit"], 500);

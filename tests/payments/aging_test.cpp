@@ -237,6 +237,30 @@ TEST_F(Aging, PayablesLeaveOutRejectedInvoicesAndUseTheSuppliersTerm) {
   EXPECT_EQ(report.totals.total_outstanding, "420.00");
 }
 
+// Payables are valued in lei at each invoice's rate (a currency written "ron" is lei); one
+// in a foreign currency without a rate stops the report, named by its issuer and number.
+TEST_F(Aging, PayablesTakeEachInvoicesRate) {
+  const std::string eur = received("10.00", "RO123", "2026-03-31");
+  const std::string ron = received("7.50", "RO123", "2026-03-30");
+  db.exec("UPDATE received_invoices SET currency = 'EUR', exchange_rate = 4.9735 WHERE id = '" +
+          eur + "'");
+  db.exec("UPDATE received_invoices SET currency = 'ron' WHERE id = '" + ron + "'");
+  EXPECT_EQ(amounts(payables().totals),
+            (Amounts{"57.24", "49.74", "7.50", "0.00", "0.00", "0.00"}));
+  const std::string bare = received("3.00", "RO555", "2026-03-31", "NEW", kA, "Fără Curs SRL");
+  db.exec("UPDATE received_invoices SET currency = 'USD', number = 'R-7' WHERE id = '" + bare +
+          "'");
+  try {
+    payables();
+    FAIL() << "no error";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Validation);
+    EXPECT_NE(std::string(e.what()).find("Documentul Fără Curs SRL R-7 este în USD"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST_F(Aging, HugeTermsDoNotBreakTheRun) {
   supplier("RO777", 2'000'000'000);
   received("10.00", "RO777");

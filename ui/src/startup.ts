@@ -3,7 +3,6 @@
 // on, its code, its reads and the layout's, sent before drawing the layout holds up the
 // browser's calls.
 import type { QueryClient } from "@tanstack/react-query";
-import { warmNumberFormats } from "./lib/format";
 import { companiesQuery, sessionQuery } from "./lib/queryClient";
 import { preloadOverview, startsOnOverview } from "./router";
 import { prefetchDashboard } from "./screens/dashboard/queries";
@@ -23,7 +22,4 @@ export async function openSession(qc: QueryClient): Promise<void> {
   if (!chosen || !ids.includes(chosen)) return;
   prefetchDashboard(qc, chosen);
   prefetchLayout(qc, chosen);
-  // The browser reads its number formats' data on first use, tens of milliseconds: taken
-  // while the figures are computed, not when the first of them arrives.
-  setTimeout(warmNumberFormats);
 }

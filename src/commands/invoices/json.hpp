@@ -29,7 +29,7 @@ TOVANEL_JSON_RECORD(CreateLineInput, name, description, quantity, unit, unit_pri
                     vat_category, cpv_code, art331_code, revenue_kind)
 TOVANEL_JSON_RECORD(CreateInvoiceInput, company_id, contact_id, series, issue_date, due_date,
                     currency, exchange_rate, notes, payment_means_code, invoice_kind, lines)
-TOVANEL_JSON_RECORD(InvoicePageRequest, limit, offset)
+TOVANEL_JSON_RECORD(InvoicePageRequest, limit, offset, count)
 TOVANEL_JSON_RECORD(InvoiceFilter, company_id, statuses, date_from, date_to, query, page)
 TOVANEL_JSON_RECORD(InvoicePage, items, total, offset, limit)
 TOVANEL_JSON_RECORD(RecurringInvoice, id, company_id, template_name, client_id, frequency,

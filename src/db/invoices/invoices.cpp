@@ -608,7 +608,9 @@ InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter) {
     for (std::size_t i = 0; i < statuses.size(); ++i) st.bind(static_cast<int>(7 + i), statuses[i]);
   };
   auto conn = pool.acquire();
-  {
+  const bool counted = !filter.page || filter.page->count.value_or(true) || !statuses.empty();
+  page.total = std::nullopt;
+  if (counted) {
     auto st = conn->prepare("SELECT COUNT(*) FROM invoices" + where);
     bind_all(st);
     st.step();
@@ -617,15 +619,17 @@ InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter) {
   // A status few invoices have (the rejected ones, the drafts) is found through its own
   // index and its rows sorted: left to itself the query walks the whole history by date
   // looking for them. A common one is met early on that walk.
-  const bool few = !statuses.empty() && given(filter.company_id) && page.total <= kFewByStatus;
+  const bool few = !statuses.empty() && given(filter.company_id) && *page.total <= kFewByStatus;
   auto st = conn->prepare("SELECT " INVOICE_COLUMNS " FROM invoices" +
                           std::string(few ? " INDEXED BY idx_invoices_company_status" : "") +
                           where + " ORDER BY issue_date DESC, number DESC LIMIT ?5 OFFSET ?6");
   bind_all(st);
   st.bind(5, page.limit).bind(6, page.offset);
   // Rows are large; growing the vector step by step moves them all again at each doubling.
+  const std::int64_t most =
+      page.total.value_or(std::max<std::int64_t>(0, page.offset + page.limit));
   page.items.reserve(static_cast<std::size_t>(
-      std::clamp<std::int64_t>(std::min(page.total - page.offset, page.limit), 0, page.total)));
+      std::clamp<std::int64_t>(std::min(most - page.offset, page.limit), 0, most)));
   while (st.step()) page.items.push_back(invoices_read_invoice(st));
   if (given(filter.company_id)) {
     const auto settled = settled_advance_amounts(*conn, *filter.company_id);

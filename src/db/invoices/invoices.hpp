@@ -50,6 +50,9 @@ std::optional<std::string> load_corrected_invoice_date(Pool& pool, const Invoice
 struct InvoicePageRequest {
   std::int64_t limit = 0;
   std::int64_t offset = 0;
+  // False: the page without counting every invoice that matches (a screen that shows only
+  // the latest few has no use for the count, which walks the whole register).
+  std::optional<bool> count;
 };
 
 struct InvoiceFilter {
@@ -63,7 +66,7 @@ struct InvoiceFilter {
 
 struct InvoicePage {
   std::vector<Invoice> items;
-  std::int64_t total = 0;
+  std::optional<std::int64_t> total = 0;  // none when the request asked for no count
   std::int64_t offset = 0;
   std::int64_t limit = 0;
 };
@@ -72,7 +75,8 @@ inline constexpr std::int64_t kDefaultPageLimit = 500;
 
 // Newest first (issue date, then number, both descending). Absent or empty texts mean
 // no condition; the text search matches with LIKE as typed ("%" matches anything). No
-// page means limit 500 from offset 0. Two statements: the count and the page.
+// page means limit 500 from offset 0. Two statements: the count and the page; the count is
+// left out when the page asks for none, unless statuses are filtered (it chooses the plan).
 InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter);
 
 // ---- numbering ---------------------------------------------------------------------------

@@ -263,6 +263,17 @@ Decimal open_in_lei(const Statement& st, int column, const Decimal& left,
                                    rate, document));
 }
 
+// The same, the document's name built by `document()` only for a foreign amount, the one
+// whose missing rate is reported by it.
+template <class Name>
+Decimal open_in_lei_named(const Statement& st, int column, const Decimal& left,
+                          const Name& document) {
+  const auto currency = st.optional_text_view(column).value_or(std::string_view());
+  const bool lei = currency.size() == 3 && (currency[0] | 0x20) == 'r' &&
+                   (currency[1] | 0x20) == 'o' && (currency[2] | 0x20) == 'n';
+  return open_in_lei(st, column, left, lei ? std::string() : document());
+}
+
 // What an invoice leaves open: an amount above zero, a credit (negative), or nothing
 // when settled within 0.01 (an overpaid invoice is settled, not a credit).
 std::optional<Decimal> left_open(const Decimal& total, const Decimal& paid) {
@@ -442,13 +453,15 @@ void receivables(Pool& pool, const std::string& company_id, const std::string& a
     const Decimal paid = summed ? Decimal::from_scaled(st.int64(11), 2) : paid_of.of(id);
     const auto left = open_left(st, 1, "aging.receivable.total", paid);
     if (!left) continue;
-    const IssueView issued(text(8), st.int64(9), text(10), id);
+    // The place in the order of issue is read only where it decides something: the rows'
+    // order, a credit's turn, the first unrated invoice.
+    const auto issued = [&] { return IssueView(text(8), st.int64(9), text(10), id); };
     Decimal lei;
     try {
       lei = open_in_lei(st, 5, *left, text(7));
     } catch (const AppError&) {
-      if (!unrated || issued < IssueView(unrated->first)) {
-        unrated.emplace(issued.key(), std::current_exception());
+      if (!unrated || issued() < IssueView(unrated->first)) {
+        unrated.emplace(issued().key(), std::current_exception());
       }
       continue;
     }
@@ -463,9 +476,9 @@ void receivables(Pool& pool, const std::string& company_id, const std::string& a
         if (contact.step()) partner = {contact.text(0), contact.text(1)};
       }
       group = &groups.at(key, partner.cui, partner.name);
-      if (rows) group->first = issued.key();
-    } else if (rows && issued < IssueView(group->first)) {
-      group->first = issued.key();
+      if (rows) group->first = issued().key();
+    } else if (rows && issued() < IssueView(group->first)) {
+      group->first = issued().key();
     }
     // Invoices read one after the other mostly share their due day: the last one is kept.
     if (text(3) != due_text) {
@@ -473,7 +486,10 @@ void receivables(Pool& pool, const std::string& company_id, const std::string& a
       due_day = day_number(due_text);
     }
     const long long days = as_of_day && due_day ? *as_of_day - *due_day : 0;
-    add_to(groups, *group, id, st.optional_text(4), days, lei, issued);
+    if (lei.is_negative())
+      add_to(groups, *group, id, st.optional_text(4), days, lei, issued());
+    else
+      add_to(groups, *group, id, std::nullopt, days, lei);
   }
   if (unrated) std::rethrow_exception(unrated->second);
   in_issue_order(groups.all(), rows);
@@ -495,26 +511,49 @@ void payables(Pool& pool, const std::string& company_id, const std::string& as_o
   PaidAmounts paid;
   paid.read(*conn, kPayablePayments, company_id, as_of, "aging.payable.payment");
   paid.index();
-  // The term of each issuer text as stored, normalised once per issuer.
-  std::unordered_map<std::string, long long> issuer_terms;
+  // The term of each issuer text as stored, normalised once per issuer and found by the
+  // row's text: nothing is copied for an issuer already met.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  std::unordered_map<std::string, long long, Hash, std::equal_to<>> issuer_terms;
   const auto as_of_day = day_number(as_of);
+  std::string issue_text;
+  std::optional<long long> issue_day = day_number(issue_text);
   auto st = conn->prepare(kPayables);
   st.bind(1, company_id).bind(2, as_of);
+  const auto text = [&](int column) {
+    return st.optional_text_view(column).value_or(std::string_view());
+  };
   while (st.step()) {
-    const auto left = open_left(st, 3, "aging.payable.total",
-                                paid.of(st.optional_text_view(0).value_or(std::string_view())));
+    const auto id = text(0);
+    const auto left = open_left(st, 3, "aging.payable.total", paid.of(id));
     if (!left) continue;
-    const std::string key = st.text(1);
-    auto [term, added] = issuer_terms.try_emplace(key, 0);
-    if (added) {
+    const auto key = text(1);
+    auto term = issuer_terms.find(key);
+    if (term == issuer_terms.end()) {
       const auto found = terms.find(util::normalize_cui(key));
-      if (found != terms.end()) term->second = found->second;
+      term = issuer_terms.emplace(std::string(key), found == terms.end() ? 0 : found->second).first;
     }
-    const auto issue_day = day_number(st.text(4));
+    // Rows read one after the other mostly share their issue day: the last one is kept.
+    if (text(4) != issue_text) {
+      issue_text = text(4);
+      issue_day = day_number(issue_text);
+    }
     const long long days = as_of_day && issue_day ? *as_of_day - (*issue_day + term->second) : 0;
-    const std::string name = st.text(2);
-    add_to(groups, groups.at(key, key, name), st.text(0), std::nullopt, days,
-           open_in_lei(st, 5, *left, name + " " + st.text(7)));
+    const auto name = text(2);
+    const Decimal lei = open_in_lei_named(
+        st, 5, *left, [&] { return std::string(name) + " " + std::string(text(7)); });
+    // The group of the issuer text as stored, named as its first open invoice names it.
+    AgingGroup* group = groups.find(key);
+    if (group == nullptr) {
+      const std::string k(key);
+      group = &groups.at(k, k, std::string(name));
+    }
+    add_to(groups, *group, id, std::nullopt, days, lei);
   }
 }
 

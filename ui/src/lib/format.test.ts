@@ -29,6 +29,27 @@ describe("display formats", () => {
 
   it("rounds whole counters with grouping", () => expect(formatInteger("1234.6")).toBe("1.235"));
 
+  // Counters are grouped without the browser's number format: each reads as that format would.
+  it.each([
+    0,
+    -0.4,
+    7,
+    999,
+    1000,
+    -1000,
+    12345.5,
+    -12345.5,
+    999999,
+    1234567,
+    2 ** 53 - 1,
+    2 ** 53 + 2,
+    -(2 ** 60),
+    1e21,
+  ])("counter %s reads as the Romanian number format", (value) => {
+    const format = new Intl.NumberFormat("ro-RO", { maximumFractionDigits: 0, useGrouping: "always" } as never);
+    expect(formatInteger(value)).toBe(format.format(Math.round(value)));
+  });
+
   it("shows dates as the local day whatever the zone", () => {
     expect(formatDateShort("2026-03-01")).toBe("01.03.2026");
     expect(formatDateShort("2026-03-01T23:30:00Z")).toBe("01.03.2026");

@@ -40,15 +40,16 @@ export function formatAmount(value: unknown, decimals = 2): string {
   return f.format(toNumber(value));
 }
 
-/** Makes the formats of amounts and counters ready before the first one is shown. */
-export function warmNumberFormats(): void {
-  formatAmount(0);
-  formatInteger(0);
-}
-
-/** Whole numbers in counters: rounded, Romanian grouping. */
+/**
+ * Whole numbers in counters: rounded, Romanian grouping. Grouped here while the digits are
+ * exact, as the number format would: the browser loads that format's data on its first use,
+ * tens of milliseconds, which the first screen would wait for.
+ */
 export function formatInteger(value: unknown): string {
-  return formatAmount(Math.round(toNumber(value)), 0);
+  const n = Math.round(toNumber(value));
+  if (Math.abs(n) > Number.MAX_SAFE_INTEGER) return formatAmount(n, 0);
+  const grouped = String(Math.abs(n)).replace(/\B(?=(\d{3})+(?!\d))/g, ".");
+  return n < 0 || Object.is(n, -0) ? `-${grouped}` : grouped;
 }
 
 /** A business date YYYY-MM-DD as that local day; other texts as date-times. */

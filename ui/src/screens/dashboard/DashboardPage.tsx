@@ -24,7 +24,7 @@ import { CashBars, Buckets, Figure, lei } from "./Figures";
 import { CeilingBanners } from "./CeilingBanners";
 import { MonthButton } from "./MonthButton";
 import { Notices } from "./Notices";
-import { dashboardReads, eurRonOf, monthIn, namedPartners } from "./queries";
+import { dashboardReads, eurRonOf, monthIn, namedPartners, prefetchDashboard } from "./queries";
 import { RecentInvoices } from "./RecentInvoices";
 import { Trend } from "./Trend";
 import "./dashboard.css";
@@ -50,31 +50,21 @@ function Dashboard({ companyId }: { companyId: string }) {
   const { t, i18n } = useTranslation();
   const qc = useQueryClient();
   const navigate = useNavigate();
-  const [selected, setSelected] = useState(() => new Date());
-  // In the start-up's order: a month not read yet is asked for the same way.
   const companies = useQuery(companiesQuery);
   const company = companies.data?.find((c) => c.id === companyId) ?? companies.data?.[0];
-  const reads = dashboardReads(companyId, selected, vatPeriodOf(company));
-  const { month, year, six } = reads;
-  const rate = useQuery(reads.rate);
-  const invoices = useQuery(reads.invoices);
-  const receivable = useQuery(reads.receivable);
-  const intrastat = useQuery(reads.intrastat);
-  const pnl = useQuery(reads.pnl);
-  const pnlPrevious = useQuery(reads.pnlPrevious);
-  const series = useQuery(reads.series);
-  const trend = six.map((m) => monthIn(series.data, m));
-  const vatReturn = useQuery(reads.vatReturn);
-  const payable = useQuery(reads.payable);
-  const lastRejected = useQuery(reads.lastRejected);
-  const vatCeiling = useQuery(reads.vatCeiling);
-  const eurRon = eurRonOf(rate.data);
-  const regime = useQuery({ ...reads.regime(eurRon), enabled: !rate.isPending });
-  const balance = useQuery(reads.balance);
-  const cashSeries = useQuery(reads.cashSeries);
-  const notices = useQuery(reads.notices);
-  const named = namedPartners(invoices.data?.items);
-  const contacts = useQuery({ ...reads.contacts(named), enabled: named.length > 0 });
+  const period = vatPeriodOf(company);
+  // The reads of a month are sent slowest first, as at start-up, before its parts ask for
+  // them (each part asks for its own reads, so an answer redraws only the part showing it).
+  const [selected, setSelected] = useState(() => {
+    const today = new Date();
+    prefetchDashboard(qc, companyId, today);
+    return today;
+  });
+  const select = (d: Date) => {
+    prefetchDashboard(qc, companyId, d);
+    setSelected(d);
+  };
+  const reads = dashboardReads(companyId, selected, period);
 
   const refresh = async () => {
     await qc.refetchQueries({ type: "active" });
@@ -82,13 +72,56 @@ function Dashboard({ companyId }: { companyId: string }) {
   };
 
   const headLine = [longDate(selected, i18n.language), company?.legalName].filter(Boolean).join(" · ");
-  const rejected = lastRejected.data?.items[0];
-  const expenses = trend.map((p) => toNumber(p?.totalExpense));
-  const cashNow = balance.data ? toNumber(availableCash(balance.data.rows)) : null;
-  const months = i18n.language === "en" ? null : MONTH_NAMES;
 
   return (
     <div className="page dashboard" data-testid="dashboard">
+      <Banners reads={reads} />
+      <PageHead
+        title={t("dashboard.title")}
+        line={headLine}
+        actions={
+          <>
+            <MonthButton selected={selected} onSelect={select} />
+            <button className="btn" onClick={() => void refresh()}>
+              {t("dashboard.refresh")}
+            </button>
+            <button className="btn primary" onClick={() => void navigate({ to: "/invoices/new" })}>
+              {t("dashboard.newInvoice")}
+            </button>
+          </>
+        }
+      />
+      <div className="dash-figures">
+        <CashFigure reads={reads} />
+        <AgingFigure reads={reads} direction="receivables" />
+        <AgingFigure reads={reads} direction="payables" />
+        <VatFigure reads={reads} />
+        <ResultFigure reads={reads} />
+        <TurnoverFigure reads={reads} />
+      </div>
+      <TrendPart reads={reads} />
+      <div className="dash-lower">
+        <NoticesPart reads={reads} />
+        <InvoicesPart reads={reads} />
+      </div>
+    </div>
+  );
+}
+
+type Reads = ReturnType<typeof dashboardReads>;
+
+function Banners({ reads }: { reads: Reads }) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const rate = useQuery(reads.rate);
+  const invoices = useQuery(reads.invoices);
+  const intrastat = useQuery(reads.intrastat);
+  const lastRejected = useQuery(reads.lastRejected);
+  const vatCeiling = useQuery(reads.vatCeiling);
+  const regime = useQuery({ ...reads.regime(eurRonOf(rate.data)), enabled: !rate.isPending });
+  const rejected = lastRejected.data?.items[0];
+  return (
+    <>
       {invoices.error ? (
         <QueryErrorBanner
           error={invoices.error}
@@ -118,148 +151,176 @@ function Dashboard({ companyId }: { companyId: string }) {
         regime={regime.data}
         vat={vatCeiling.data}
         intrastat={intrastat.data}
-        year={year}
+        year={reads.year}
         eurRate={regime.data?.eurRate ?? null}
       />
-      <PageHead
-        title={t("dashboard.title")}
-        line={headLine}
-        actions={
-          <>
-            <MonthButton selected={selected} onSelect={setSelected} />
-            <button className="btn" onClick={() => void refresh()}>
-              {t("dashboard.refresh")}
-            </button>
-            <button className="btn primary" onClick={() => void navigate({ to: "/invoices/new" })}>
-              {t("dashboard.newInvoice")}
-            </button>
-          </>
-        }
+    </>
+  );
+}
+
+/** The six months' results, which the cash runway and the trend both read. */
+function useTrend(reads: Reads) {
+  const series = useQuery(reads.series);
+  return { series, trend: reads.six.map((m) => monthIn(series.data, m)) };
+}
+
+function CashFigure({ reads }: { reads: Reads }) {
+  const { t } = useTranslation();
+  const balance = useQuery(reads.balance);
+  const cashSeries = useQuery(reads.cashSeries);
+  const { trend } = useTrend(reads);
+  const expenses = trend.map((p) => toNumber(p?.totalExpense));
+  const cashNow = balance.data ? toNumber(availableCash(balance.data.rows)) : null;
+  const r = runway(cashNow, expenses);
+  return (
+    <Figure id="cash" label={t("dashboard.cash.label")} query={balance} value={cashNow}>
+      <CashBars
+        values={reads.six.map((m) => {
+          const b = monthIn(cashSeries.data, m);
+          return b ? toNumber(availableCash(b.rows)) : 0;
+        })}
       />
-      <div className="dash-figures">
-        <Figure id="cash" label={t("dashboard.cash.label")} query={balance} value={cashNow}>
-          <CashBars
-            values={six.map((m) => {
-              const b = monthIn(cashSeries.data, m);
-              return b ? toNumber(availableCash(b.rows)) : 0;
-            })}
-          />
+      <span className="muted">
+        {r === null
+          ? t("dashboard.cash.noRunway")
+          : t("dashboard.cash.runway", { months: r.toFixed(1).replace(".", ",") })}
+      </span>
+    </Figure>
+  );
+}
+
+function AgingFigure({ reads, direction }: { reads: Reads; direction: "receivables" | "payables" }) {
+  const { t } = useTranslation();
+  const aging = useQuery(direction === "receivables" ? reads.receivable : reads.payable);
+  const x = aging.data?.totals;
+  const note = () => {
+    if (!x) return null;
+    if (direction === "receivables") {
+      const late = toNumber(x.d3160) + toNumber(x.d6190) + toNumber(x.over90);
+      return late > 0 ? t("dashboard.receivables.late", { amount: lei(late) }) : t("dashboard.receivables.onTime");
+    }
+    const soon = toNumber(x.current) + toNumber(x.d130);
+    return soon > 0 ? t("dashboard.payables.soon", { amount: lei(soon) }) : t("dashboard.payables.none");
+  };
+  return (
+    <Figure
+      id={direction}
+      label={t(`dashboard.${direction}.label`)}
+      query={aging}
+      value={x ? toNumber(x.totalOutstanding) : null}
+    >
+      {x ? (
+        <>
+          <Buckets totals={x} />
+          <span className="muted">{note()}</span>
+        </>
+      ) : null}
+    </Figure>
+  );
+}
+
+function VatFigure({ reads }: { reads: Reads }) {
+  const { t } = useTranslation();
+  const vatReturn = useQuery(reads.vatReturn);
+  const p = vatReturn.data ? vatPosition(vatReturn.data.rows) : null;
+  return (
+    <Figure id="vat" label={t("dashboard.vat.label")} query={vatReturn} value={p ? Math.abs(p.net) : null}>
+      {p ? (
+        <>
+          <span data-vat-kind={p.kind}>{t(`dashboard.vat.${p.kind}`)}</span>
           <span className="muted">
-            {(() => {
-              const r = runway(cashNow, expenses);
-              return r === null
-                ? t("dashboard.cash.noRunway")
-                : t("dashboard.cash.runway", { months: r.toFixed(1).replace(".", ",") });
-            })()}
+            {t("dashboard.vat.detail", {
+              col: lei(p.collected),
+              ded: lei(p.deductible),
+            })}
           </span>
-        </Figure>
-        <Figure
-          id="receivables"
-          label={t("dashboard.receivables.label")}
-          query={receivable}
-          value={receivable.data ? toNumber(receivable.data.totals.totalOutstanding) : null}
-        >
-          {receivable.data ? (
-            <>
-              <Buckets totals={receivable.data.totals} />
-              <span className="muted">
-                {(() => {
-                  const x = receivable.data.totals;
-                  const late = toNumber(x.d3160) + toNumber(x.d6190) + toNumber(x.over90);
-                  return late > 0
-                    ? t("dashboard.receivables.late", { amount: lei(late) })
-                    : t("dashboard.receivables.onTime");
-                })()}
-              </span>
-            </>
-          ) : null}
-        </Figure>
-        <Figure
-          id="payables"
-          label={t("dashboard.payables.label")}
-          query={payable}
-          value={payable.data ? toNumber(payable.data.totals.totalOutstanding) : null}
-        >
-          {payable.data ? (
-            <>
-              <Buckets totals={payable.data.totals} />
-              <span className="muted">
-                {(() => {
-                  const x = payable.data.totals;
-                  const soon = toNumber(x.current) + toNumber(x.d130);
-                  return soon > 0 ? t("dashboard.payables.soon", { amount: lei(soon) }) : t("dashboard.payables.none");
-                })()}
-              </span>
-            </>
-          ) : null}
-        </Figure>
-        {(() => {
-          const p = vatReturn.data ? vatPosition(vatReturn.data.rows) : null;
-          return (
-            <Figure id="vat" label={t("dashboard.vat.label")} query={vatReturn} value={p ? Math.abs(p.net) : null}>
-              {p ? (
-                <>
-                  <span data-vat-kind={p.kind}>{t(`dashboard.vat.${p.kind}`)}</span>
-                  <span className="muted">
-                    {t("dashboard.vat.detail", {
-                      col: lei(p.collected),
-                      ded: lei(p.deductible),
-                    })}
-                  </span>
-                </>
-              ) : null}
-            </Figure>
-          );
-        })()}
-        <Figure
-          id="result"
-          label={t("dashboard.result.label")}
-          query={pnl}
-          value={pnl.data ? Math.abs(toNumber(pnl.data.netResult)) : null}
-        >
-          {pnl.data ? (
-            <>
-              <span>
-                {toNumber(pnl.data.netResult) < 0 ? t("dashboard.result.loss") : t("dashboard.result.profit")}
-                {toNumber(pnl.data.totalRevenue) > 0
-                  ? ` · ${Math.round((toNumber(pnl.data.netResult) / toNumber(pnl.data.totalRevenue)) * 100)}% ${t("dashboard.result.margin")}`
-                  : ""}
-              </span>
-              <span className="muted">
-                {t("dashboard.result.gross", { amount: lei(toNumber(pnl.data.grossResult)) })}
-              </span>
-            </>
-          ) : null}
-        </Figure>
-        <Figure
-          id="turnover"
-          label={t("dashboard.turnover.label")}
-          query={pnl}
-          value={pnl.data ? toNumber(pnl.data.cifraAfaceri) : null}
-        >
-          {pnl.data ? (
-            <span className="muted">
-              {(() => {
-                const c = turnoverChange(toNumber(pnl.data.cifraAfaceri), toNumber(pnlPrevious.data?.cifraAfaceri));
-                if (c === null) return t("dashboard.turnover.noPrevious");
-                const prev = Number(previousMonth(month).slice(5, 7)) - 1;
-                const name = months
-                  ? months[prev].toLowerCase()
-                  : new Intl.DateTimeFormat("en-GB", { month: "long" }).format(new Date(2000, prev, 1));
-                return `${c >= 0 ? "↑" : "↓"} ${Math.abs(c)}% ${t("dashboard.turnover.versus", { month: name })}`;
-              })()}
-            </span>
-          ) : null}
-        </Figure>
-      </div>
-      <Trend months={six} selected={month} series={trend} missing={isMissingCommand(series.error)} current={pnl.data} />
-      <div className="dash-lower">
-        <Notices items={notices.data ?? []} />
-        <RecentInvoices
-          items={invoices.data?.items ?? []}
-          names={new Map((contacts.data ?? []).map((c) => [c.id, c.legalName]))}
-        />
-      </div>
-    </div>
+        </>
+      ) : null}
+    </Figure>
+  );
+}
+
+function ResultFigure({ reads }: { reads: Reads }) {
+  const { t } = useTranslation();
+  const pnl = useQuery(reads.pnl);
+  return (
+    <Figure
+      id="result"
+      label={t("dashboard.result.label")}
+      query={pnl}
+      value={pnl.data ? Math.abs(toNumber(pnl.data.netResult)) : null}
+    >
+      {pnl.data ? (
+        <>
+          <span>
+            {toNumber(pnl.data.netResult) < 0 ? t("dashboard.result.loss") : t("dashboard.result.profit")}
+            {toNumber(pnl.data.totalRevenue) > 0
+              ? ` · ${Math.round((toNumber(pnl.data.netResult) / toNumber(pnl.data.totalRevenue)) * 100)}% ${t("dashboard.result.margin")}`
+              : ""}
+          </span>
+          <span className="muted">{t("dashboard.result.gross", { amount: lei(toNumber(pnl.data.grossResult)) })}</span>
+        </>
+      ) : null}
+    </Figure>
+  );
+}
+
+function TurnoverFigure({ reads }: { reads: Reads }) {
+  const { t, i18n } = useTranslation();
+  const pnl = useQuery(reads.pnl);
+  const pnlPrevious = useQuery(reads.pnlPrevious);
+  const months = i18n.language === "en" ? null : MONTH_NAMES;
+  return (
+    <Figure
+      id="turnover"
+      label={t("dashboard.turnover.label")}
+      query={pnl}
+      value={pnl.data ? toNumber(pnl.data.cifraAfaceri) : null}
+    >
+      {pnl.data ? (
+        <span className="muted">
+          {(() => {
+            const c = turnoverChange(toNumber(pnl.data.cifraAfaceri), toNumber(pnlPrevious.data?.cifraAfaceri));
+            if (c === null) return t("dashboard.turnover.noPrevious");
+            const prev = Number(previousMonth(reads.month).slice(5, 7)) - 1;
+            const name = months
+              ? months[prev].toLowerCase()
+              : new Intl.DateTimeFormat("en-GB", { month: "long" }).format(new Date(2000, prev, 1));
+            return `${c >= 0 ? "↑" : "↓"} ${Math.abs(c)}% ${t("dashboard.turnover.versus", { month: name })}`;
+          })()}
+        </span>
+      ) : null}
+    </Figure>
+  );
+}
+
+function TrendPart({ reads }: { reads: Reads }) {
+  const pnl = useQuery(reads.pnl);
+  const { series, trend } = useTrend(reads);
+  return (
+    <Trend
+      months={reads.six}
+      selected={reads.month}
+      series={trend}
+      missing={isMissingCommand(series.error)}
+      current={pnl.data}
+    />
+  );
+}
+
+function NoticesPart({ reads }: { reads: Reads }) {
+  const notices = useQuery(reads.notices);
+  return <Notices items={notices.data ?? []} />;
+}
+
+function InvoicesPart({ reads }: { reads: Reads }) {
+  const invoices = useQuery(reads.invoices);
+  const named = namedPartners(invoices.data?.items);
+  const contacts = useQuery({ ...reads.contacts(named), enabled: named.length > 0 });
+  return (
+    <RecentInvoices
+      items={invoices.data?.items ?? []}
+      names={new Map((contacts.data ?? []).map((c) => [c.id, c.legalName]))}
+    />
   );
 }

@@ -1,6 +1,6 @@
 // The key figures of the dashboard: an amount that counts up as it arrives, the six months of
 // cash as small bars, and the ageing buckets of what is owed.
-import { type ReactNode, useEffect, useState } from "react";
+import { type ReactNode, useLayoutEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { formatDec, fromNumber } from "../../lib/decimal";
 import { formatInteger, toNumber } from "../../lib/format";
@@ -13,30 +13,39 @@ export interface Aging {
   totals: { current: string; d130: string; d3160: string; d6190: string; over90: string; totalOutstanding: string };
 }
 
-/** A whole number that counts up from 0 over half a second, unless motion is reduced. */
-function useCountUp(target: number | null): number | null {
-  const [shown, setShown] = useState<number | null>(null);
-  useEffect(() => {
-    if (target === null) {
-      setShown(null);
-      return;
-    }
-    const reduce = window.matchMedia?.("(prefers-reduced-motion: reduce)").matches;
-    if (reduce) {
-      setShown(target);
-      return;
-    }
+/**
+ * The amount of a figure: counts up from 0 over half a second unless motion is reduced. The
+ * frames write the element's text themselves: drawing the figure again for each of them would
+ * hold up the figures still arriving.
+ */
+function Amount({ value }: { value: number | null }) {
+  const shown = useRef<HTMLElement>(null);
+  const text = value === null ? "—" : `${lei(value)} RON`;
+  useLayoutEffect(() => {
+    const element = shown.current;
+    if (value === null || !element) return;
+    if (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches) return;
     const start = performance.now();
     let frame = 0;
+    const write = (p: number) => {
+      element.textContent = `${lei(value * (1 - (1 - p) ** 3))} RON`;
+    };
     const step = (now: number) => {
       const p = Math.min(1, (now - start) / 500);
-      setShown(target * (1 - (1 - p) ** 3));
+      write(p);
       if (p < 1) frame = requestAnimationFrame(step);
     };
+    // From 0 before the first paint, never the final amount first.
+    write(0);
     frame = requestAnimationFrame(step);
+    // A new amount (or none) is already written by the render that brought it.
     return () => cancelAnimationFrame(frame);
-  }, [target]);
-  return shown;
+  }, [value]);
+  return (
+    <strong className="dash-number" ref={shown}>
+      {text}
+    </strong>
+  );
 }
 
 export function Figure({
@@ -53,7 +62,6 @@ export function Figure({
   children?: ReactNode;
 }) {
   const { t } = useTranslation();
-  const shown = useCountUp(value);
   const missing = isMissingCommand(query.error);
   return (
     <section className="card dash-figure" data-figure={id} data-later={missing || undefined}>
@@ -62,7 +70,7 @@ export function Figure({
         <p className="muted">{t("dashboard.later")}</p>
       ) : (
         <>
-          <strong className="dash-number">{shown === null ? "—" : `${lei(shown)} RON`}</strong>
+          <Amount value={value} />
           {children}
         </>
       )}

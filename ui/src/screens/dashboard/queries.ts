@@ -113,7 +113,7 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
     invoices: queryOptions({
       queryKey: ["invoices", companyId, "dashboard"],
       queryFn: () =>
-        api.invoices.list({ companyId, page: { offset: 0, limit: RECENT_INVOICES } }) as Promise<{
+        api.invoices.list({ companyId, page: { offset: 0, limit: RECENT_INVOICES, count: false } }) as Promise<{
           items: InvoiceItem[];
         }>,
     }),
@@ -163,13 +163,14 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
 }
 
 /**
- * Sends the overview's reads of this month: first the two quick ones whose answers two others
- * need (the ceilings need the EUR rate, the partners the latest invoices), which go as soon as
- * they are in, then the rest slowest first.
+ * Sends the overview's reads of the month of `selected` (this month by default): first the two
+ * quick ones whose answers two others need (the ceilings need the EUR rate, the partners the
+ * latest invoices), which go as soon as they are in, then the rest slowest first. Reads
+ * already answered or on their way are not sent again.
  */
-export function prefetchDashboard(qc: QueryClient, companyId: string): void {
+export function prefetchDashboard(qc: QueryClient, companyId: string, selected = new Date()): void {
   const company = qc.getQueryData<Company[]>(keys.companies)?.find((c) => c.id === companyId);
-  const r = dashboardReads(companyId, new Date(), vatPeriodOf(company));
+  const r = dashboardReads(companyId, selected, vatPeriodOf(company));
   const send = (o: { queryKey: readonly unknown[] }) => void qc.prefetchQuery(o);
   void qc.fetchQuery(r.rate).then(
     (rate) => qc.prefetchQuery(r.regime(eurRonOf(rate))),
