@@ -132,6 +132,13 @@ constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS(
     "COALESCE(c.id, ''), COALESCE(c.cui, ''), COALESCE(c.city, ''), COALESCE(c.country, 'RO'), "
     "COALESCE(c.legal_name, '')") "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id "
     TOVANEL_SAFT_SALES_WHERE "ORDER BY i.issue_date, i.id";
+// The same with the partner's id alone, for a caller holding the partners.
+constexpr const char* kSaftRowsSalesPartnerIds =
+    TOVANEL_SAFT_SALES_INVOICE_COLUMNS("i.contact_id, '', '', 'RO', ''") "FROM invoices i "
+    TOVANEL_SAFT_SALES_WHERE "ORDER BY i.issue_date, i.id";
+constexpr const char* kPartnerBook =
+    "SELECT id, COALESCE(cui, ''), COALESCE(city, ''), COALESCE(country, 'RO'), "
+    "COALESCE(legal_name, '') FROM contacts";
 constexpr const char* kSaftRowsSalesLines =
     "SELECT l.position, l.name, l.description, l.quantity, l.unit_price, l.vat_rate, "
     "COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, l.total_amount, "
@@ -178,6 +185,8 @@ constexpr const char* kSaftRowsPurchases =
   "ORDER BY 3, 11, 1"
 constexpr const char* kSaftRowsPayments = TOVANEL_SAFT_PAYMENTS(
     "COALESCE(c.id, ''), COALESCE(c.cui, '')", "LEFT JOIN contacts c ON i.contact_id = c.id ");
+// The same with the customer's contact id alone, for a caller holding the partners.
+constexpr const char* kSaftRowsPaymentsPartnerIds = TOVANEL_SAFT_PAYMENTS("i.contact_id, ''", "");
 // The same without the customers' contacts, which a count of the payments does not state.
 constexpr const char* kSaftPaymentAmounts = TOVANEL_SAFT_PAYMENTS("'', ''", "");
 #undef TOVANEL_SAFT_PAYMENTS
@@ -573,14 +582,40 @@ void read_saft_sales_invoice(const Statement& st, SaftSalesRow& r) {
 
 }  // namespace
 
+SaftPartnerBook saft_partner_book(Connection& conn) {
+  SaftPartnerBook out;
+  auto st = conn.prepare(kPartnerBook);
+  while (st.step()) {
+    SaftPartner p{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)};
+    std::string key = p.id;
+    out.emplace(std::move(key), std::move(p));
+  }
+  return out;
+}
+
 void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std::string_view first,
                              std::string_view last,
-                             const std::function<void(const SaftSalesRow&)>& row) {
-  auto st = period_query(conn, kSaftRowsSales, company_id, first, last);
+                             const std::function<void(const SaftSalesRow&)>& row,
+                             const SaftPartnerBook* partners) {
+  auto st = period_query(conn, partners ? kSaftRowsSalesPartnerIds : kSaftRowsSales, company_id,
+                         first, last);
   auto lines = conn.cached(kSaftRowsSalesLines);
   SaftSalesRow r;
   while (st.step()) {
     read_saft_sales_invoice(st, r);
+    if (partners) {
+      // As the join reads an invoice whose partner is missing: empty, the country "RO".
+      const auto found = partners->find(r.contact_id);
+      if (found == partners->end()) {
+        r.contact_id.clear();
+      } else {
+        const SaftPartner& p = found->second;
+        r.contact_cui.assign(p.cui);
+        r.client_city.assign(p.city);
+        r.client_country.assign(p.country);
+        r.client_name.assign(p.legal_name);
+      }
+    }
     lines.reset();
     lines.bind_static(1, r.id);
     r.has_line = lines.step();
@@ -652,9 +687,13 @@ void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
 
 void for_each_saft_payment(Connection& conn, std::string_view company_id, std::string_view first,
                            std::string_view last,
-                           const std::function<void(const SaftPaymentRow&)>& row, bool customers) {
-  auto st = period_query(conn, customers ? kSaftRowsPayments : kSaftPaymentAmounts, company_id,
-                         first, last);
+                           const std::function<void(const SaftPaymentRow&)>& row, bool customers,
+                           const SaftPartnerBook* partners) {
+  if (!customers) partners = nullptr;
+  const char* sql = !customers ? kSaftPaymentAmounts
+                    : partners ? kSaftRowsPaymentsPartnerIds
+                               : kSaftRowsPayments;
+  auto st = period_query(conn, sql, company_id, first, last);
   SaftPaymentRow r;
   while (st.step()) {
     read_saft_text(st, 0, r.id);
@@ -668,6 +707,13 @@ void for_each_saft_payment(Connection& conn, std::string_view company_id, std::s
     read_saft_text(st, 8, r.contact_id);
     read_saft_text(st, 9, r.contact_cui);
     r.supplier = st.int64(10) != 0;
+    if (partners && !r.supplier) {
+      const auto found = partners->find(r.contact_id);
+      if (found == partners->end())
+        r.contact_id.clear();
+      else
+        r.contact_cui.assign(found->second.cui);
+    }
     row(r);
   }
 }

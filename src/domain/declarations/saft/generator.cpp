@@ -273,6 +273,8 @@ class SaftTaskRun {
 
   // The tasks before `first` state no entries: they are not held to the window.
   void set_first_piece(std::size_t first) { taken_in_ = first; }
+  // Read before any worker starts, and kept until they are stopped.
+  void set_partners(const db::declarations::SaftPartnerBook* partners) { partners_ = partners; }
 
   // A worker of its own on `conn`; none when no thread can be had, the others then doing
   // its share.
@@ -351,7 +353,7 @@ class SaftTaskRun {
             task.spill->write(bytes);
           },
           task.depth);
-      task.run(task, w, {conn, company_.id, task.first, task.last});
+      task.run(task, w, {conn, company_.id, task.first, task.last, partners_});
       w.flush();
     } catch (...) {
       task.error = std::current_exception();
@@ -384,6 +386,7 @@ class SaftTaskRun {
   const std::size_t window_;
   const db::Company& company_;
   const SaftDocument& doc_;
+  const db::declarations::SaftPartnerBook* partners_ = nullptr;
   std::mutex mutex_;
   std::condition_variable moved_;  // a task done, taken in, or the run stopped
   std::size_t next_ = 0, taken_in_ = 0;
@@ -427,6 +430,7 @@ struct SaftTasks {
   // Where the pieces of each journal begin, then those of the three source sections, then
   // the end.
   std::vector<std::size_t> begins;
+  db::declarations::SaftPartnerBook partners;
   std::unique_ptr<SaftTaskRun> run;  // last: its workers stop before the tasks go
 };
 
@@ -447,6 +451,7 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
                                        const SaftPeriod& period) {
   auto out = std::make_unique<SaftTasks>();
   out->journals = db::declarations::saft_journals(conn, company.id, period.first, period.last);
+  out->partners = db::declarations::saft_partner_book(conn);
   auto& tasks = out->tasks;
   const auto whole = [&](SaftTaskBody body) {
     SaftTask& t = tasks.emplace_back();
@@ -497,6 +502,7 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
   const std::size_t window = 2 * (readers.size() + 1) + 1;
   out->run = std::make_unique<SaftTaskRun>(tasks, window, company, doc);
   out->run->set_first_piece(out->heads + 3);
+  out->run->set_partners(&out->partners);
   for (auto& r : readers) out->run->start(r->conn);
   return out;
 }
@@ -1033,7 +1039,8 @@ void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& co
           line("4111", "C");
         }
         w.end("Payment");
-      });
+      },
+      true, s.partners);
 }
 
 }  // namespace
