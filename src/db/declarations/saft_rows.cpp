@@ -133,9 +133,9 @@ constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS(
     "COALESCE(c.legal_name, '')") "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id "
     TOVANEL_SAFT_SALES_WHERE "ORDER BY i.issue_date, i.id";
 // The same with the partner's id alone, for a caller holding the partners.
-constexpr const char* kSaftRowsSalesPartnerIds =
-    TOVANEL_SAFT_SALES_INVOICE_COLUMNS("i.contact_id, '', '', 'RO', ''") "FROM invoices i "
-    TOVANEL_SAFT_SALES_WHERE "ORDER BY i.issue_date, i.id";
+constexpr const char* kSaftRowsSalesPartnerIds = TOVANEL_SAFT_SALES_INVOICE_COLUMNS(
+    "i.contact_id, '', '', 'RO', ''") "FROM invoices i " TOVANEL_SAFT_SALES_WHERE
+                                      "ORDER BY i.issue_date, i.id";
 constexpr const char* kPartnerBook =
     "SELECT id, COALESCE(cui, ''), COALESCE(city, ''), COALESCE(country, 'RO'), "
     "COALESCE(legal_name, '') FROM contacts";

@@ -1004,7 +1004,8 @@ std::string_view treasury_account(std::string_view method, bool foreign) {
 template <typename Count>
 void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& count) {
   db::declarations::for_each_saft_payment(
-      s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+      s.conn, s.company_id, s.first, s.last,
+      [&](const auto& r) {
         const Decimal lei = count(r);
         const bool foreign = !db::gl::is_lei(r.inv_currency);
         std::optional<ForeignAmount> fx;
