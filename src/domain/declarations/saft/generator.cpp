@@ -498,8 +498,9 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
       [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_purchase_entries(w, s); });
   pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_payment_entries(w, s); });
   out->begins.push_back(tasks.size());
-  // Two pieces a worker in memory, and the one the document takes in.
-  const std::size_t window = 2 * (readers.size() + 1) + 1;
+  // Four pieces a worker in memory, and the one the document takes in: with fewer, a worker
+  // often waited for the document to take one in while it waited for a core.
+  const std::size_t window = 4 * (readers.size() + 1) + 1;
   out->run = std::make_unique<SaftTaskRun>(tasks, window, company, doc);
   out->run->set_first_piece(out->heads + 3);
   out->run->set_partners(&out->partners);
