@@ -158,9 +158,6 @@ struct SaftDocument {
   std::function<void(std::uint64_t)> foreseen = {};
 };
 
-// How many bytes of the file are handed to the disk at a time.
-constexpr std::uint64_t kSaftHandedBytes = std::uint64_t{16} << 20;
-
 // The fewest bytes a line of a ledger note takes in the file: its tags alone take more
 // than twice this.
 constexpr std::uint64_t kLeastLedgerLineBytes = 256;
@@ -764,102 +761,6 @@ std::string saft_audit_text(db::Pool& pool, const db::Company& company, const Sa
   build(doc, pool, company, period);
   return out;
 }
-
-namespace {
-
-// Whole blocks of the file go to the disk past the page cache where the file system allows
-// it, from an aligned buffer: copying half a gigabyte into the cache cost the document's
-// thread more than the disk takes to write it, and those pages were written out before the
-// file took its name anyway. The rest (the last bytes, or all after a section's file) is
-// written through the cache.
-constexpr std::size_t kSaftDirectBlock = std::size_t{4} << 20;
-constexpr std::size_t kSaftDirectAlign = 4096;
-
-class SaftFileOut {
- public:
-  SaftFileOut(int fd, bool direct, std::function<void(int)> failed)
-      : fd_(fd), failed_(std::move(failed)) {
-    if (!direct) return;
-    block_.reset(static_cast<char*>(std::aligned_alloc(kSaftDirectAlign, kSaftDirectBlock)));
-    direct_ = block_ != nullptr;
-  }
-
-  void put(std::string_view bytes) {
-    while (direct_ && !bytes.empty()) {
-      const std::size_t n = std::min(bytes.size(), kSaftDirectBlock - used_);
-      std::memcpy(block_.get() + used_, bytes.data(), n);
-      used_ += n;
-      bytes.remove_prefix(n);
-      if (used_ == kSaftDirectBlock) write_block();
-    }
-    write_through(bytes);
-  }
-
-  // Everything after this goes through the cache.
-  void end_direct() {
-    if (!direct_) return;
-    direct_ = false;
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) failed_(errno);
-    const std::size_t used = std::exchange(used_, 0);
-    write_through({block_.get(), used});
-  }
-
-  std::uint64_t at() const { return at_; }
-  void moved(std::uint64_t n) { at_ += n; }
-  bool direct() const { return direct_; }
-
- private:
-  void write_block() {
-    std::size_t done = 0;
-    while (done < used_) {
-      const ssize_t n = ::write(fd_, block_.get() + done, used_ - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EINVAL && done == 0) {
-        // The file system took the flag but not the write: the cache it is.
-        end_direct();
-        return;
-      }
-      if (n < 0) failed_(errno);
-      done += static_cast<std::size_t>(n);
-      at_ += static_cast<std::uint64_t>(n);
-      if (done < used_) {
-        // A short write leaves the rest unaligned.
-        std::memmove(block_.get(), block_.get() + done, used_ - done);
-        used_ -= done;
-        end_direct();
-        return;
-      }
-    }
-    used_ = 0;
-  }
-
-  // The bytes handed to the disk as they come: the export makes the file durable before it
-  // takes its name, and that sync then finds little left to write.
-  void write_through(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) failed_(errno);
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      at_ += static_cast<std::uint64_t>(n);
-    }
-    if (at_ - handed_ >= kSaftHandedBytes) {
-      ::sync_file_range(fd_, static_cast<off64_t>(handed_), static_cast<off64_t>(at_ - handed_),
-                        SYNC_FILE_RANGE_WRITE);
-      handed_ = at_;
-    }
-  }
-
-  int fd_;
-  std::function<void(int)> failed_;
-  std::unique_ptr<char, decltype(&std::free)> block_{nullptr, &std::free};
-  std::size_t used_ = 0;
-  bool direct_ = false;
-  std::uint64_t at_ = 0, handed_ = 0;
-};
-
-}  // namespace
 
 void write_saft_audit_file(db::Pool& pool, const db::Company& company, const SaftPeriod& period,
                            const std::filesystem::path& path, const SaftGrowth& grown) {
