@@ -67,15 +67,20 @@ constexpr const char* kGlGeneratorCompany =
 constexpr const char* kCashVatPartners =
     "SELECT REPLACE(UPPER(TRIM(cui)),'RO','') AS ncui FROM contacts WHERE company_id = ?1 "
     "AND cash_vat = 1 AND cui IS NOT NULL ORDER BY id";
-// The run's invoices in invoice order, each one's lines read apart as the cursor passes it:
-// sorted with the invoices, the lines made the sort several times larger.
-constexpr const char* kIssuedInvoices =
+// The run's invoices with their lines, one row per line (one with no line for an invoice
+// without lines), in invoice order: a statement stepped through per invoice cost more than
+// the lines it read.
+constexpr const char* kInvoicesWithLines =
     "SELECT i.id, i.full_number, i.issue_date, i.contact_id, i.storno_of_invoice_id, i.status, "
     "c.cui AS contact_cui, COALESCE(i.currency,'RON') AS currency, i.exchange_rate, "
-    "COALESCE(i.invoice_kind,'standard') AS invoice_kind FROM invoices i "
-    "LEFT JOIN contacts c ON c.id = i.contact_id WHERE i.company_id = ?1 "
+    "COALESCE(i.invoice_kind,'standard') AS invoice_kind, l.id IS NOT NULL AS has_line, "
+    "l.vat_category, l.vat_rate, COALESCE(l.revenue_kind,'goods') AS revenue_kind, "
+    "l.subtotal_amount, l.vat_amount FROM invoices i "
+    "LEFT JOIN contacts c ON c.id = i.contact_id "
+    "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id WHERE i.company_id = ?1 "
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 "
-    "AND i.aviz_id IS NULL ORDER BY i.issue_date, i.id";
+    "AND i.aviz_id IS NULL ORDER BY i.issue_date, i.id, l.position, l.id";
+constexpr int kInvoicesWithLinesFirstLine = 11;
 constexpr const char* kGlGeneratorInvoiceLines =
     "SELECT vat_category, vat_rate, COALESCE(revenue_kind,'goods') AS revenue_kind, "
     "subtotal_amount, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
@@ -592,20 +597,23 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
 }
 
 void post_issued_invoices(Run& run) {
-  // The notes written meanwhile go to the ledger's tables only.
-  auto st = run.read().prepare(kIssuedInvoices);
+  // Lines are read as the cursor passes their invoice; the notes written meanwhile go to
+  // the ledger's tables only.
+  auto st = run.read().prepare(kInvoicesWithLines);
   st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
-  auto lines = run.read().cached(kGlGeneratorInvoiceLines);
-  while (st.step()) {
+  bool more = st.step();
+  while (more) {
     const IssuedInvoice inv{st.text(0),      st.text(1),        st.text(2), st.text(3),
                             st.text(5),      st.text(7),        st.text(9), opt_text(st, 6),
                             opt_text(st, 4), usable_rate(st, 8)};
     const std::string label = "factura " + (inv.full_number.empty() ? inv.id : inv.full_number);
     const std::string date = doc_date(inv.issue_date, label);
     GlGeneratorGroups groups;
-    lines.reset();
-    lines.bind_static(1, inv.id);
-    while (lines.step()) add_issued_line(groups, lines, 0, label);
+    do {
+      if (st.int64(kInvoicesWithLinesFirstLine - 1) != 0)
+        add_issued_line(groups, st, kInvoicesWithLinesFirstLine, label);
+      more = st.step();
+    } while (more && st.optional_text_view(0) == inv.id);
     issued_groups_to_lei(groups, inv.currency, inv.rate);
     // Without lines the stale sweep removes an earlier note.
     if (!groups.empty()) post_issued_invoice(run, inv, date, groups);
