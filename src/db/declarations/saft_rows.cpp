@@ -586,6 +586,8 @@ SaftPartnerBook saft_partner_book(Connection& conn) {
   SaftPartnerBook out;
   auto st = conn.prepare(kPartnerBook);
   while (st.step()) {
+    // A missing id joins no row.
+    if (st.is_null(0)) continue;
     SaftPartner p{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)};
     std::string key = p.id;
     out.emplace(std::move(key), std::move(p));
@@ -605,7 +607,7 @@ void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std:
     read_saft_sales_invoice(st, r);
     if (partners) {
       // As the join reads an invoice whose partner is missing: empty, the country "RO".
-      const auto found = partners->find(r.contact_id);
+      const auto found = st.is_null(3) ? partners->end() : partners->find(r.contact_id);
       if (found == partners->end()) {
         r.contact_id.clear();
       } else {
@@ -708,7 +710,7 @@ void for_each_saft_payment(Connection& conn, std::string_view company_id, std::s
     read_saft_text(st, 9, r.contact_cui);
     r.supplier = st.int64(10) != 0;
     if (partners && !r.supplier) {
-      const auto found = partners->find(r.contact_id);
+      const auto found = st.is_null(8) ? partners->end() : partners->find(r.contact_id);
       if (found == partners->end())
         r.contact_id.clear();
       else
