@@ -135,7 +135,9 @@ SaftFileOut::SaftFileOut(int fd, bool direct, std::function<void(int)> failed)
     : fd_(fd), failed_(std::move(failed)), block_(nullptr, &std::free) {
   if (!direct) return;
   block_.reset(static_cast<char*>(std::aligned_alloc(kSaftDirectAlign, kSaftDirectBlock)));
-  direct_ = block_ != nullptr;
+  direct_ = true;
+  // Without the block every byte goes through the cache, which the flag would refuse.
+  if (!block_) end_direct();
 }
 
 void SaftFileOut::put(std::string_view bytes) {
