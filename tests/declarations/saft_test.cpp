@@ -4,17 +4,20 @@
 
 #include "domain/declarations/saft/saft.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -28,6 +31,7 @@
 #include "db/period_locks.hpp"
 #include "declarations/support/declaration_schema.hpp"
 #include "domain/declarations/duk.hpp"
+#include "domain/declarations/saft/parts.hpp"
 #include "domain/declarations/saft/sections.hpp"
 #include "domain/declarations/saft/writer.hpp"
 #include "error/app_error.hpp"
@@ -171,6 +175,50 @@ TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
     const std::string body = big[0] == '&' ? util::xml_escape(big) : big;
     EXPECT_EQ(bytes, "\n<A>a</A>\n<Big>" + body + "</Big>\n<Z>z</Z>\n");
     EXPECT_EQ(flushes, 2u);
+  }
+}
+
+// The file's bytes land in order whatever the pieces' sizes: across the direct blocks, at a
+// block's exact end, after bytes written past the writer (a section's own file), and in the
+// tail; and the same through the cache alone.
+TEST(SaftFileOut, TheFileHoldsEveryByteInOrder) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct" : "through the cache");
+    TempDir dir;
+    const fs::path path = dir.path() / "d406.xml";
+    int fd = ::open(path.c_str(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (direct ? O_DIRECT : 0), 0600);
+    // A file system without direct writes (tmpfs) is written through the cache.
+    if (fd < 0 && direct) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::string expected;
+    std::size_t at = 0;
+    const auto bytes = [&](std::size_t n) {
+      std::string b(n, '\0');
+      for (char& c : b) c = static_cast<char>('a' + at++ % 23);
+      expected += b;
+      return b;
+    };
+    {
+      domain::declarations::saft::SaftFileOut out(
+          fd, direct, [](int err) { throw std::runtime_error(std::strerror(err)); });
+      for (const std::size_t n :
+           {std::size_t{1}, std::size_t{4095}, 4 * kMiB - 4096, 4 * kMiB, 3 * kMiB + 7})
+        out.put(bytes(n));
+      out.end_direct();
+      const std::string past = bytes(kMiB + 5);
+      ASSERT_EQ(::write(fd, past.data(), past.size()), static_cast<ssize_t>(past.size()));
+      out.moved(past.size());
+      out.put(bytes(5 * kMiB + 3));
+      out.end_direct();
+    }
+    ASSERT_EQ(::close(fd), 0);
+    std::string written(fs::file_size(path), '\0');
+    std::ifstream(path, std::ios::binary)
+        .read(written.data(), static_cast<std::streamsize>(written.size()));
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
   }
 }
 

@@ -253,6 +253,8 @@ TEST(GeneratedMonths, AWriteLeavesStaleOnlyTheMonthsItCanChange) {
        true, false},
       {"the company's cash VAT", "UPDATE companies SET cash_vat = 1 WHERE id = 'c1'", true, true,
        false},
+      {"the company's VAT status", "UPDATE companies SET vat_payer = 0 WHERE id = 'c1'", true, true,
+       false},
       {"the company's account for services",
        "INSERT INTO account_mapping (id, company_id, product_type, expense_account, updated_at) "
        "VALUES ('am1', 'c1', 'serviciu', '611', 0)",

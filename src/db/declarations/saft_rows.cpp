@@ -26,19 +26,22 @@ constexpr const char* kLedgerSurvey =
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
     "ORDER BY j.transaction_date, j.id";
-// One journal's lines (?4): the notes come by date from the index of a company's notes, so
-// only the lines of one day at a time are sorted, not the period's.
-constexpr const char* kNoteLines =
+// One journal's notes (?4) in their order: the notes come by date from the index of a
+// company's notes, so only one day's notes at a time are sorted, and their lines are read
+// from the table's key apart, a note's together and in order. Sorted with the notes, the
+// lines made the sort many times larger.
+constexpr const char* kJournalNotes =
     "SELECT j.id, j.journal_id, j.journal_type, j.transaction_id, j.transaction_date, "
-    "COALESCE(j.description, ''), COALESCE(j.customer_id, ''), COALESCE(j.supplier_id, ''), "
-    "e.id IS NOT NULL, e.record_id, e.account_code, COALESCE(e.debit, '0'), "
-    "COALESCE(e.credit, '0'), COALESCE(e.customer_id, ''), COALESCE(e.supplier_id, ''), "
-    "e.tax_type, e.tax_code, e.tax_percentage, e.tax_base, e.tax_amount, "
-    "e.currency_code, e.amount_fx_foreign, e.exchange_rate "
-    "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
+    "COALESCE(j.description, ''), COALESCE(j.customer_id, ''), COALESCE(j.supplier_id, '') "
+    "FROM gl_journal j "
     "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
     "AND j.journal_id = ?4 "
-    "ORDER BY j.transaction_date, j.transaction_id, j.id, e.record_id, e.id";
+    "ORDER BY j.transaction_date, j.transaction_id, j.id";
+constexpr const char* kNoteEntries =
+    "SELECT e.record_id, e.account_code, COALESCE(e.debit, '0'), COALESCE(e.credit, '0'), "
+    "COALESCE(e.customer_id, ''), COALESCE(e.supplier_id, ''), e.tax_type, e.tax_code, "
+    "e.tax_percentage, e.tax_base, e.tax_amount, e.currency_code, e.amount_fx_foreign, "
+    "e.exchange_rate FROM gl_entry e WHERE e.journal_pk = ?1 ORDER BY e.record_id, e.id";
 constexpr const char* kLedgerTotals =
     "SELECT gl_sum(e.debit), gl_sum(e.credit) "
     "FROM gl_journal j JOIN gl_entry e ON e.journal_pk = j.id "
@@ -122,14 +125,25 @@ constexpr const char* kProducts =
 #define TOVANEL_SAFT_SALES_WHERE                                          \
   "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 " \
   "AND i.status IN ('VALIDATED', 'STORNED') "
+// The invoices with their partners in their order, a day's sorted at a time, and each one's
+// lines apart, from the index of an invoice's lines: sorted with the invoices, the lines made
+// the sort several times larger.
 constexpr const char* kSaftRowsSales = TOVANEL_SAFT_SALES_INVOICE_COLUMNS(
     "COALESCE(c.id, ''), COALESCE(c.cui, ''), COALESCE(c.city, ''), COALESCE(c.country, 'RO'), "
-    "COALESCE(c.legal_name, '')") ", l.id IS NOT NULL, l.position, l.name, l.description, "
-    "l.quantity, l.unit_price, l.vat_rate, COALESCE(l.vat_category, 'S'), l.subtotal_amount, "
-    "l.vat_amount, l.total_amount, COALESCE(l.revenue_kind, 'goods') "
-    "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id "
-    "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id " TOVANEL_SAFT_SALES_WHERE
-    "ORDER BY i.issue_date, i.id, l.position, l.id";
+    "COALESCE(c.legal_name, '')") "FROM invoices i LEFT JOIN contacts c ON i.contact_id = c.id "
+    TOVANEL_SAFT_SALES_WHERE "ORDER BY i.issue_date, i.id";
+// The same with the partner's id alone, for a caller holding the partners.
+constexpr const char* kSaftRowsSalesPartnerIds = TOVANEL_SAFT_SALES_INVOICE_COLUMNS(
+    "i.contact_id, '', '', 'RO', ''") "FROM invoices i " TOVANEL_SAFT_SALES_WHERE
+                                      "ORDER BY i.issue_date, i.id";
+constexpr const char* kPartnerBook =
+    "SELECT id, COALESCE(cui, ''), COALESCE(city, ''), COALESCE(country, 'RO'), "
+    "COALESCE(legal_name, '') FROM contacts";
+constexpr const char* kSaftRowsSalesLines =
+    "SELECT l.position, l.name, l.description, l.quantity, l.unit_price, l.vat_rate, "
+    "COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, l.total_amount, "
+    "COALESCE(l.revenue_kind, 'goods') FROM invoice_line_items l WHERE l.invoice_id = ?1 "
+    "ORDER BY l.position, l.id";
 // The line's invoice tells a line from none: with it the index of the lines' VAT holds every
 // column read, and no line is looked up.
 constexpr const char* kSalesTaxPairs =
@@ -171,6 +185,8 @@ constexpr const char* kSaftRowsPurchases =
   "ORDER BY 3, 11, 1"
 constexpr const char* kSaftRowsPayments = TOVANEL_SAFT_PAYMENTS(
     "COALESCE(c.id, ''), COALESCE(c.cui, '')", "LEFT JOIN contacts c ON i.contact_id = c.id ");
+// The same with the customer's contact id alone, for a caller holding the partners.
+constexpr const char* kSaftRowsPaymentsPartnerIds = TOVANEL_SAFT_PAYMENTS("i.contact_id, ''", "");
 // The same without the customers' contacts, which a count of the payments does not state.
 constexpr const char* kSaftPaymentAmounts = TOVANEL_SAFT_PAYMENTS("'', ''", "");
 #undef TOVANEL_SAFT_PAYMENTS
@@ -244,44 +260,50 @@ Decimal sum_of(const Statement& st, int column) {
   return Decimal::parse(st.text(column)).value_or(Decimal());
 }
 
-void for_each_note_line_of(Statement& st, SaftNoteLine& r,
+void for_each_note_line_of(Statement& notes, Statement& lines, SaftNoteLine& r,
                            const std::function<void(const SaftNoteLine&)>& row) {
-  while (st.step()) {
-    read_saft_text(st, 0, r.note_id);
-    read_saft_text(st, 1, r.journal_id);
-    read_saft_optional_text(st, 2, r.journal_type);
-    read_saft_text(st, 3, r.transaction_id);
-    read_saft_text(st, 4, r.transaction_date);
-    read_saft_text(st, 5, r.description);
-    read_saft_text(st, 6, r.note_customer);
-    read_saft_text(st, 7, r.note_supplier);
-    r.has_line = st.int64(8) != 0;
-    r.record_id = st.optional_int64(9).value_or(0);
-    read_saft_text(st, 10, r.account_code);
-    // Plain amounts are taken as their bani; only another text is copied.
-    const std::string_view debit = st.optional_text_view(11).value_or("");
-    const std::string_view credit = st.optional_text_view(12).value_or("");
-    r.debit_bani = gl::plain_bani(debit);
-    r.credit_bani = gl::plain_bani(credit);
-    if (r.debit_bani && r.credit_bani) {
-      r.debit.clear();
-      r.credit.clear();
-    } else {
-      r.debit.assign(debit);
-      r.credit.assign(credit);
-    }
-    read_saft_text(st, 13, r.customer_id);
-    read_saft_text(st, 14, r.supplier_id);
-    read_saft_optional_text(st, 15, r.tax_type);
-    read_saft_optional_text(st, 16, r.tax_code);
-    read_saft_optional_text(st, 17, r.tax_percentage);
-    read_saft_optional_text(st, 18, r.tax_base);
-    read_saft_optional_text(st, 19, r.tax_amount);
-    read_saft_optional_text(st, 20, r.currency_code);
-    read_saft_optional_text(st, 21, r.amount_fx);
-    read_saft_optional_text(st, 22, r.exchange_rate);
-    row(r);
+  while (notes.step()) {
+    read_saft_text(notes, 0, r.note_id);
+    lines.reset();
+    lines.bind_static(1, r.note_id);
+    if (!lines.step()) continue;
+    read_saft_text(notes, 1, r.journal_id);
+    read_saft_optional_text(notes, 2, r.journal_type);
+    read_saft_text(notes, 3, r.transaction_id);
+    read_saft_text(notes, 4, r.transaction_date);
+    read_saft_text(notes, 5, r.description);
+    read_saft_text(notes, 6, r.note_customer);
+    read_saft_text(notes, 7, r.note_supplier);
+    r.has_line = true;
+    do {
+      r.record_id = lines.optional_int64(0).value_or(0);
+      read_saft_text(lines, 1, r.account_code);
+      // Plain amounts are taken as their bani; only another text is copied.
+      const std::string_view debit = lines.optional_text_view(2).value_or("");
+      const std::string_view credit = lines.optional_text_view(3).value_or("");
+      r.debit_bani = gl::plain_bani(debit);
+      r.credit_bani = gl::plain_bani(credit);
+      if (r.debit_bani && r.credit_bani) {
+        r.debit.clear();
+        r.credit.clear();
+      } else {
+        r.debit.assign(debit);
+        r.credit.assign(credit);
+      }
+      read_saft_text(lines, 4, r.customer_id);
+      read_saft_text(lines, 5, r.supplier_id);
+      read_saft_optional_text(lines, 6, r.tax_type);
+      read_saft_optional_text(lines, 7, r.tax_code);
+      read_saft_optional_text(lines, 8, r.tax_percentage);
+      read_saft_optional_text(lines, 9, r.tax_base);
+      read_saft_optional_text(lines, 10, r.tax_amount);
+      read_saft_optional_text(lines, 11, r.currency_code);
+      read_saft_optional_text(lines, 12, r.amount_fx);
+      read_saft_optional_text(lines, 13, r.exchange_rate);
+      row(r);
+    } while (lines.step());
   }
+  lines.reset();
 }
 
 }  // namespace
@@ -366,9 +388,10 @@ void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
                                 std::string_view journal,
                                 const std::function<void(const SaftNoteLine&)>& row) {
   SaftNoteLine r;
-  auto st = period_query(conn, kNoteLines, company_id, first, last);
-  st.bind(4, journal);
-  for_each_note_line_of(st, r, row);
+  auto notes = period_query(conn, kJournalNotes, company_id, first, last);
+  notes.bind(4, journal);
+  auto lines = conn.cached(kNoteEntries);
+  for_each_note_line_of(notes, lines, r, row);
 }
 
 SaftLedgerSums saft_ledger_sums(Connection& conn, std::string_view company_id,
@@ -559,27 +582,73 @@ void read_saft_sales_invoice(const Statement& st, SaftSalesRow& r) {
 
 }  // namespace
 
+SaftPartnerBook saft_partner_book(Connection& conn) {
+  SaftPartnerBook out;
+  auto st = conn.prepare(kPartnerBook);
+  while (st.step()) {
+    // A missing id joins no row.
+    if (st.is_null(0)) continue;
+    SaftPartner p{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)};
+    std::string key = p.id;
+    out.emplace(std::move(key), std::move(p));
+  }
+  return out;
+}
+
 void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std::string_view first,
                              std::string_view last,
-                             const std::function<void(const SaftSalesRow&)>& row) {
-  auto st = period_query(conn, kSaftRowsSales, company_id, first, last);
+                             const std::function<void(const SaftSalesRow&)>& row,
+                             const SaftPartnerBook* partners) {
+  auto st = period_query(conn, partners ? kSaftRowsSalesPartnerIds : kSaftRowsSales, company_id,
+                         first, last);
+  auto lines = conn.cached(kSaftRowsSalesLines);
   SaftSalesRow r;
   while (st.step()) {
     read_saft_sales_invoice(st, r);
-    r.has_line = st.int64(14) != 0;
-    r.position = st.optional_int64(15).value_or(0);
-    read_saft_text(st, 16, r.name);
-    read_saft_optional_text(st, 17, r.description);
-    read_saft_text(st, 18, r.quantity);
-    read_saft_text(st, 19, r.unit_price);
-    read_saft_text(st, 20, r.vat_rate);
-    read_saft_text(st, 21, r.vat_category);
-    read_saft_text(st, 22, r.subtotal_amount);
-    read_saft_text(st, 23, r.line_vat);
-    read_saft_text(st, 24, r.line_total);
-    read_saft_text(st, 25, r.revenue_kind);
-    row(r);
+    if (partners) {
+      // As the join reads an invoice whose partner is missing: empty, the country "RO".
+      const auto found = st.is_null(3) ? partners->end() : partners->find(r.contact_id);
+      if (found == partners->end()) {
+        r.contact_id.clear();
+      } else {
+        const SaftPartner& p = found->second;
+        r.contact_cui.assign(p.cui);
+        r.client_city.assign(p.city);
+        r.client_country.assign(p.country);
+        r.client_name.assign(p.legal_name);
+      }
+    }
+    lines.reset();
+    lines.bind_static(1, r.id);
+    r.has_line = lines.step();
+    if (!r.has_line) {
+      r.position = 0;
+      // As the columns of a line read where there is none.
+      for (std::string* text : {&r.name, &r.quantity, &r.unit_price, &r.vat_rate,
+                                &r.subtotal_amount, &r.line_vat, &r.line_total})
+        text->clear();
+      r.vat_category.assign("S");
+      r.revenue_kind.assign("goods");
+      r.description.reset();
+      row(r);
+      continue;
+    }
+    do {
+      r.position = lines.optional_int64(0).value_or(0);
+      read_saft_text(lines, 1, r.name);
+      read_saft_optional_text(lines, 2, r.description);
+      read_saft_text(lines, 3, r.quantity);
+      read_saft_text(lines, 4, r.unit_price);
+      read_saft_text(lines, 5, r.vat_rate);
+      read_saft_text(lines, 6, r.vat_category);
+      read_saft_text(lines, 7, r.subtotal_amount);
+      read_saft_text(lines, 8, r.line_vat);
+      read_saft_text(lines, 9, r.line_total);
+      read_saft_text(lines, 10, r.revenue_kind);
+      row(r);
+    } while (lines.step());
   }
+  lines.reset();
 }
 
 void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,
@@ -620,9 +689,13 @@ void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
 
 void for_each_saft_payment(Connection& conn, std::string_view company_id, std::string_view first,
                            std::string_view last,
-                           const std::function<void(const SaftPaymentRow&)>& row, bool customers) {
-  auto st = period_query(conn, customers ? kSaftRowsPayments : kSaftPaymentAmounts, company_id,
-                         first, last);
+                           const std::function<void(const SaftPaymentRow&)>& row, bool customers,
+                           const SaftPartnerBook* partners) {
+  if (!customers) partners = nullptr;
+  const char* sql = !customers ? kSaftPaymentAmounts
+                    : partners ? kSaftRowsPaymentsPartnerIds
+                               : kSaftRowsPayments;
+  auto st = period_query(conn, sql, company_id, first, last);
   SaftPaymentRow r;
   while (st.step()) {
     read_saft_text(st, 0, r.id);
@@ -636,6 +709,13 @@ void for_each_saft_payment(Connection& conn, std::string_view company_id, std::s
     read_saft_text(st, 8, r.contact_id);
     read_saft_text(st, 9, r.contact_cui);
     r.supplier = st.int64(10) != 0;
+    if (partners && !r.supplier) {
+      const auto found = st.is_null(8) ? partners->end() : partners->find(r.contact_id);
+      if (found == partners->end())
+        r.contact_id.clear();
+      else
+        r.contact_cui.assign(found->second.cui);
+    }
     row(r);
   }
 }

@@ -155,9 +155,21 @@ struct SaftSalesRow {
   std::string quantity, unit_price, vat_rate, vat_category, subtotal_amount, line_vat, line_total,
       revenue_kind;
 };
+// Every contact's fields the rows state (none empty but by a NULL; the country "RO" where
+// none is stored), by id, read once for a file: its readers then find a row's partner in
+// memory instead of looking it up in the table for each row.
+struct SaftPartner {
+  std::string id, cui, city, country, legal_name;
+};
+using SaftPartnerBook = std::unordered_map<std::string, SaftPartner>;
+SaftPartnerBook saft_partner_book(Connection& conn);
+
+// With `partners` (all of the file's snapshot), the partners are found there; the rows are
+// the same.
 void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std::string_view first,
                              std::string_view last,
-                             const std::function<void(const SaftSalesRow&)>& row);
+                             const std::function<void(const SaftSalesRow&)>& row,
+                             const SaftPartnerBook* partners = nullptr);
 // Each distinct (has a line, category, rate) of the rows for_each_saft_sales_row gives.
 void for_each_saft_sales_tax_pair(Connection& conn, std::string_view company_id,
                                   std::string_view first, std::string_view last,
@@ -202,7 +214,7 @@ struct SaftPaymentRow {
 void for_each_saft_payment(Connection& conn, std::string_view company_id, std::string_view first,
                            std::string_view last,
                            const std::function<void(const SaftPaymentRow&)>& row,
-                           bool customers = true);
+                           bool customers = true, const SaftPartnerBook* partners = nullptr);
 
 // The fixed-asset register rows of a yearly file.
 struct SaftAssetRow {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -156,9 +158,6 @@ struct SaftDocument {
   std::function<void(std::uint64_t)> foreseen = {};
 };
 
-// How many bytes of the file are handed to the disk at a time.
-constexpr std::uint64_t kSaftHandedBytes = std::uint64_t{16} << 20;
-
 // The fewest bytes a line of a ledger note takes in the file: its tags alone take more
 // than twice this.
 constexpr std::uint64_t kLeastLedgerLineBytes = 256;
@@ -273,6 +272,8 @@ class SaftTaskRun {
 
   // The tasks before `first` state no entries: they are not held to the window.
   void set_first_piece(std::size_t first) { taken_in_ = first; }
+  // Read before any worker starts, and kept until they are stopped.
+  void set_partners(const db::declarations::SaftPartnerBook* partners) { partners_ = partners; }
 
   // A worker of its own on `conn`; none when no thread can be had, the others then doing
   // its share.
@@ -351,7 +352,7 @@ class SaftTaskRun {
             task.spill->write(bytes);
           },
           task.depth);
-      task.run(task, w, {conn, company_.id, task.first, task.last});
+      task.run(task, w, {conn, company_.id, task.first, task.last, partners_});
       w.flush();
     } catch (...) {
       task.error = std::current_exception();
@@ -384,6 +385,7 @@ class SaftTaskRun {
   const std::size_t window_;
   const db::Company& company_;
   const SaftDocument& doc_;
+  const db::declarations::SaftPartnerBook* partners_ = nullptr;
   std::mutex mutex_;
   std::condition_variable moved_;  // a task done, taken in, or the run stopped
   std::size_t next_ = 0, taken_in_ = 0;
@@ -427,6 +429,7 @@ struct SaftTasks {
   // Where the pieces of each journal begin, then those of the three source sections, then
   // the end.
   std::vector<std::size_t> begins;
+  db::declarations::SaftPartnerBook partners;
   std::unique_ptr<SaftTaskRun> run;  // last: its workers stop before the tasks go
 };
 
@@ -447,6 +450,7 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
                                        const SaftPeriod& period) {
   auto out = std::make_unique<SaftTasks>();
   out->journals = db::declarations::saft_journals(conn, company.id, period.first, period.last);
+  out->partners = db::declarations::saft_partner_book(conn);
   auto& tasks = out->tasks;
   const auto whole = [&](SaftTaskBody body) {
     SaftTask& t = tasks.emplace_back();
@@ -493,10 +497,12 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
       [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_purchase_entries(w, s); });
   pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_payment_entries(w, s); });
   out->begins.push_back(tasks.size());
-  // Two pieces a worker in memory, and the one the document takes in.
-  const std::size_t window = 2 * (readers.size() + 1) + 1;
+  // Four pieces a worker in memory, and the one the document takes in: with fewer, a worker
+  // often waited for the document to take one in while it waited for a core.
+  const std::size_t window = 4 * (readers.size() + 1) + 1;
   out->run = std::make_unique<SaftTaskRun>(tasks, window, company, doc);
   out->run->set_first_piece(out->heads + 3);
+  out->run->set_partners(&out->partners);
   for (auto& r : readers) out->run->start(r->conn);
   return out;
 }
@@ -761,54 +767,47 @@ void write_saft_audit_file(db::Pool& pool, const db::Company& company, const Saf
   const auto fail = [&](std::string_view form, int err) {
     return AppError::other(fmt::format(fmt::runtime(form), util::file_error_text(path, err)));
   };
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A file read while it grows is written through the cache, where its reader finds it.
+  const bool direct = !grown;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (direct ? O_DIRECT : 0),
+                  0666);
+  if (fd < 0 && direct && errno == EINVAL)
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw fail(kSaftGeneratorCannotWrite, errno);
   const std::unique_ptr<int, void (*)(int*)> file(new int(fd), [](int* f) {
     if (*f >= 0) ::close(*f);
     delete f;
   });
+  const int flags = ::fcntl(fd, F_GETFL);
+  SaftFileOut out(fd, direct && flags >= 0 && (flags & O_DIRECT) != 0,
+                  [&](int err) { throw fail(kWriteError, err); });
   // The file holds its own bytes and the sections' taken in so far; it will hold at least
   // its own and the sections' taken in, or those the sections were foreseen to write.
   std::atomic<std::uint64_t> own{0}, taken{0}, foreseen{0};
   const auto tell = [&] {
     if (grown) grown(own + taken, own + std::max(taken.load(), foreseen.load()));
   };
-  // The bytes written are handed to the disk as they come: the export makes the file durable
-  // before it takes its name, and that sync then finds little left to write.
-  std::uint64_t at = 0, handed = 0;
-  const auto put = [&](std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw fail(kWriteError, errno);
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      at += static_cast<std::uint64_t>(n);
-    }
-    if (at - handed >= kSaftHandedBytes) {
-      ::sync_file_range(fd, static_cast<off64_t>(handed), static_cast<off64_t>(at - handed),
-                        SYNC_FILE_RANGE_WRITE);
-      handed = at;
-    }
-  };
   SaftDocument doc{[&](std::string_view bytes) {
-                     put(bytes);
+                     out.put(bytes);
                      own += bytes.size();
                      tell();
                    },
                    [&](std::string_view bytes) {
-                     put(bytes);
+                     out.put(bytes);
                      taken += bytes.size();
                      tell();
                    },
                    [&](const SectionFile& part) {
+                     out.end_direct();
                      part.append_to(fd);
-                     at += part.size();
+                     out.moved(part.size());
                      taken += part.size();
                      tell();
                    },
                    path.parent_path(), path};
   if (grown) doc.foreseen = [&](std::uint64_t n) { foreseen = n; };
   build(doc, pool, company, period);
+  out.end_direct();
   *file = -1;
   if (::close(fd) != 0) throw fail(kSaftGeneratorCannotWrite, errno);
 }
@@ -998,7 +997,8 @@ std::string_view treasury_account(std::string_view method, bool foreign) {
 template <typename Count>
 void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& count) {
   db::declarations::for_each_saft_payment(
-      s.conn, s.company_id, s.first, s.last, [&](const auto& r) {
+      s.conn, s.company_id, s.first, s.last,
+      [&](const auto& r) {
         const Decimal lei = count(r);
         const bool foreign = !db::gl::is_lei(r.inv_currency);
         std::optional<ForeignAmount> fx;
@@ -1033,7 +1033,8 @@ void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& co
           line("4111", "C");
         }
         w.end("Payment");
-      });
+      },
+      true, s.partners);
 }
 
 }  // namespace

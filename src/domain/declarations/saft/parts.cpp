@@ -4,7 +4,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -117,5 +121,86 @@ bool hold_books_still(db::Connection& lock, int usual_wait_ms) {
 }
 
 void start_reading(db::Connection& conn) { conn.exec("SELECT 1 FROM sqlite_schema LIMIT 1"); }
+
+namespace {
+
+constexpr std::size_t kSaftDirectBlock = std::size_t{4} << 20;
+constexpr std::size_t kSaftDirectAlign = 4096;
+// How many bytes written through the cache are handed to the disk at a time.
+constexpr std::uint64_t kSaftHandedBytes = std::uint64_t{16} << 20;
+
+}  // namespace
+
+SaftFileOut::SaftFileOut(int fd, bool direct, std::function<void(int)> failed)
+    : fd_(fd), failed_(std::move(failed)), block_(nullptr, &std::free) {
+  if (!direct) return;
+  block_.reset(static_cast<char*>(std::aligned_alloc(kSaftDirectAlign, kSaftDirectBlock)));
+  direct_ = true;
+  // Without the block every byte goes through the cache, which the flag would refuse.
+  if (!block_) end_direct();
+}
+
+void SaftFileOut::put(std::string_view bytes) {
+  char* block = block_.get();
+  while (direct_ && !bytes.empty()) {
+    const std::size_t n = std::min(bytes.size(), kSaftDirectBlock - used_);
+    std::memcpy(block + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+    if (used_ == kSaftDirectBlock) write_block();
+  }
+  write_through(bytes);
+}
+
+void SaftFileOut::end_direct() {
+  if (!direct_) return;
+  direct_ = false;
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) failed_(errno);
+  const std::size_t used = std::exchange(used_, 0);
+  write_through({block_.get(), used});
+}
+
+void SaftFileOut::write_block() {
+  char* block = block_.get();
+  std::size_t done = 0;
+  while (done < used_) {
+    const ssize_t n = ::write(fd_, block + done, used_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINVAL && done == 0) {
+      // The file system took the flag but not the write: the cache it is.
+      end_direct();
+      return;
+    }
+    if (n < 0) failed_(errno);
+    done += static_cast<std::size_t>(n);
+    at_ += static_cast<std::uint64_t>(n);
+    if (done < used_) {
+      // A short write leaves the rest unaligned.
+      std::memmove(block, block + done, used_ - done);
+      used_ -= done;
+      end_direct();
+      return;
+    }
+  }
+  used_ = 0;
+}
+
+// The export makes the file durable before it takes its name: handed to the disk as they
+// come, the bytes leave that sync little to write.
+void SaftFileOut::write_through(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed_(errno);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    at_ += static_cast<std::uint64_t>(n);
+  }
+  if (at_ - handed_ >= kSaftHandedBytes) {
+    ::sync_file_range(fd_, static_cast<off64_t>(handed_), static_cast<off64_t>(at_ - handed_),
+                      SYNC_FILE_RANGE_WRITE);
+    handed_ = at_;
+  }
+}
 
 }  // namespace tovanel::domain::declarations::saft

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,36 @@ class SectionFile {
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::filesystem::path document_;
+};
+
+// The audit file's bytes as they are written. With `direct` (the file opened with O_DIRECT)
+// whole blocks go to the disk past the page cache, from an aligned buffer: copying half a
+// gigabyte into the cache cost the file's thread more than the disk takes to write it, and
+// those pages were written out before the file took its name anyway. The rest (the last
+// bytes, or all after end_direct) goes through the cache, handed to the disk as it comes.
+// A write refused calls `failed` with its errno, which throws.
+class SaftFileOut {
+ public:
+  SaftFileOut(int fd, bool direct, std::function<void(int)> failed);
+  SaftFileOut(const SaftFileOut&) = delete;
+  SaftFileOut& operator=(const SaftFileOut&) = delete;
+
+  void put(std::string_view bytes);
+  // Everything held is written, and all after it goes through the cache: before bytes are
+  // written to the file by other means (then told with moved), and at its end.
+  void end_direct();
+  void moved(std::uint64_t n) { at_ += n; }
+
+ private:
+  void write_block();
+  void write_through(std::string_view bytes);
+
+  int fd_;
+  std::function<void(int)> failed_;
+  std::unique_ptr<char, void (*)(void*)> block_;
+  std::size_t used_ = 0;
+  bool direct_ = false;
+  std::uint64_t at_ = 0, handed_ = 0;
 };
 
 // Takes a write lock on `lock`, a connection of the pool whose usual wait for a lock is

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "db/companies/companies.hpp"
+#include "db/declarations/saft_rows.hpp"
 #include "db/sqlite.hpp"
 #include "domain/declarations/saft/writer.hpp"
 #include "error/app_error.hpp"
@@ -21,6 +22,8 @@ namespace tovanel::domain::declarations::saft {
 struct SectionScope {
   db::Connection& conn;
   std::string_view company_id, first, last;
+  // The file's partners, where read once for all its sections; else each row's is looked up.
+  const db::declarations::SaftPartnerBook* partners = nullptr;
 };
 
 // An amount of a document in lei: as stored for RON, amount × rate rounded half away from

@@ -112,7 +112,8 @@ struct SalesSection {
     db::declarations::for_each_saft_sales_invoice(s.conn, s.company_id, s.first, s.last, row);
   }
   static void each_row(const SectionScope& s, const std::function<void(const Row&)>& row) {
-    db::declarations::for_each_saft_sales_row(s.conn, s.company_id, s.first, s.last, row);
+    db::declarations::for_each_saft_sales_row(s.conn, s.company_id, s.first, s.last, row,
+                                              s.partners);
   }
   static void check(const Row& r) {
     if (!r.full_number_known)
