@@ -58,4 +58,22 @@ describe("waitForStart", () => {
       expect(new Set(asked), name).toEqual(new Set(["plugin:app|startup"]));
     }
   });
+
+  it("takes the first answer the page's head asked for, once", async () => {
+    const early = { state: "starting", step: "opening", percent: 5 } as const;
+    const asked = shell([{ state: "ready" }]);
+    const page = (globalThis as any).window;
+    page.__TOVANEL_EARLY__ = { "plugin:app|startup": Promise.resolve(early) };
+    const shown: StartupProgress[] = [];
+    expect(await waitForStart((p) => shown.push(p), 1)).toEqual({ state: "ready" });
+    expect(shown).toEqual([early]);
+    expect(asked).toEqual(["plugin:app|startup"]);
+    expect(page.__TOVANEL_EARLY__).toEqual({});
+
+    // Refused early, as by a shell that does not know the question: nothing to wait for.
+    const again = shell([]);
+    (globalThis as any).window.__TOVANEL_EARLY__ = { "plugin:app|startup": Promise.reject("not allowed") };
+    expect(await waitForStart(() => {}, 1)).toEqual({ state: "ready" });
+    expect(again).toEqual([]);
+  });
 });

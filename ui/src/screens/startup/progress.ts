@@ -9,6 +9,14 @@ export interface StartupProgress {
 
 const STARTUP_QUESTION = "plugin:app|startup";
 
+/** The first answer, asked for by index.html before this code ran; taken once. */
+function takeEarlyQuestion(): Promise<unknown> | undefined {
+  const early = window.__TOVANEL_EARLY__;
+  const answer = early?.[STARTUP_QUESTION];
+  if (early) delete early[STARTUP_QUESTION];
+  return answer;
+}
+
 /**
  * Asks the shell how far the start has come until it has ended, showing each answer of a
  * start still under way and a failure; answers the final state. A shell that does not know
@@ -18,7 +26,8 @@ export async function waitForStart(show: (progress: StartupProgress) => void, ev
   for (;;) {
     let progress: StartupProgress;
     try {
-      progress = (await window.__TOVANEL_IPC__!.invoke(STARTUP_QUESTION, {})) as StartupProgress;
+      progress = (await (takeEarlyQuestion() ??
+        window.__TOVANEL_IPC__!.invoke(STARTUP_QUESTION, {}))) as StartupProgress;
     } catch {
       return { state: "ready" };
     }
