@@ -52,9 +52,17 @@ async function launch(extraEnv) {
   return { program: program.value, browser: browser.value };
 }
 
+/**
+ * Pages ask for reduced motion unless `pageOptions` say otherwise: the dialogs' and toasts'
+ * opening and closing animations are then left out, which took about a third of a scenario's
+ * processor time (every frame composited in software) and 140 ms at each close. The scenarios
+ * about motion and about the dialogs themselves keep it (`MOTION`).
+ */
+export const MOTION = { reducedMotion: "no-preference" };
+
 async function openPage({ program, browser }, pageOptions = {}) {
   const { base, key } = program;
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, ...pageOptions });
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, reducedMotion: "reduce", ...pageOptions });
   const violations = [];
   page.on("console", (m) => /Content Security Policy/i.test(m.text()) && violations.push(m.text()));
   page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
@@ -62,8 +70,8 @@ async function openPage({ program, browser }, pageOptions = {}) {
   return { page, violations, database: join(program.dir, "data", "com.vardoni.zelvoran", "data.db") };
 }
 
-export async function startProgram(extraEnv = {}) {
-  return openPage(await launch(extraEnv));
+export async function startProgram(extraEnv = {}, pageOptions = {}) {
+  return openPage(await launch(extraEnv), pageOptions);
 }
 
 export async function login(page, username, password) {
