@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { MOTION, expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { MOTION, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 // Entries folded under "Mai multe", by an entry always shown in their group.
 const FOLDED = { inventariere: "gestiuni", dividende: "salarizare" };
@@ -90,7 +90,7 @@ for (const locale of ["en-US", "ro-RO"]) {
       await page.keyboard.press("ArrowRight");
       await page.keyboard.press("Enter");
       await calendar.waitFor({ state: "detached" });
-      assert.equal(await transferDate.inputValue(), "06.12.2026");
+      await expectValue(transferDate, "06.12.2026");
       // Esc in the calendar closes the calendar only.
       await dialog.getByRole("button", { name: "Deschide calendarul" }).click();
       await page.keyboard.press("Escape");
