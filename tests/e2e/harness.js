@@ -41,20 +41,44 @@ export async function fakeRegister() {
   return `http://127.0.0.1:${server.address().port}`;
 }
 
+// One chromium serves every scenario of a file: each start opens a page in a context of its
+// own (no cookies or storage carried over), and the browser is closed after the last.
+let chromium;
+function sharedChromium() {
+  if (!chromium) {
+    chromium = launchChromium();
+    const started = chromium;
+    cleanups.push(async () => {
+      const browser = await started.catch(() => null);
+      if (browser) await browser.close();
+    });
+  }
+  return chromium;
+}
+
 // The program and chromium start side by side; whichever started is stopped at the end.
 async function launch(extraEnv) {
-  const [program, browser] = await Promise.allSettled([spawnHeadless(extraEnv), launchChromium()]);
+  const [program, browser] = await Promise.allSettled([spawnHeadless(extraEnv), sharedChromium()]);
   cleanups.push(async () => {
-    if (browser.status === "fulfilled") await browser.value.close();
     if (program.status === "fulfilled") program.value.stop();
   });
   for (const started of [program, browser]) if (started.status === "rejected") throw started.reason;
   return { program: program.value, browser: browser.value };
 }
 
+/**
+ * Pages ask for reduced motion unless `pageOptions` say otherwise: the dialogs' and toasts'
+ * opening and closing animations are then left out, which took about a third of a scenario's
+ * processor time (every frame composited in software) and 140 ms at each close. The scenarios
+ * about motion and about the dialogs themselves keep it (`MOTION`).
+ */
+export const MOTION = { reducedMotion: "no-preference" };
+
 async function openPage({ program, browser }, pageOptions = {}) {
   const { base, key } = program;
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, ...pageOptions });
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, reducedMotion: "reduce", ...pageOptions });
+  // Closed before its program stops, as the whole browser was when each start had its own.
+  cleanups.push(() => page.context().close().catch(() => {}));
   const violations = [];
   page.on("console", (m) => /Content Security Policy/i.test(m.text()) && violations.push(m.text()));
   page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
@@ -62,8 +86,8 @@ async function openPage({ program, browser }, pageOptions = {}) {
   return { page, violations, database: join(program.dir, "data", "com.vardoni.zelvoran", "data.db") };
 }
 
-export async function startProgram(extraEnv = {}) {
-  return openPage(await launch(extraEnv));
+export async function startProgram(extraEnv = {}, pageOptions = {}) {
+  return openPage(await launch(extraEnv), pageOptions);
 }
 
 export async function login(page, username, password) {

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, fakeRegister, startWithCompany, withFailureShot } from "./harness.js";
+import { MOTION, artifacts, fakeRegister, startWithCompany, withFailureShot } from "./harness.js";
 
 /** Each dialog: the screen's navigation key, the steps that open it, its closing button. */
 const DIALOGS = [
@@ -95,7 +95,7 @@ async function faultsOf(dialog) {
 
 test("dialogs keep their buttons in view and uncovered at 1280×800 and 1024×600", async () => {
   const register = await fakeRegister();
-  const { page } = await startWithCompany({ TOVANEL_VAT_REGISTER_URL: register });
+  const { page } = await startWithCompany({ TOVANEL_VAT_REGISTER_URL: register }, {}, MOTION);
   const nav = async (key) => {
     const link = page.locator(`[data-nav=${key}]`);
     for (const group of await page.locator(".nav-group").all()) {

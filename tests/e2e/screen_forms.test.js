@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { MOTION, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 // Entries folded under "Mai multe", by an entry always shown in their group.
 const FOLDED = { inventariere: "gestiuni", dividende: "salarizare" };
@@ -90,7 +90,7 @@ for (const locale of ["en-US", "ro-RO"]) {
       await page.keyboard.press("ArrowRight");
       await page.keyboard.press("Enter");
       await calendar.waitFor({ state: "detached" });
-      assert.equal(await transferDate.inputValue(), "06.12.2026");
+      await expectValue(transferDate, "06.12.2026");
       // Esc in the calendar closes the calendar only.
       await dialog.getByRole("button", { name: "Deschide calendarul" }).click();
       await page.keyboard.press("Escape");
@@ -185,7 +185,7 @@ async function scanText(page, where) {
 }
 
 test("dialogs fit both window sizes, answer Tab, Enter and Esc, and the screens read Romanian", async () => {
-  const { page, companyId } = await startWithCompany();
+  const { page, companyId } = await startWithCompany({}, {}, MOTION);
   const { product, main } = await seed(page, companyId);
   await invoke(page, "create_employee", {
     input: { companyId, fullName: "Pop Ana", cnp: "1800101221144", grossSalary: "4050", employmentDate: "2025-01-15" },

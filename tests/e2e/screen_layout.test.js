@@ -6,12 +6,12 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, expectText, expectValue, invoke, login, scriptDialogs, startProgram, startWithCompany, withFailureShot } from "./harness.js";
+import { MOTION, artifacts, expectText, expectValue, invoke, login, scriptDialogs, startProgram, startWithCompany, withFailureShot } from "./harness.js";
 
 const STATE = "tavirodex-app-state";
 
 test("a dark theme, stored or followed from the system, paints dark before any script of the page runs", async () => {
-  const { page, violations } = await startProgram();
+  const { page, violations } = await startProgram({}, MOTION);
   await page.getByText("Configurare cont administrator").waitFor();
   // Without the main chunk only the inline pre-paint script can set the theme.
   await page.route(/\/assets\/index-[^/]*\.js$/, (route) => route.abort());
@@ -37,7 +37,7 @@ test("a dark theme, stored or followed from the system, paints dark before any s
 });
 
 test("a pressed button or link moves its icon, for the primary pointer only and never under reduced motion", async () => {
-  const { page, violations } = await startWithCompany();
+  const { page, violations } = await startWithCompany({}, {}, MOTION);
   await withFailureShot(page, "icon-press", async () => {
     // The durations of the icon's running animations while the pointer is held on `target`.
     const held = async (target, icon, button = "left") => {
@@ -84,7 +84,7 @@ test("a pressed button or link moves its icon, for the primary pointer only and 
 });
 
 test("layout: shortcuts, palette search, long names, sorting, unsaved changes, deleting the active company, users", async () => {
-  const { page, companyId, violations } = await startWithCompany();
+  const { page, companyId, violations } = await startWithCompany({}, {}, MOTION);
   // Questions are answered by the headless shell's yes unless an answer is queued here.
   const confirms = [];
   const asked = await scriptDialogs(page, { confirms });

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 
-import { invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 // Typed, then what an amount and a quantity store; null: refused as ambiguous.
 const FORMS = [
@@ -118,7 +118,7 @@ test("number forms: each typed form is stored as a Romanian means it", async () 
     await nav("articole");
     const row = page.locator("tbody tr", { hasText: "Articol price-0" });
     await row.getByRole("button", { name: "Editează" }).click();
-    assert.match(await dialog.locator("input[name=unitPrice]").inputValue(), /^5\.200(,00)?$/);
+    await expectText(dialog.locator("input[name=unitPrice]"), /^5\.200(,00)?$/, "inputValue");
     await dialog.getByRole("button", { name: "Salvează" }).click();
     await dialog.waitFor({ state: "detached" });
     assert.equal(Number(sql("SELECT unit_price FROM products WHERE name = 'Articol price-0'")[0]), 5200);

@@ -283,9 +283,11 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
     await payment.field().fill("20.000,00");
     answers.push(false);
     await payment.save();
-    await page.waitForTimeout(500);
-    const over = asked.filter((a) => a.cmd === "plugin:dialog|message" && /depășește restul de plată/.test(a.message));
-    assert.equal(over.length, 1, JSON.stringify(asked));
+    // The question comes after the save's own checks; a declined one is followed by nothing.
+    const over = () => asked.filter((a) => a.cmd === "plugin:dialog|message" && /depășește restul de plată/.test(a.message));
+    for (const until = Date.now() + 30000; over().length === 0 && Date.now() < until; ) await page.waitForTimeout(100);
+    await page.waitForTimeout(300);
+    assert.equal(over().length, 1, JSON.stringify(asked));
     assert.equal((await payment.stored()).length, had, "a declined payment above what remains was saved");
   });
 });

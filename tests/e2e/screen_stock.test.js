@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
-import { artifacts, exe, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, exe, expectCount, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
@@ -164,7 +164,7 @@ test("stock: a goods-received note filled from a received invoice and finalized"
     // One line per product of the invoice, each linked to its catalogue product.
     const lines = dialog.getByTestId("nir-lines").locator("tbody tr");
     await expectText(lines.first().locator("input[name=denumire]"), /^Cafea boabe 1 kg$/, "inputValue");
-    assert.equal(await lines.count(), 3);
+    await expectCount(lines, 3);
     const shown = [];
     for (let i = 0; i < 3; i++) {
       const row = lines.nth(i);
@@ -238,7 +238,7 @@ test("stock: a goods-received note filled from a received invoice and finalized"
     await screen.getByRole("tab", { name: /Toate/ }).click();
     await screen.getByPlaceholder("Caută după număr sau furnizor...").fill("depozitul");
     await expectText(table, /^(?![\s\S]*Finalizat)[\s\S]*Depozitul Vechi SRL/, "textContent");
-    assert.equal(await table.locator("tbody tr").count(), 1);
+    await expectCount(table.locator("tbody tr"), 1);
   });
   // The note's value is the invoice's net, line by line.
   const finalized = (await invoke(page, "list_nir", { companyId })).find((n) => n.status === "finalized");
@@ -331,13 +331,13 @@ test("stock: a delivery note issued from stock and tied to its invoice", async (
       new RegExp(`^${invoice.fullNumber} · Client Alfa SRL · \\d\\d\\.\\d\\d\\.\\d{4} · 121,00 RON$`),
       "textContent",
     );
-    assert.equal(await pick.locator("option").count(), 3);
+    await expectCount(pick.locator("option"), 3);
     const search = detail.getByPlaceholder("Caută factura…");
     await search.fill("beta");
     await expectText(pick, /^— Alegeți factura emisă —[\s\S]*Client Beta SRL(?![\s\S]*Alfa)/, "textContent");
     await search.fill(invoice.fullNumber.toLowerCase());
     await option.waitFor({ state: "attached" });
-    assert.equal(await pick.locator("option").count(), 2);
+    await expectCount(pick.locator("option"), 2);
     await pick.selectOption(invoice.id);
     await detail.getByRole("button", { name: "Leagă de factură" }).click();
     await page.getByText("Avizul a fost legat de factură.").waitFor();
