@@ -200,6 +200,11 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+bool is_ron(std::string_view currency) {
+  return currency.size() == 3 && (currency[0] | 0x20) == 'r' && (currency[1] | 0x20) == 'o' &&
+         (currency[2] | 0x20) == 'n';
+}
+
 std::string ascii_upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

@@ -46,6 +46,8 @@ std::string ascii_lower(std::string_view text);
 // ("Distribuție" and "DISTRIBUTIE" both give "distributie", "Șurub" gives "surub").
 std::string fold_for_search(std::string_view text);
 std::string ascii_upper(std::string_view text);
+// "RON" in any case, nothing copied.
+bool is_ron(std::string_view currency);
 
 // An account number as documents carry it: no blanks (spaces, tabs, no-break spaces), upper
 // case ("ro49 aaaa 1b31" -> "RO49AAAA1B31").

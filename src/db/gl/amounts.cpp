@@ -41,9 +41,7 @@ std::optional<Decimal> usable_rate(const Statement& st, int column) {
   return d;
 }
 
-bool is_lei(std::string_view currency) {
-  return currency.size() == 3 && util::ascii_upper(currency) == "RON";
-}
+bool is_lei(std::string_view currency) { return util::is_ron(currency); }
 
 Decimal lei_value(const Decimal& amount, std::string_view currency,
                   const std::optional<Decimal>& rate) {

@@ -18,6 +18,7 @@
 #include "util/cui.hpp"
 #include "util/dates.hpp"
 #include "util/id_index.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -268,9 +269,7 @@ Decimal open_in_lei(const Statement& st, int column, const Decimal& left,
 template <class Name>
 Decimal open_in_lei_named(const Statement& st, int column, const Decimal& left,
                           const Name& document) {
-  const auto currency = st.optional_text_view(column).value_or(std::string_view());
-  const bool lei = currency.size() == 3 && (currency[0] | 0x20) == 'r' &&
-                   (currency[1] | 0x20) == 'o' && (currency[2] | 0x20) == 'n';
+  const bool lei = util::is_ron(st.optional_text_view(column).value_or(std::string_view()));
   return open_in_lei(st, column, left, lei ? std::string() : document());
 }
 

@@ -9,6 +9,7 @@
 #include "db/sqlite.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -95,11 +96,6 @@ Decimal trimmed_amount(std::string_view text) {
   return Decimal::parse(text).value_or(Decimal());
 }
 
-bool reports_is_ron(std::string_view currency) {
-  return currency.size() == 3 && (currency[0] | 0x20) == 'r' && (currency[1] | 0x20) == 'o' &&
-         (currency[2] | 0x20) == 'n';
-}
-
 Decimal reports_cents(const Decimal& v) { return v.round_dp(2, RoundingMode::HalfAwayFromZero); }
 
 // A snapshot for the reader's queries; nothing is written, so it is simply ended.
@@ -123,7 +119,7 @@ std::optional<Decimal> usable_exchange_rate(std::optional<double> stored) {
 
 Decimal amount_in_lei(const Decimal& amount, std::string_view currency,
                       const std::optional<Decimal>& rate, std::string_view document) {
-  if (reports_is_ron(currency)) return amount;
+  if (util::is_ron(currency)) return amount;
   if (!rate) {
     throw AppError::validation(fmt::format(fmt::runtime(kReportsNoRate), document, currency));
   }
@@ -225,7 +221,7 @@ VatReport vat_totals_by_rate(Pool& pool, const std::string& from, const std::str
     while (st.step()) {
       const std::string_view currency = st.optional_text_view(3).value_or("");
       const auto rate = usable_exchange_rate(optional_real(st, 4));
-      if (!reports_is_ron(currency)) number = reports_text_or_empty(st, 5);
+      if (!util::is_ron(currency)) number = reports_text_or_empty(st, 5);
       base += amount_in_lei(amount(0), currency, rate, number);
       vat += amount_in_lei(amount(1), currency, rate, number);
       total += amount_in_lei(amount(2), currency, rate, number);
@@ -253,7 +249,7 @@ VatReport vat_totals_by_rate(Pool& pool, const std::string& from, const std::str
       const std::string_view currency = st.optional_text_view(4).value_or("");
       const auto rate = usable_exchange_rate(optional_real(st, 5));
       Group& g = group_of(reports_amount_or_zero(st.optional_text_view(0).value_or("")), category);
-      if (!reports_is_ron(currency)) number = reports_text_or_empty(st, 6);
+      if (!util::is_ron(currency)) number = reports_text_or_empty(st, 6);
       g.base += amount_in_lei(reports_amount_or_zero(st.optional_text_view(2).value_or("")),
                               currency, rate, number);
       g.vat += amount_in_lei(reports_amount_or_zero(st.optional_text_view(3).value_or("")),
@@ -270,7 +266,7 @@ VatReport vat_totals_by_rate(Pool& pool, const std::string& from, const std::str
       if (percent > Decimal() && percent < Decimal(1)) percent = percent * 100;
       const std::string_view currency = st.optional_text_view(4).value_or("");
       const auto rate = usable_exchange_rate(optional_real(st, 5));
-      if (!reports_is_ron(currency)) number = reports_text_or_empty(st, 6);
+      if (!util::is_ron(currency)) number = reports_text_or_empty(st, 6);
       const Decimal settled_base = amount_in_lei(
           reports_amount_or_zero(st.optional_text_view(2).value_or("")), currency, rate, number);
       const Decimal settled_vat = amount_in_lei(

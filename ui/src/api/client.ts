@@ -71,7 +71,7 @@ function normalise(error: unknown): Record<string, unknown> | null {
 }
 
 /** The answer of a call the page sent before its code ran; taken once, by a call without arguments. */
-function takeEarly(command: string, args: CommandArgs): Promise<unknown> | undefined {
+export function takeEarly(command: string, args: CommandArgs = {}): Promise<unknown> | undefined {
   const early = window.__TOVANEL_EARLY__;
   const answer = early?.[command];
   if (!answer || Object.keys(args).length > 0) return undefined;

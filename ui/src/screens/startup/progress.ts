@@ -1,4 +1,6 @@
 // The shell's answer on the program's start, asked for until the start has ended.
+import { takeEarly } from "../../api/client";
+
 /** What the program's start is doing, as the shell answers it. */
 export interface StartupProgress {
   state: "starting" | "ready" | "failed";
@@ -9,14 +11,6 @@ export interface StartupProgress {
 
 const STARTUP_QUESTION = "plugin:app|startup";
 
-/** The first answer, asked for by index.html before this code ran; taken once. */
-function takeEarlyQuestion(): Promise<unknown> | undefined {
-  const early = window.__TOVANEL_EARLY__;
-  const answer = early?.[STARTUP_QUESTION];
-  if (early) delete early[STARTUP_QUESTION];
-  return answer;
-}
-
 /**
  * Asks the shell how far the start has come until it has ended, showing each answer of a
  * start still under way and a failure; answers the final state. A shell that does not know
@@ -26,7 +20,8 @@ export async function waitForStart(show: (progress: StartupProgress) => void, ev
   for (;;) {
     let progress: StartupProgress;
     try {
-      progress = (await (takeEarlyQuestion() ??
+      // The first answer was asked for by the page's head, before this code ran.
+      progress = (await (takeEarly(STARTUP_QUESTION) ??
         window.__TOVANEL_IPC__!.invoke(STARTUP_QUESTION, {}))) as StartupProgress;
     } catch {
       return { state: "ready" };
