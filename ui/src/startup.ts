@@ -5,7 +5,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { companiesQuery, sessionQuery } from "./lib/queryClient";
 import { preloadOverview, startsOnOverview } from "./router";
-import { prefetchDashboard } from "./screens/dashboard/queries";
+import { prefetchDashboard, QUICK_READS } from "./screens/dashboard/queries";
 import { companyToActivate } from "./screens/layout/nav";
 import { prefetchLayout } from "./screens/layout/queries";
 import { useAppState } from "./state/appState";
@@ -21,5 +21,5 @@ export async function openSession(qc: QueryClient): Promise<void> {
   const chosen = companyToActivate(ids, active, status.lastCompanyId, true) ?? active;
   if (!chosen || !ids.includes(chosen)) return;
   prefetchDashboard(qc, chosen);
-  prefetchLayout(qc, chosen);
+  prefetchLayout(qc, chosen, QUICK_READS);
 }
