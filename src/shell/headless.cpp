@@ -34,8 +34,8 @@ using HeadlessClock = std::chrono::steady_clock;
 
 constexpr std::string_view kInvalidMessage = R"({"ok":false,"value":"invalid message"})";
 constexpr std::string_view kInvalidKey = R"({"ok":false,"value":"invalid invoke key"})";
-// The most calls one batch may carry: a page's first screen sends about twenty.
-constexpr std::size_t kMaxBatchCalls = 256;
+// The most calls one batch may carry: a first screen sends about a dozen together.
+constexpr std::size_t kMaxBatchCalls = 64;
 constexpr std::string_view kHeadlessTooLarge =
     R"({"ok":false,"value":"Cerere prea mare (peste 64 MiB) — respinsă."})";
 

@@ -170,8 +170,8 @@ test("calls asked for together go as one request and each settles with its own a
     );
   const line = JSON.stringify({ cmd: "get_app_info", payload: {} });
   assert.deepEqual(await batch("00000000000000000000", `${line}\n${line}`), [403, { ok: false, value: "invalid invoke key" }]);
-  // One unreadable line refuses the whole batch, before any of it runs.
-  for (const body of [`${line}\n{"cmd":`, `${line}\n[1]`, "\n"]) {
+  // One unreadable line refuses the whole batch, before any of it runs; so do none, or too many.
+  for (const body of [`${line}\n{"cmd":`, `${line}\n[1]`, "\n", Array(65).fill(line).join("\n")]) {
     assert.deepEqual(await batch(encodeURIComponent(key), body), [400, { ok: false, value: "invalid message" }]);
   }
   const [status, both] = await batch(encodeURIComponent(key), `${line}\n${line}\n`);
