@@ -25,7 +25,8 @@
 //   TOVANEL_BROWSER_DIR (where the folders are kept, the temporary folder by default),
 //   TOVANEL_BROWSER_FOLDER (the folder itself: two builds of one schema may share it),
 //   TOVANEL_BROWSER_SEARCH (the term searched, "Partener 1234" by default),
-//   TOVANEL_BROWSER_LIMIT_S (how long any one wait of a screen may take, 120 s by default).
+//   TOVANEL_BROWSER_LIMIT_S (how long any one wait of a screen may take, 120 s by default),
+//   TOVANEL_BROWSER_SCREENS ("dashboard" times the dashboard alone, for many runs of it).
 // Every wait is bounded: a call, a screen or the program's exit that takes longer fails the
 // run with what it waited for, and a dashboard that is not whole in time (an older program's
 // may never be, to the dashboard's own reckoning) is left out of the figures with what it
@@ -45,6 +46,7 @@ const term = process.env.TOVANEL_BROWSER_SEARCH ?? "Partener 1234";
 const closeBench =
   process.env.TOVANEL_CLOSE_BENCH ?? new URL("../build/bench/close_bench", import.meta.url).pathname;
 const limitMs = 1000 * Number(process.env.TOVANEL_BROWSER_LIMIT_S ?? 120);
+const dashboardOnly = process.env.TOVANEL_BROWSER_SCREENS === "dashboard";
 // The fill and the year's first generation take minutes at 200,000 invoices.
 const buildLimitMs = 60 * 60 * 1000;
 
@@ -111,12 +113,14 @@ function watchDashboard(ms) {
   const send = window.fetch.bind(window);
   window.fetch = (url, init) => {
     if (!String(url).includes("__tovanel/ipc")) return send(url, init);
-    const cmd = JSON.parse(init.body).cmd;
+    // A batch of calls is one request, an envelope a line: each of its commands is counted
+    // with the request's time.
+    const cmds = String(init.body).split("\n").map((line) => JSON.parse(line).cmd);
     const started = performance.now();
     pending++;
     return send(url, init).finally(() => {
       pending--;
-      calls.push({ cmd, ms: performance.now() - started });
+      for (const cmd of cmds) calls.push({ cmd, ms: performance.now() - started });
       check();
     });
   };
@@ -179,6 +183,7 @@ try {
     }
     for (const [cmd, { ms, count }] of Object.entries(slowest)) (dashboardCalls[cmd] ??= []).push([ms, count]);
     await first.close();
+    if (dashboardOnly) continue;
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     page.setDefaultTimeout(limitMs);
     await page.goto(`${program.base}#key=${encodeURIComponent(program.key)}`);

@@ -63,18 +63,59 @@ constexpr std::string_view kHeadless = R"JS((function () {
 )JS";
 
 constexpr std::string_view kHeadlessTail = R"JS(
+  function envelope(cmd, args, options) {
+    return JSON.stringify({
+      cmd: String(cmd), payload: args === undefined ? {} : args,
+      poll: !!(options && options.poll)
+    });
+  }
+  function post(path, body) {
+    return fetch(path, {
+      method: "POST",
+      // The server's HTTP layer percent-decodes header values; sent encoded, a key
+      // holding "%" and two hex digits arrives as drawn.
+      headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(key || "") },
+      body: body
+    }).then(function (r) { return r.json(); });
+  }
+  // Calls asked for together (options.together names their group) in one run of the page's
+  // code go as one request a group once that run ends, answered all at once: a first
+  // screen's twenty quick reads cost one request and one redraw instead of twenty.
+  var groups = null;
+  function sendGroups() {
+    var all = groups;
+    groups = null;
+    Object.keys(all).forEach(function (name) {
+      var calls = all[name];
+      if (calls.length === 1) {
+        post("/__tovanel/ipc", calls[0].body).then(calls[0].resolve, calls[0].reject);
+        return;
+      }
+      post("/__tovanel/ipc-batch", calls.map(function (c) { return c.body; }).join("\n")).then(
+        function (answers) {
+          calls.forEach(function (c, i) {
+            // A refusal of the whole request is every call's answer.
+            c.resolve(Array.isArray(answers) ? answers[i] : answers);
+          });
+        },
+        function (e) {
+          calls.forEach(function (c) { c.reject(e); });
+        }
+      );
+    });
+  }
   window.__TOVANEL_IPC__ = Object.freeze({
     invoke: function (cmd, args, options) {
-      return fetch("/__tovanel/ipc", {
-        method: "POST",
-        // The server's HTTP layer percent-decodes header values; sent encoded, a key
-        // holding "%" and two hex digits arrives as drawn.
-        headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(key || "") },
-        body: JSON.stringify({
-          cmd: String(cmd), payload: args === undefined ? {} : args,
-          poll: !!(options && options.poll)
-        })
-      }).then(function (r) { return r.json(); }).then(settle);
+      var body = envelope(cmd, args, options);
+      var name = options && options.together;
+      if (!name) return post("/__tovanel/ipc", body).then(settle);
+      return new Promise(function (resolve, reject) {
+        if (!groups) {
+          groups = Object.create(null);
+          Promise.resolve().then(sendGroups);
+        }
+        (groups[name] = groups[name] || []).push({ body: body, resolve: resolve, reject: reject });
+      }).then(settle);
     },
     listen: listen
   });

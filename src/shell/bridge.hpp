@@ -19,6 +19,7 @@ std::string_view headless_bridge_script();
 
 inline constexpr std::string_view kBridgePath = "/__tovanel/bridge.js";
 inline constexpr std::string_view kIpcPath = "/__tovanel/ipc";
+inline constexpr std::string_view kIpcBatchPath = "/__tovanel/ipc-batch";
 inline constexpr std::string_view kEventsPath = "/__tovanel/events";
 
 // The entry page with the bridge loaded before any other script (headless only).

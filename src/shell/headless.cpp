@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,6 +34,8 @@ using HeadlessClock = std::chrono::steady_clock;
 
 constexpr std::string_view kInvalidMessage = R"({"ok":false,"value":"invalid message"})";
 constexpr std::string_view kInvalidKey = R"({"ok":false,"value":"invalid invoke key"})";
+// The most calls one batch may carry: a first screen sends about a dozen together.
+constexpr std::size_t kMaxBatchCalls = 64;
 constexpr std::string_view kHeadlessTooLarge =
     R"({"ok":false,"value":"Cerere prea mare (peste 64 MiB) — respinsă."})";
 
@@ -377,29 +381,35 @@ struct HeadlessServer::Impl {
     return ok;
   }
 
-  // One call: the headers are judged first (Host and Origin before routing, then the key
+  // The headers of a call are judged first (Host and Origin before routing, then the key
   // and the announced length), and only then is the body read, at most kMaxCallBody bytes.
-  void handle_call(const httplib::Request& req, httplib::Response& res,
-                   const httplib::ContentReader* reader) {
+  // False when the request is already answered (refused).
+  bool take_body(const httplib::Request& req, httplib::Response& res,
+                 const httplib::ContentReader* reader, std::string& key, std::string& body) {
     // Already percent-decoded by the HTTP layer: clients send the key encoded.
-    const std::string key = req.get_header_value("X-Tovanel-Key");
+    key = req.get_header_value("X-Tovanel-Key");
     if (!ipc.accepts_key(key)) {
       shell_log(log::Level::Warn, "IPC message refused: invalid invoke key");
-      return close_with(res, 403, kInvalidKey);
+      close_with(res, 403, kInvalidKey);
+      return false;
     }
     const bool chunked = req.get_header_value("Transfer-Encoding") == "chunked";
     std::size_t announced = 0;
     if (!chunked && req.has_header("Content-Length")) {
       const std::string length = req.get_header_value("Content-Length");
       if (length.empty() || length.size() > 12 ||
-          !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return close_with(res, 400, kInvalidMessage);
-      if (std::stoull(length) > kMaxCallBody) return close_with(res, 413, kHeadlessTooLarge);
+          !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        close_with(res, 400, kInvalidMessage);
+        return false;
+      }
+      if (std::stoull(length) > kMaxCallBody) {
+        close_with(res, 413, kHeadlessTooLarge);
+        return false;
+      }
       announced = std::stoull(length);
     }
     // Room for the announced body at once: grown as it arrives, a large one would be
     // copied again and again and held twice meanwhile.
-    std::string body;
     body.reserve(announced);
     if (reader) {
       bool too_large = false;
@@ -411,9 +421,23 @@ struct HeadlessServer::Impl {
         body.append(data, size);
         return true;
       });
-      if (too_large) return close_with(res, 413, kHeadlessTooLarge);
-      if (!read) return close_with(res, 400, kInvalidMessage);
+      if (too_large) {
+        close_with(res, 413, kHeadlessTooLarge);
+        return false;
+      }
+      if (!read) {
+        close_with(res, 400, kInvalidMessage);
+        return false;
+      }
     }
+    return true;
+  }
+
+  // One call.
+  void handle_call(const httplib::Request& req, httplib::Response& res,
+                   const httplib::ContentReader* reader) {
+    std::string key, body;
+    if (!take_body(req, res, reader, key, body)) return;
     auto message = read_ipc_body(std::move(body));
     body = std::string();
     if (!message) return headless_refuse(res, 400, kInvalidMessage);
@@ -424,6 +448,64 @@ struct HeadlessServer::Impl {
     message.reset();
     IpcAnswer answer = future.get();
     headless_send_answer(res, answer.ok, std::move(answer.json));
+  }
+
+  // Several calls in one request: one envelope a line (JSON text holds no raw line break),
+  // each read and judged as a call of its own, all answered together, in their order, as
+  // an array of {"ok":...,"value":...}. A page that asks for many quick reads at once pays
+  // for one request instead of one each, and takes their answers in one go.
+  void handle_batch(const httplib::Request& req, httplib::Response& res,
+                    const httplib::ContentReader* reader) {
+    std::string key, text;
+    if (!take_body(req, res, reader, key, text)) return;
+    std::vector<IpcMessage> messages;
+    std::string_view body(text);
+    while (!body.empty()) {
+      const std::size_t end = std::min(body.find('\n'), body.size());
+      std::string_view line = body.substr(0, end);
+      body.remove_prefix(std::min(end + 1, body.size()));
+      if (line.empty()) continue;
+      auto message = read_ipc_message(line);
+      if (!message || messages.size() == kMaxBatchCalls)
+        return headless_refuse(res, 400, kInvalidMessage);
+      message->key = key;
+      messages.push_back(std::move(*message));
+    }
+    if (messages.empty()) return headless_refuse(res, 400, kInvalidMessage);
+    struct Batch {
+      std::mutex mutex;
+      std::condition_variable cv;
+      std::vector<std::optional<IpcAnswer>> answers;
+      std::size_t left;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->answers.resize(messages.size());
+    batch->left = messages.size();
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      ipc.handle(std::move(messages[i]), [batch, i](IpcAnswer a) {
+        std::lock_guard lock(batch->mutex);
+        if (batch->answers[i]) return;
+        batch->answers[i] = std::move(a);
+        if (--batch->left == 0) batch->cv.notify_all();
+      });
+    }
+    std::unique_lock lock(batch->mutex);
+    batch->cv.wait(lock, [&] { return batch->left == 0; });
+    std::size_t size = 2;
+    for (const auto& a : batch->answers) size += a->json.size() + 24;
+    std::string out;
+    out.reserve(size);
+    out += '[';
+    for (std::size_t i = 0; i < batch->answers.size(); ++i) {
+      const IpcAnswer& a = *batch->answers[i];
+      if (i > 0) out += ',';
+      out += a.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"value\":";
+      out += a.json;
+      out += '}';
+    }
+    out += ']';
+    lock.unlock();
+    headless_send(res, std::move(out), "application/json");
   }
 
   static void close_with(httplib::Response& res, int status, std::string_view body) {
@@ -458,6 +540,9 @@ struct HeadlessServer::Impl {
     server.Post(std::string(kIpcPath),
                 [this](const httplib::Request& req, httplib::Response& res,
                        const httplib::ContentReader& reader) { handle_call(req, res, &reader); });
+    server.Post(std::string(kIpcBatchPath),
+                [this](const httplib::Request& req, httplib::Response& res,
+                       const httplib::ContentReader& reader) { handle_batch(req, res, &reader); });
     // A call without a body reaches the plain handler.
     server.Post(std::string(kIpcPath), [this](const httplib::Request& req, httplib::Response& res) {
       handle_call(req, res, nullptr);

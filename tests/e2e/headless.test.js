@@ -142,6 +142,44 @@ test("a call without the key, or with a wrong one, is refused", async () => {
   await page.close();
 });
 
+test("calls asked for together go as one request and each settles with its own answer; a batch is judged like a call", async () => {
+  const { page } = await openStartPage();
+  const sent = [];
+  page.on("request", (r) => r.url().includes("/__tovanel/ipc") && sent.push(new URL(r.url()).pathname));
+  const answers = await page.evaluate(async () => {
+    const ipc = window.__TOVANEL_IPC__;
+    const settled = (p) => p.then((v) => ["ok", v], (e) => ["refused", e]);
+    const group = [
+      settled(ipc.invoke("get_app_info", {}, { together: "a" })),
+      // Not signed in: refused by the gate, the others answered all the same.
+      settled(ipc.invoke("list_companies", {}, { together: "a" })),
+      settled(ipc.invoke("auth_status", {}, { together: "a" })),
+      // Alone in its group: sent as a call of its own.
+      settled(ipc.invoke("get_app_info", {}, { together: "b" })),
+    ];
+    return Promise.all(group);
+  });
+  assert.deepEqual(answers.map(([state]) => state), ["ok", "refused", "ok", "ok"]);
+  assert.deepEqual(answers[0][1], answers[3][1]);
+  assert.equal(answers[1][1], "UNAUTHORIZED");
+  assert.equal(typeof answers[2][1].authenticated, "boolean");
+  assert.deepEqual(sent.sort(), ["/__tovanel/ipc", "/__tovanel/ipc-batch"]);
+  const batch = (k, body) =>
+    fetch(`${base}__tovanel/ipc-batch`, { method: "POST", headers: { "X-Tovanel-Key": k }, body }).then(
+      async (r) => [r.status, await r.json()],
+    );
+  const line = JSON.stringify({ cmd: "get_app_info", payload: {} });
+  assert.deepEqual(await batch("00000000000000000000", `${line}\n${line}`), [403, { ok: false, value: "invalid invoke key" }]);
+  // One unreadable line refuses the whole batch, before any of it runs; so do none, or too many.
+  for (const body of [`${line}\n{"cmd":`, `${line}\n[1]`, "\n", Array(65).fill(line).join("\n")]) {
+    assert.deepEqual(await batch(encodeURIComponent(key), body), [400, { ok: false, value: "invalid message" }]);
+  }
+  const [status, both] = await batch(encodeURIComponent(key), `${line}\n${line}\n`);
+  assert.equal(status, 200);
+  assert.deepEqual(both, [{ ok: true, value: answers[0][1] }, { ok: true, value: answers[0][1] }]);
+  await page.close();
+});
+
 test("the key arrives whole whatever characters it holds, sent percent-encoded", async () => {
   // Every character as %XX: what a drawn key holding "%" and two hex digits needs.
   const encoded = Array.from(Buffer.from(key), (b) => `%${b.toString(16).padStart(2, "0")}`).join("");

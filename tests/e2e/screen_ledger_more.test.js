@@ -7,13 +7,15 @@ import { join } from "node:path";
 
 import { artifacts, expectText, expectValue, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
 
-/** Every call of the given commands the page sends, as command and payload. */
+/** Every call of the given commands the page sends, alone or in a batch, as command and payload. */
 function recordCalls(page, commands) {
   const seen = [];
   page.on("request", (r) => {
-    if (!r.url().endsWith("/__tovanel/ipc")) return;
-    const { cmd, payload } = JSON.parse(r.postData() ?? "{}");
-    if (commands.includes(cmd)) seen.push({ cmd, payload: JSON.stringify(payload) });
+    if (!/\/__tovanel\/ipc(-batch)?$/.test(r.url())) return;
+    for (const line of (r.postData() ?? "{}").split("\n")) {
+      const { cmd, payload } = JSON.parse(line);
+      if (commands.includes(cmd)) seen.push({ cmd, payload: JSON.stringify(payload) });
+    }
   });
   return seen;
 }

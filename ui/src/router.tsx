@@ -8,6 +8,7 @@ import {
   lazyRouteComponent,
   RouterProvider,
 } from "@tanstack/react-router";
+import { DashboardPage } from "./screens/dashboard/DashboardPage";
 import { Layout } from "./screens/layout/Layout";
 import { localMonth } from "./lib/format";
 import { journalPageQuery } from "./screens/gl/journalPage";
@@ -61,10 +62,10 @@ const REPORT_VIEWS = [
   "D710",
 ];
 
-const loadDashboard = () => import("./screens/dashboard/DashboardPage");
-
 const routes = [
-  lazy("/", loadDashboard, "DashboardPage"),
+  // The first screen after sign-in is part of the page's first code: loaded on its own, it
+  // cost a request, a script of its own to compile and a render of the empty layout first.
+  createRoute({ getParentRoute: () => rootRoute, path: "/", component: DashboardPage }),
   lazy("/companies", () => import("./screens/companies/CompaniesList"), "CompaniesList"),
   lazy("/companies/new", () => import("./screens/companies/CompanyForm"), "CompanyNew"),
   lazy("/companies/$id", () => import("./screens/companies/CompanyForm"), "CompanyDetail"),
@@ -144,11 +145,6 @@ export function openOnStart(path: string) {
 /** Whether the next router opens on the overview. */
 export function startsOnOverview(): boolean {
   return startRoute === "/";
-}
-
-/** Starts loading the overview's code, before the router that shows it is made. */
-export function preloadOverview(): void {
-  void loadDashboard();
 }
 
 export function makeRouter(queryClient: QueryClient) {

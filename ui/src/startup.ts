@@ -1,11 +1,10 @@
 // What the first screen needs, asked for as soon as the page's code runs rather than screen by
 // screen as each is drawn: the session, then the companies and, for the overview a start opens
-// on, its code, its reads and the layout's, sent before drawing the layout holds up the
-// browser's calls.
+// on, its reads and the layout's, sent before drawing the layout holds up the browser's calls.
 import type { QueryClient } from "@tanstack/react-query";
 import { companiesQuery, sessionQuery } from "./lib/queryClient";
-import { preloadOverview, startsOnOverview } from "./router";
-import { prefetchDashboard } from "./screens/dashboard/queries";
+import { startsOnOverview } from "./router";
+import { prefetchDashboard, QUICK_READS } from "./screens/dashboard/queries";
 import { companyToActivate } from "./screens/layout/nav";
 import { prefetchLayout } from "./screens/layout/queries";
 import { useAppState } from "./state/appState";
@@ -13,7 +12,6 @@ import { useAppState } from "./state/appState";
 export async function openSession(qc: QueryClient): Promise<void> {
   const status = await qc.fetchQuery(sessionQuery);
   if (!status.authenticated || !startsOnOverview()) return;
-  preloadOverview();
   const companies = await qc.fetchQuery(companiesQuery);
   const ids = companies.map((c) => c.id);
   // The company the layout makes active at sign-in, by the same rule.
@@ -21,5 +19,5 @@ export async function openSession(qc: QueryClient): Promise<void> {
   const chosen = companyToActivate(ids, active, status.lastCompanyId, true) ?? active;
   if (!chosen || !ids.includes(chosen)) return;
   prefetchDashboard(qc, chosen);
-  prefetchLayout(qc, chosen);
+  prefetchLayout(qc, chosen, QUICK_READS);
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "./index";
-import { errorText, invokeCommand, setSessionExpiredHandler, takeSessionExpiredFlag, asPoll } from "./client";
+import { errorText, invokeCommand, setSessionExpiredHandler, takeSessionExpiredFlag, asPoll, together } from "./client";
 
 const FALLBACK = "Eroare la salvare.";
 
@@ -136,6 +136,23 @@ describe("invokeCommand", () => {
     await asPoll(() => api.notifications.unreadCount());
     await api.notifications.unreadCount();
     expect(calls.map((c) => c.options)).toEqual([{ poll: true }, undefined]);
+  });
+
+  it("names the group of calls started together: one per scope unless named, nested scopes their own", async () => {
+    together(() => {
+      void api.companies.list();
+      together(() => void api.vatRates.list());
+      void asPoll(() => api.notifications.unreadCount());
+    });
+    together(() => void api.companies.list(), "quick");
+    together(() => void api.vatRates.list(), "quick");
+    await api.companies.list();
+    const [a, b, c, d, e, f] = calls.map((x) => x.options as { together?: string; poll?: boolean } | undefined);
+    expect(a?.together).toBeTruthy();
+    expect(b?.together).toBeTruthy();
+    expect(b?.together).not.toBe(a?.together);
+    expect(c).toEqual({ poll: true, together: a?.together });
+    expect([d, e, f]).toEqual([{ together: "quick" }, { together: "quick" }, undefined]);
   });
 
   it("takes a call the page sent before its code ran once, and only for the same call", async () => {

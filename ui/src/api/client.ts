@@ -2,7 +2,7 @@
 // reaction, and the rule that turns a rejection into the sentence a screen shows.
 
 interface Bridge {
-  invoke(command: string, args?: unknown, options?: { poll?: boolean }): Promise<unknown>;
+  invoke(command: string, args?: unknown, options?: { poll?: boolean; together?: string }): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): () => void;
 }
 
@@ -31,6 +31,8 @@ function bridge(): Bridge {
 let sessionExpiredFlag = false;
 let onSessionExpired: () => void = () => {};
 let pollDepth = 0;
+let togetherGroup: string | undefined;
+let togetherScopes = 0;
 
 /** Read once and cleared by the login form. */
 export function takeSessionExpiredFlag(): boolean {
@@ -54,6 +56,22 @@ export function asPoll<T>(call: () => Promise<T>): Promise<T> {
     return call();
   } finally {
     pollDepth--;
+  }
+}
+
+/**
+ * Runs `start` so that the commands it starts synchronously go to the back end together and
+ * are answered together (where the shell can, as one request): for quick reads a screen needs
+ * at once, whose answers then arrive in one go instead of one by one. Scopes of one `group`
+ * name in one run of the page's code share their request; each other scope has its own.
+ */
+export function together(start: () => void, group?: string): void {
+  const outer = togetherGroup;
+  togetherGroup = group ?? `g${++togetherScopes}`;
+  try {
+    start();
+  } finally {
+    togetherGroup = outer;
   }
 }
 
@@ -81,7 +99,10 @@ export function takeEarly(command: string, args: CommandArgs = {}): Promise<unkn
 
 export function invokeCommand<T = unknown>(command: string, args: CommandArgs = {}): Promise<T> {
   if (!isInsideShell()) return Promise.reject({ message: NATIVE_ONLY_MESSAGE });
-  const options = pollDepth > 0 ? { poll: true } : undefined;
+  const options =
+    pollDepth > 0 || togetherGroup
+      ? { ...(pollDepth > 0 ? { poll: true } : {}), ...(togetherGroup ? { together: togetherGroup } : {}) }
+      : undefined;
   return (takeEarly(command, args ?? {}) ?? bridge().invoke(command, args ?? {}, options)).then(
     (value) => value as T,
     (error: unknown) => {

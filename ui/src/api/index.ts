@@ -2,7 +2,7 @@
 import { catalogue, type standaloneGroups } from "./catalogue";
 import { invokeCommand, type CommandArgs } from "./client";
 
-export { asPoll, errorText, invokeCommand, isInsideShell, listenEvent } from "./client";
+export { asPoll, errorText, invokeCommand, isInsideShell, listenEvent, together } from "./client";
 
 type Operation = (...params: any[]) => Promise<any>;
 

@@ -1,9 +1,9 @@
 // The overview's reads, shared by the screen and by the start-up, which sends them while the
-// screen's code is still loading. They are sent slowest first: the browser sends only a few
-// calls at a time, and a quick read sent ahead of the receivables' ageing only makes the whole
-// screen wait longer.
+// screen's code is still loading. The slow ones are sent first, each on its own, and the quick
+// ones together: the browser sends only a few requests at a time, and each request and each
+// answer drawn on its own costs the page's start time on a busy machine.
 import { type QueryClient, queryOptions } from "@tanstack/react-query";
-import { api } from "../../api";
+import { api, together } from "../../api";
 import { keys } from "../../lib/queryClient";
 import type { Company } from "../../lib/types";
 import { type VatPeriod, vatPeriodOf, vatRange } from "../../lib/vatPeriod";
@@ -14,6 +14,9 @@ import type { Aging } from "./Figures";
 import type { Notice } from "./Notices";
 import type { InvoiceItem } from "./RecentInvoices";
 import type { Pnl } from "./Trend";
+
+/** The group of the quick reads the start sends together, the layout's among them. */
+export const QUICK_READS = "quick";
 
 /** How many of the latest invoices the dashboard lists. */
 export const RECENT_INVOICES = 10;
@@ -163,29 +166,33 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
 }
 
 /**
- * Sends the overview's reads of the month of `selected` (this month by default): first the two
- * quick ones whose answers two others need (the ceilings need the EUR rate, the partners the
- * latest invoices), which go as soon as they are in, then the rest slowest first. Reads
- * already answered or on their way are not sent again.
+ * Sends the overview's reads of the month of `selected` (this month by default): the three
+ * heavy ones (the two ageings and the VAT position) each on its own, slowest first; then
+ * together the two quick ones whose answers two others need (the ceilings need the EUR rate,
+ * the partners the latest invoices), which go together as soon as both are in; then the
+ * other quick ones together, answered in one go. Reads already answered or on their way are
+ * not sent again.
  */
 export function prefetchDashboard(qc: QueryClient, companyId: string, selected = new Date()): void {
   const company = qc.getQueryData<Company[]>(keys.companies)?.find((c) => c.id === companyId);
   const r = dashboardReads(companyId, selected, vatPeriodOf(company));
   const send = (o: { queryKey: readonly unknown[] }) => void qc.prefetchQuery(o);
-  void qc.fetchQuery(r.rate).then(
-    (rate) => qc.prefetchQuery(r.regime(eurRonOf(rate))),
-    () => undefined,
-  );
-  void qc.fetchQuery(r.invoices).then(
-    (answer) => {
-      const named = namedPartners(answer.items);
-      if (named.length > 0) return qc.prefetchQuery(r.contacts(named));
-    },
-    () => undefined,
-  );
   send(r.receivable);
-  send(r.intrastat);
-  for (const q of [r.pnl, r.pnlPrevious, r.series, r.vatReturn, r.payable, r.lastRejected, r.vatCeiling]) send(q);
-  send(r.cashSeries);
-  send(r.notices);
+  send(r.vatReturn);
+  send(r.payable);
+  together(() => {
+    void Promise.allSettled([qc.fetchQuery(r.rate), qc.fetchQuery(r.invoices)]).then(([rate, invoices]) => {
+      const named = invoices.status === "fulfilled" ? namedPartners(invoices.value.items) : [];
+      together(() => {
+        if (rate.status === "fulfilled") send(r.regime(eurRonOf(rate.value)));
+        if (named.length > 0) send(r.contacts(named));
+      });
+    });
+  });
+  together(() => {
+    send(r.intrastat);
+    for (const q of [r.pnl, r.pnlPrevious, r.series, r.lastRejected, r.vatCeiling]) send(q);
+    send(r.cashSeries);
+    send(r.notices);
+  }, QUICK_READS);
 }

@@ -1,7 +1,7 @@
 // The layout's own reads, one definition for its parts and for the start, which sends them
 // with the overview's instead of after the layout is drawn.
 import type { QueryClient } from "@tanstack/react-query";
-import { api, asPoll } from "../../api";
+import { api, asPoll, together } from "../../api";
 import { keys } from "../../lib/queryClient";
 
 export const unreadQuery = {
@@ -34,8 +34,13 @@ export const formVersionsQuery = {
   staleTime: 60 * 60_000,
 };
 
-/** Sends the layout's reads for the company it opens on. */
-export function prefetchLayout(qc: QueryClient, companyId: string): void {
-  for (const q of [unreadQuery, anafAuthQuery(companyId), anafTestEnvQuery, formVersionsQuery])
-    void qc.prefetchQuery(q as Parameters<QueryClient["prefetchQuery"]>[0]);
+/**
+ * Sends the layout's reads for the company it opens on, together (they are all quick): in
+ * `group`, the request of other quick reads sent with them.
+ */
+export function prefetchLayout(qc: QueryClient, companyId: string, group?: string): void {
+  together(() => {
+    for (const q of [unreadQuery, anafAuthQuery(companyId), anafTestEnvQuery, formVersionsQuery])
+      void qc.prefetchQuery(q as Parameters<QueryClient["prefetchQuery"]>[0]);
+  }, group);
 }
