@@ -1025,6 +1025,9 @@ const std::optional<Decimal>& payment_rate(const db::declarations::SaftPaymentRo
 }
 
 Decimal payment_lei(const db::declarations::SaftPaymentRow& r) {
+  // A lei payment of a plain amount needs no label, which only a refusal states.
+  if (db::gl::is_lei(r.inv_currency))
+    if (auto amount = Decimal::parse(r.amount)) return *amount;
   const std::string label = payment_label(r);
   return lei_of(money_of(r.amount, label), r.inv_currency, payment_rate(r), label);
 }
@@ -1087,7 +1090,11 @@ namespace {
 // What a payment adds to the header.
 Decimal count_payment(SaftSectionHead& head, const db::declarations::SaftPaymentRow& r) {
   const Decimal lei = payment_lei(r);
-  db::gl::doc_date(r.paid_at, payment_label(r));
+  // As doc_date reads a day; the label is made only for its refusal.
+  const std::string_view t(r.paid_at);
+  const bool day = (t.size() == 10 || (t.size() > 10 && (t[10] == 'T' || t[10] == ' '))) &&
+                   util::parse_iso_date(t.substr(0, 10));
+  if (!day) db::gl::doc_date(r.paid_at, payment_label(r));
   ++head.entries;
   head.debit += lei;
   head.credit += lei;
