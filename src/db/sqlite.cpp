@@ -289,14 +289,20 @@ std::string Statement::text(int column) const {
   return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+// The column's value is found once and its text and length read from it: asked of the
+// statement, each is a call of its own that finds the column again. Large reads call this for
+// every column of every row.
 std::optional<std::string_view> Statement::optional_text_view(int column) const {
-  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  sqlite3_value* value = sqlite3_column_value(stmt_, column);
+  auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
   if (!p) {
-    // No text is NULL, unless converting the value ran out of memory.
-    if (sqlite3_errcode(db_) == SQLITE_NOMEM) throw_sqlite(db_, SQLITE_NOMEM, "column text");
+    // No text is NULL, unless converting the value ran out of memory (which, read from the
+    // value, leaves the connection's code as it was).
+    if (sqlite3_value_type(value) != SQLITE_NULL || sqlite3_errcode(db_) == SQLITE_NOMEM)
+      throw_sqlite(db_, SQLITE_NOMEM, "column text");
     return std::nullopt;
   }
-  return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  return std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
 std::optional<std::string> Statement::optional_text(int column) const {

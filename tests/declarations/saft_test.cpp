@@ -1380,6 +1380,40 @@ TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
   }
 }
 
+// An invoice's lines come by position, then id, however they were stored; where a position
+// is no whole number, in the order the database gives them.
+TEST_F(SaftMonth, AnInvoicesLinesComeByPositionThenId) {
+  const auto add = [&](const std::string& invoice, const std::string& id,
+                       const std::string& position, const std::string& name) {
+    db.exec(
+        "INSERT INTO invoice_line_items (id, invoice_id, position, name, quantity, unit, "
+        "unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount) "
+        "VALUES ('" +
+        id + "', '" + invoice + "', " + position + ", '" + name +
+        "', '1', 'buc', '0.00', '0', 'K', '0.00', '0.00', '0.00')");
+  };
+  add("i2", "i2-z3", "3", "Third");
+  add("i2", "i2-c", "2", "Second b");
+  add("i2", "i2-b", "2", "Second a");
+  add("i2", "i2-0", "0", "First");
+  add("i3", "i3-t", "'x'", "After the numbers");
+  add("i3", "i3-0", "0", "Before the first");
+  const std::string xml = preview(3, std::nullopt);
+  const auto names = [&](const std::string& number) {
+    std::vector<std::string> out;
+    const auto begin = xml.find("<InvoiceNo>" + number + "</InvoiceNo>");
+    const auto end = xml.find("</Invoice>", begin);
+    for (auto at = xml.find("<Description>", begin); at < end;
+         at = xml.find("<Description>", at + 1))
+      out.push_back(value_of(xml, "Description", at));
+    return out;
+  };
+  EXPECT_EQ(names("FA-0002"),
+            (std::vector<std::string>{"First", "Serviciu", "Second a", "Second b", "Third"}));
+  EXPECT_EQ(names("FA-0003"),
+            (std::vector<std::string>{"Before the first", "Serviciu", "After the numbers"}));
+}
+
 TEST_F(SaftMonth, SalesOnlyFileIsCleanedOfForbiddenCharacters) {
   db.exec("UPDATE contacts SET legal_name = 'Client\x0B Unu & <Co>' WHERE id = 'k1'");
   const util::Json answer =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 
 #include <fmt/format.h>
 
@@ -16,10 +17,11 @@ using util::Decimal;
 
 // ?3 is always the day after the period, so a stored date with a time on the last day
 // is still inside.
+// Each note's journal, counted here: grouped by the database, the period's notes were
+// sorted by their journal first.
 constexpr const char* kNoteJournals =
-    "SELECT journal_id, count(*) FROM gl_journal "
-    "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3 "
-    "GROUP BY journal_id ORDER BY journal_id";
+    "SELECT journal_id FROM gl_journal "
+    "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3";
 // Every line's note, journal and tax code, a note's lines together.
 constexpr const char* kLedgerSurvey =
     "SELECT j.id, j.journal_id, e.tax_code, e.tax_percentage "
@@ -139,11 +141,18 @@ constexpr const char* kSaftRowsSalesPartnerIds = TOVANEL_SAFT_SALES_INVOICE_COLU
 constexpr const char* kPartnerBook =
     "SELECT id, COALESCE(cui, ''), COALESCE(city, ''), COALESCE(country, 'RO'), "
     "COALESCE(legal_name, '') FROM contacts";
+#define TOVANEL_SAFT_SALES_LINE_COLUMNS                                              \
+  "SELECT l.position, l.name, l.description, l.quantity, l.unit_price, l.vat_rate, " \
+  "COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, l.total_amount, " \
+  "COALESCE(l.revenue_kind, 'goods'), l.id, "                                        \
+  "typeof(l.position) = 'integer' AND typeof(l.id) = 'text' "                        \
+  "FROM invoice_line_items l WHERE l.invoice_id = ?1 "
 constexpr const char* kSaftRowsSalesLines =
-    "SELECT l.position, l.name, l.description, l.quantity, l.unit_price, l.vat_rate, "
-    "COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, l.total_amount, "
-    "COALESCE(l.revenue_kind, 'goods') FROM invoice_line_items l WHERE l.invoice_id = ?1 "
-    "ORDER BY l.position, l.id";
+    TOVANEL_SAFT_SALES_LINE_COLUMNS "ORDER BY l.position, l.id";
+// The same lines as the index gives them: an invoice's few lines are put in order here,
+// where the database sorted each invoice's lines in a temporary tree of its own.
+constexpr const char* kSaftRowsSalesLinesUnsorted = TOVANEL_SAFT_SALES_LINE_COLUMNS;
+#undef TOVANEL_SAFT_SALES_LINE_COLUMNS
 // The line's invoice tells a line from none: with it the index of the lines' VAT holds every
 // column read, and no line is looked up.
 constexpr const char* kSalesTaxPairs =
@@ -320,7 +329,20 @@ std::vector<SaftJournal> saft_journals(Connection& conn, std::string_view compan
                                        std::string_view first, std::string_view last) {
   std::vector<SaftJournal> journals;
   auto st = period_query(conn, kNoteJournals, company_id, first, last);
-  while (st.step()) journals.push_back({st.text(0), st.int64(1)});
+  // A period holds a few journals, their notes mostly in runs: the last one met is tried
+  // first.
+  SaftJournal* last_met = nullptr;
+  while (st.step()) {
+    const std::string_view id = st.optional_text_view(0).value_or("");
+    if (!last_met || last_met->id != id) {
+      const auto at = std::find_if(journals.begin(), journals.end(),
+                                   [&](const SaftJournal& j) { return j.id == id; });
+      last_met = at != journals.end() ? &*at : &journals.emplace_back(SaftJournal{std::string(id)});
+    }
+    ++last_met->notes;
+  }
+  std::sort(journals.begin(), journals.end(),
+            [](const SaftJournal& a, const SaftJournal& b) { return a.id < b.id; });
   return journals;
 }
 
@@ -562,6 +584,67 @@ void for_each_saft_product(Connection& conn, std::string_view company_id,
 
 namespace {
 
+// One line of an issued invoice as read, before the invoice's lines are put in order.
+struct SaftSalesLine {
+  std::int64_t position = 0;
+  std::string name;
+  std::optional<std::string> description;
+  std::string quantity, unit_price, vat_rate, vat_category, subtotal_amount, line_vat, line_total,
+      revenue_kind, id;
+};
+
+void read_sales_line(const Statement& lines, SaftSalesLine& l) {
+  l.position = lines.optional_int64(0).value_or(0);
+  read_saft_text(lines, 1, l.name);
+  read_saft_optional_text(lines, 2, l.description);
+  read_saft_text(lines, 3, l.quantity);
+  read_saft_text(lines, 4, l.unit_price);
+  read_saft_text(lines, 5, l.vat_rate);
+  read_saft_text(lines, 6, l.vat_category);
+  read_saft_text(lines, 7, l.subtotal_amount);
+  read_saft_text(lines, 8, l.line_vat);
+  read_saft_text(lines, 9, l.line_total);
+  read_saft_text(lines, 10, l.revenue_kind);
+  read_saft_text(lines, 11, l.id);
+}
+
+// The lines of `invoice` into `held`, and in `order` the places of the first ones in the
+// order of their position and id; their number is the answer. Where a position is no whole
+// number or an id no text, the database orders them, as only it compares such values so.
+std::size_t read_sales_lines(Connection& conn, Statement& lines, const std::string& invoice,
+                             std::vector<SaftSalesLine>& held, std::vector<std::size_t>& order) {
+  lines.reset();
+  lines.bind_static(1, invoice);
+  std::size_t count = 0;
+  bool plain = true;
+  while (lines.step()) {
+    if (count == held.size()) held.emplace_back();
+    plain = plain && lines.int64(12) != 0;
+    read_sales_line(lines, held[count++]);
+  }
+  lines.reset();
+  order.resize(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (plain) {
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const SaftSalesLine &x = held[a], &y = held[b];
+      if (x.position != y.position) return x.position < y.position;
+      return x.id < y.id;
+    });
+    return count;
+  }
+  auto sorted = conn.cached(kSaftRowsSalesLines);
+  sorted.bind_static(1, invoice);
+  count = 0;
+  while (sorted.step()) {
+    if (count == held.size()) held.emplace_back();
+    read_sales_line(sorted, held[count++]);
+  }
+  order.resize(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  return count;
+}
+
 void read_saft_sales_invoice(const Statement& st, SaftSalesRow& r) {
   read_saft_text(st, 0, r.id);
   r.full_number_known = !st.is_null(1);
@@ -601,8 +684,12 @@ void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std:
                              const SaftPartnerBook* partners) {
   auto st = period_query(conn, partners ? kSaftRowsSalesPartnerIds : kSaftRowsSales, company_id,
                          first, last);
-  auto lines = conn.cached(kSaftRowsSalesLines);
+  auto lines = conn.cached(kSaftRowsSalesLinesUnsorted);
   SaftSalesRow r;
+  // An invoice's lines, kept from invoice to invoice so their strings keep their storage; the
+  // order they are stated in is `order`.
+  std::vector<SaftSalesLine> held;
+  std::vector<std::size_t> order;
   while (st.step()) {
     read_saft_sales_invoice(st, r);
     if (partners) {
@@ -618,9 +705,8 @@ void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std:
         r.client_name.assign(p.legal_name);
       }
     }
-    lines.reset();
-    lines.bind_static(1, r.id);
-    r.has_line = lines.step();
+    const std::size_t count = read_sales_lines(conn, lines, r.id, held, order);
+    r.has_line = count > 0;
     if (!r.has_line) {
       r.position = 0;
       // As the columns of a line read where there is none.
@@ -633,22 +719,22 @@ void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std:
       row(r);
       continue;
     }
-    do {
-      r.position = lines.optional_int64(0).value_or(0);
-      read_saft_text(lines, 1, r.name);
-      read_saft_optional_text(lines, 2, r.description);
-      read_saft_text(lines, 3, r.quantity);
-      read_saft_text(lines, 4, r.unit_price);
-      read_saft_text(lines, 5, r.vat_rate);
-      read_saft_text(lines, 6, r.vat_category);
-      read_saft_text(lines, 7, r.subtotal_amount);
-      read_saft_text(lines, 8, r.line_vat);
-      read_saft_text(lines, 9, r.line_total);
-      read_saft_text(lines, 10, r.revenue_kind);
+    for (std::size_t k = 0; k < count; ++k) {
+      SaftSalesLine& l = held[order[k]];
+      r.position = l.position;
+      r.name.swap(l.name);
+      r.description.swap(l.description);
+      r.quantity.swap(l.quantity);
+      r.unit_price.swap(l.unit_price);
+      r.vat_rate.swap(l.vat_rate);
+      r.vat_category.swap(l.vat_category);
+      r.subtotal_amount.swap(l.subtotal_amount);
+      r.line_vat.swap(l.line_vat);
+      r.line_total.swap(l.line_total);
+      r.revenue_kind.swap(l.revenue_kind);
       row(r);
-    } while (lines.step());
+    }
   }
-  lines.reset();
 }
 
 void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,

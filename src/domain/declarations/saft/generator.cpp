@@ -276,15 +276,16 @@ class SaftTaskRun {
   void set_partners(const db::declarations::SaftPartnerBook* partners) { partners_ = partners; }
 
   // A worker of its own on `conn`; none when no thread can be had, the others then doing
-  // its share.
-  void start(db::Connection& conn) {
+  // its share. Once no task is left for it, the worker calls `done`, on its own thread.
+  void start(db::Connection& conn, std::function<void()> done = {}) {
     try {
-      threads_.emplace_back([this, &conn] {
+      threads_.emplace_back([this, &conn, done = std::move(done)] {
         for (;;) {
           const std::size_t k = take();
-          if (k == kNone) return;
+          if (k == kNone) break;
           run(k, conn);
         }
+        if (done) done();
       });
     } catch (const std::system_error&) {
       // Fewer workers take the same tasks.
@@ -444,12 +445,51 @@ std::vector<std::string> saft_period_days(const SaftPeriod& period) {
 
 using SaftTaskBody = std::function<void(SaftTask&, SaftWriter&, const SectionScope&)>;
 
+// The period's journals, each month's counted on a reader of its own where there are
+// several: the pieces cannot be begun before the journals are known, and the workers wait.
+std::vector<db::declarations::SaftJournal> period_journals(
+    db::Connection& conn, std::vector<std::unique_ptr<SaftReader>>& readers,
+    const db::Company& company, const SaftPeriod& period) {
+  const std::vector<std::string> months = saft_period_months(period);
+  if (readers.size() < 2 || months.size() < 2)
+    return db::declarations::saft_journals(conn, company.id, period.first, period.last);
+  const std::size_t used = std::min(readers.size(), months.size());
+  const auto count = [&](std::size_t reader) {
+    std::vector<db::declarations::SaftJournal> found;
+    for (std::size_t m = reader; m < months.size(); m += used) {
+      const int year = std::stoi(months[m].substr(0, 4)), month = std::stoi(months[m].substr(5, 2));
+      const std::string first = std::max(period.first, day_text(year, month, 1));
+      const std::string last =
+          std::min(period.last, day_text(year, month, month_days(year, month)));
+      for (auto& j :
+           db::declarations::saft_journals(readers[reader]->conn, company.id, first, last))
+        found.push_back(std::move(j));
+    }
+    return found;
+  };
+  std::vector<std::future<std::vector<db::declarations::SaftJournal>>> counting;
+  for (std::size_t k = 1; k < used; ++k) {
+    try {
+      counting.push_back(std::async(std::launch::async, count, k));
+    } catch (const std::system_error&) {
+      counting.push_back(std::async(std::launch::deferred, count, k));
+    }
+  }
+  std::map<std::string, std::int64_t> notes;
+  for (auto& j : count(0)) notes[j.id] += j.notes;
+  for (auto& f : counting)
+    for (auto& j : f.get()) notes[j.id] += j.notes;
+  std::vector<db::declarations::SaftJournal> journals;
+  for (auto& [id, n] : notes) journals.push_back({id, n});
+  return journals;
+}
+
 std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
                                        std::vector<std::unique_ptr<SaftReader>>& readers,
                                        const SaftDocument& doc, const db::Company& company,
                                        const SaftPeriod& period) {
   auto out = std::make_unique<SaftTasks>();
-  out->journals = db::declarations::saft_journals(conn, company.id, period.first, period.last);
+  out->journals = period_journals(conn, readers, company, period);
   out->partners = db::declarations::saft_partner_book(conn);
   auto& tasks = out->tasks;
   const auto whole = [&](SaftTaskBody body) {
@@ -503,7 +543,10 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
   out->run = std::make_unique<SaftTaskRun>(tasks, window, company, doc);
   out->run->set_first_piece(out->heads + 3);
   out->run->set_partners(&out->partners);
-  for (auto& r : readers) out->run->start(r->conn);
+  // A reader is closed by its worker once it has no task left, beside the others' last
+  // pieces: letting go of a connection's mapping of the file takes some ten milliseconds,
+  // which the file's end waited for, a reader after the other.
+  for (auto& r : readers) out->run->start(r->conn, [&r] { r.reset(); });
   return out;
 }
 
@@ -982,6 +1025,9 @@ const std::optional<Decimal>& payment_rate(const db::declarations::SaftPaymentRo
 }
 
 Decimal payment_lei(const db::declarations::SaftPaymentRow& r) {
+  // A lei payment of a plain amount needs no label, which only a refusal states.
+  if (db::gl::is_lei(r.inv_currency))
+    if (auto amount = Decimal::parse(r.amount)) return *amount;
   const std::string label = payment_label(r);
   return lei_of(money_of(r.amount, label), r.inv_currency, payment_rate(r), label);
 }
@@ -1044,7 +1090,11 @@ namespace {
 // What a payment adds to the header.
 Decimal count_payment(SaftSectionHead& head, const db::declarations::SaftPaymentRow& r) {
   const Decimal lei = payment_lei(r);
-  db::gl::doc_date(r.paid_at, payment_label(r));
+  // As doc_date reads a day; the label is made only for its refusal.
+  const std::string_view t(r.paid_at);
+  const bool day = (t.size() == 10 || (t.size() > 10 && (t[10] == 'T' || t[10] == ' '))) &&
+                   util::parse_iso_date(t.substr(0, 10));
+  if (!day) db::gl::doc_date(r.paid_at, payment_label(r));
   ++head.entries;
   head.debit += lei;
   head.credit += lei;

@@ -31,13 +31,14 @@ std::string source_docs_revenue_account(std::string_view kind) {
   return "707";
 }
 
+// What one line states; its texts are the caller's, alive while it is written.
 struct InvoiceLine {
   std::int64_t number = 1;
-  std::string account;
+  std::string_view account;
   Decimal quantity, unit_price, amount;
-  std::string date, description;
+  std::string_view date, description;
   Decimal percentage;
-  std::string tax_code;
+  std::string_view tax_code;
   Decimal tax_base, tax_amount;
   std::string_view indicator;
   // The line's net and VAT in the document's currency, for a foreign one.
@@ -90,8 +91,6 @@ std::string purchase_number(const db::declarations::SaftPurchaseRow& r) {
   return *r.series + "-" + *r.number;
 }
 
-using LeiOf = std::function<Decimal(const std::string&)>;
-
 // A stored amount of a foreign-currency document as the file states it beside the lei;
 // none for a lei document.
 std::optional<ForeignAmount> foreign_of(const std::string& text, const std::string& currency,
@@ -131,6 +130,7 @@ struct SalesSection {
     w.end("CustomerInfo");
   }
   // An invoice without lines is stated by one line of its totals.
+  template <typename LeiOf>
   static void write_totals_line(SaftWriter& w, const Row& r, const Decimal& net,
                                 const std::string& date, const std::string& label,
                                 const LeiOf& lei) {
@@ -140,12 +140,14 @@ struct SalesSection {
             foreign_of(r.net_amount, r.currency, r.rate, label),
             foreign_of(r.vat_amount, r.currency, r.rate, label)});
   }
+  template <typename LeiOf>
   static void write_row_line(SaftWriter& w, const Row& r, std::int64_t, const std::string& date,
                              const std::string& label, const LeiOf& lei) {
     const Decimal rate = rate_of(r.vat_rate, label);
     const Decimal quantity = money_of(r.quantity, label);
     const Decimal line_net = lei(r.subtotal_amount);
-    const std::string text = r.description && !r.description->empty() ? *r.description : r.name;
+    const std::string_view text =
+        r.description && !r.description->empty() ? *r.description : r.name;
     source_docs_write_line(
         w,
         {r.position, source_docs_revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
@@ -178,6 +180,7 @@ struct PurchaseSection {
     write_billing_address(w, "", "RO");
     w.end("SupplierInfo");
   }
+  template <typename LeiOf>
   static void write_totals_line(SaftWriter& w, const Row& r, const Decimal& net,
                                 const std::string& date, const std::string& label, const LeiOf&) {
     // The stored VAT total is already in lei.
@@ -187,6 +190,7 @@ struct PurchaseSection {
                                util::map_saft_tax_code("S", implied, true), net, vat, "D",
                                foreign_of(r.net_amount, r.currency, r.rate, label), std::nullopt});
   }
+  template <typename LeiOf>
   static void write_row_line(SaftWriter& w, const Row& r, std::int64_t line_number,
                              const std::string& date, const std::string& label, const LeiOf& lei) {
     const Decimal rate = saft_purchase_percentage(rate_of(r.vat_rate, label));
@@ -246,13 +250,18 @@ SaftSectionHead write_invoice_body(SaftWriter& w, const SectionScope& s, const S
     open = false;
   };
   try {
+    // An invoice's label and day, made once for all its rows.
+    std::string label, date;
     Section::each_row(s, [&](const Row& r) {
-      const std::string label = Section::label(r);
-      const std::string date = db::gl::doc_date(r.issue_date, label);
-      const LeiOf lei = [&](const std::string& text) {
+      const bool next = !open || r.id != current;
+      if (next) {
+        label = Section::label(r);
+        date = db::gl::doc_date(r.issue_date, label);
+      }
+      const auto lei = [&](const std::string& text) {
         return lei_of(money_of(text, label), r.currency, r.rate, label);
       };
-      if (!open || r.id != current) {
+      if (next) {
         count_invoice<Section>(head, r, label);
         close();
         open = true;

@@ -50,16 +50,19 @@ SaftWriter::SaftWriter(std::function<void(std::string_view)> flush, int depth)
       capacity_(kChunk + 4096),
       depth_(depth) {}
 
-char* SaftWriter::room(std::size_t bytes) {
-  if (capacity_ - size_ < bytes) {
-    // Only an element larger than the slack past a chunk gets here.
-    const std::size_t capacity = std::max(2 * capacity_, size_ + bytes);
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(grown.get(), buffer_.get(), size_);
-    buffer_ = std::move(grown);
-    capacity_ = capacity;
-  }
+// Only an element larger than the slack past a chunk grows the buffer: the test is kept apart
+// from the growing, so every element's write takes it in line.
+inline char* SaftWriter::room(std::size_t bytes) {
+  if (capacity_ - size_ < bytes) grow(bytes);
   return buffer_.get() + size_;
+}
+
+void SaftWriter::grow(std::size_t bytes) {
+  const std::size_t capacity = std::max(2 * capacity_, size_ + bytes);
+  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  std::memcpy(grown.get(), buffer_.get(), size_);
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
 }
 
 void SaftWriter::put(std::string_view bytes) {

@@ -78,6 +78,7 @@ class SaftWriter {
   void drain();
   // Room for `bytes` more at the end of the buffer; the caller fills it and moves size_.
   char* room(std::size_t bytes);
+  void grow(std::size_t bytes);
   void put(std::string_view bytes);
   // A line `<name>body</name>` at the current depth, in one copy.
   void text_line(std::string_view name, std::string_view body);
