@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -73,15 +74,15 @@ constexpr const char* kCashVatPartners =
 // index that holds every column read (none of the lines' rows is looked up).
 constexpr const char* kInvoicesWithLines =
     "SELECT i.id, i.full_number, i.issue_date, i.contact_id, i.storno_of_invoice_id, i.status, "
-    "c.cui AS contact_cui, COALESCE(i.currency,'RON') AS currency, i.exchange_rate, "
+    "i.contact_id IS NOT NULL, COALESCE(i.currency,'RON') AS currency, i.exchange_rate, "
     "COALESCE(i.invoice_kind,'standard') AS invoice_kind, l.invoice_id IS NOT NULL AS has_line, "
     "l.vat_category, l.vat_rate, COALESCE(l.revenue_kind,'goods') AS revenue_kind, "
     "l.subtotal_amount, l.vat_amount FROM invoices i "
-    "LEFT JOIN contacts c ON c.id = i.contact_id "
     "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id WHERE i.company_id = ?1 "
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 "
     "AND i.aviz_id IS NULL ORDER BY i.issue_date, i.id";
 constexpr int kInvoicesWithLinesFirstLine = 11;
+constexpr const char* kContactCui = "SELECT cui FROM contacts WHERE id = ?1";
 constexpr const char* kGlGeneratorInvoiceLines =
     "SELECT vat_category, vat_rate, COALESCE(revenue_kind,'goods') AS revenue_kind, "
     "subtotal_amount, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
@@ -133,11 +134,11 @@ constexpr const char* kReceivedSettlements =
 // column itself are implied by those (a date with its time sorts after the bare date).
 constexpr const char* kGlGeneratorPayments =
     "SELECT p.id, p.invoice_id, p.paid_at, p.amount, p.method, p.exchange_rate AS pay_rate, "
-    "COALESCE(i.currency,'RON') AS inv_currency, i.contact_id, c.cui AS contact_cui, "
+    "COALESCE(i.currency,'RON') AS inv_currency, i.contact_id, i.contact_id IS NOT NULL, "
     "i.exchange_rate, i.total_amount AS inv_total, i.issue_date AS inv_issue_date, "
     "i.status AS inv_status, i.storno_of_invoice_id AS inv_storno_ref, "
     "COALESCE(i.invoice_kind,'standard') AS inv_kind, i.full_number FROM payments p "
-    "JOIN invoices i ON i.id = p.invoice_id LEFT JOIN contacts c ON c.id = i.contact_id "
+    "JOIN invoices i ON i.id = p.invoice_id "
     "WHERE +p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at <= substr(?3,1,10) || "
     "char(1114111) "
     "AND substr(p.paid_at,1,10) >= ?2 AND substr(p.paid_at,1,10) <= ?3 "
@@ -362,6 +363,28 @@ struct Run {
   std::vector<GlGeneratorKey> posted;  // sorted by the sweep
   GlNoteBatch batch{tx};
   NoteWriter notes{batch};
+
+  // The code of the contact whose id is at `id` of `st`, when the flag at `has` says there is
+  // one: a year's documents name a few thousand partners, each looked up once.
+  std::optional<std::string> contact_cui(const Statement& st, int id, int has) {
+    if (st.int64(has) == 0) return std::nullopt;
+    const std::string_view key = st.optional_text_view(id).value_or(std::string_view());
+    auto it = contact_cuis.find(key);
+    if (it == contact_cuis.end()) {
+      auto q = read().cached(kContactCui);
+      q.bind(1, key);
+      std::optional<std::string> cui;
+      if (q.step()) cui = q.optional_text(0);
+      it = contact_cuis.emplace(std::string(key), std::move(cui)).first;
+    }
+    return it->second;
+  }
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::optional<std::string>, TextHash, std::equal_to<>>
+      contact_cuis;
 
   bool company_cash_vat_on(const std::string& date) const {
     return cash_vat && (!cash_vat_start || date >= *cash_vat_start) &&
@@ -742,9 +765,10 @@ void post_issued_invoices(Run& run, std::string_view from, std::string_view to) 
   st.bind(1, run.company).bind(2, from).bind(3, to);
   bool more = st.step();
   while (more) {
-    const IssuedInvoice inv{st.text(0),      st.text(1),        st.text(2), st.text(3),
-                            st.text(5),      st.text(7),        st.text(9), opt_text(st, 6),
-                            opt_text(st, 4), usable_rate(st, 8)};
+    const IssuedInvoice inv{
+        st.text(0),      st.text(1),        st.text(2), st.text(3),
+        st.text(5),      st.text(7),        st.text(9), run.contact_cui(st, 3, 6),
+        opt_text(st, 4), usable_rate(st, 8)};
     const std::string label = "factura " + (inv.full_number.empty() ? inv.id : inv.full_number);
     const std::string date = doc_date(inv.issue_date, label);
     GlGeneratorGroups groups;
@@ -1241,7 +1265,7 @@ void post_customer_payments(Run& run) {
     r.pay_rate = usable_rate(st, 5);
     r.currency = st.text(6);
     r.contact_id = st.text(7);
-    r.cui = opt_text(st, 8);
+    r.cui = run.contact_cui(st, 7, 8);
     r.inv_rate = usable_rate(st, 9);
     r.total = st.text(10);
     r.issue_date = st.text(11);
