@@ -335,10 +335,10 @@ TEST(ManyNotes, OneThreadOrTwoGiveTheSameBooksAndTheSameFault) {
   EXPECT_EQ(faults[0][1].rfind("Validation: Perioada 2025-01 este blocată", 0), 0u) << faults[0][1];
 }
 
-// A year whose later half of invoices and whose payments are built beside the run (on three
-// cores): the same books as on one core, a regeneration that finds them unchanged keeps
-// every note and its id, and of faults in both halves and in the payments the one a run on
-// one thread meets first is named.
+// A year regenerated with the later half of its invoices and its payments built beside the
+// run (on three cores): the same books as on one core, a regeneration that finds them
+// unchanged keeps every note and its id, and of faults in both halves and in the payments
+// the one a run on one thread meets first is named.
 TEST(ManyNotes, NotesBuiltBesideTheRunGiveTheSameBooksAndTheSameFault) {
   struct Fault {
     const char* name;

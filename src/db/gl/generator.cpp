@@ -83,6 +83,9 @@ constexpr const char* kInvoicesWithLines =
     "AND i.aviz_id IS NULL ORDER BY i.issue_date, i.id";
 constexpr int kInvoicesWithLinesFirstLine = 11;
 constexpr const char* kContactCui = "SELECT cui FROM contacts WHERE id = ?1";
+constexpr const char* kGeneratedBefore =
+    "SELECT 1 FROM gl_generated_months WHERE company_id = ?1 AND month >= substr(?2, 1, 7) "
+    "AND month <= substr(?3, 1, 7) LIMIT 1";
 constexpr const char* kGlGeneratorInvoiceLines =
     "SELECT vat_category, vat_rate, COALESCE(revenue_kind,'goods') AS revenue_kind, "
     "subtotal_amount, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
@@ -1604,6 +1607,14 @@ std::string gl_day_before(std::string_view date) {
                      static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
 }
 
+// Whether a month of the range was generated before.
+bool generated_before(Connection& conn, std::string_view company_id, std::string_view from,
+                      std::string_view to) {
+  auto st = conn.cached(kGeneratedBefore);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  return st.step();
+}
+
 // A part of a run built beside it (see GlSideNotes): its own run over [from, the run's end],
 // with the company's settings of the run, and its own reader.
 struct GlRunSide {
@@ -1697,15 +1708,16 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   if (cores > 1) reader = open_document_reader(pool);
   if (reader && !run.notes.start()) reader.reset();
   if (reader) run.reader = &reader->conn;
-  // With a third core, the later half of the range's invoices and the payments are built
-  // meanwhile, each on a reader opened before the run writes, so each reads the books and
-  // the ledger as the run found them. A storno under cash VAT reads the ledger as the run
+  // With a third core, a regeneration builds the later half of the range's invoices and the
+  // payments meanwhile, each on a reader opened before the run writes, so each reads the
+  // books and the ledger as the run found them. A first generation is bound by its writer,
+  // which more threads would only crowd. A storno under cash VAT reads the ledger as the run
   // has written it: such a company's invoices are all built by the run.
   const auto late = gl_split_day(from, to);
   std::optional<std::vector<GlRangeNote>> in_range;  // before the sides: one writes it
   GlRunSide invoices(*conn, run, late && !run.cash_vat ? *late : std::string(to));
   GlRunSide payments(*conn, run, std::string(from));
-  if (reader && cores > 2) {
+  if (reader && cores > 2 && generated_before(*conn, company_id, from, to)) {
     if (late && !run.cash_vat)
       invoices.start(pool, [](Run& r) { post_issued_invoices(r, r.from, r.to); });
     payments.start(pool, [&in_range](Run& r) {
