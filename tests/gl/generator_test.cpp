@@ -335,6 +335,65 @@ TEST(ManyNotes, OneThreadOrTwoGiveTheSameBooksAndTheSameFault) {
   EXPECT_EQ(faults[0][1].rfind("Validation: Perioada 2025-01 este blocată", 0), 0u) << faults[0][1];
 }
 
+// A year regenerated with the later half of its invoices and its payments built beside the
+// run (on three cores): the same books as on one core, a regeneration that finds them
+// unchanged keeps every note and its id, and of faults in both halves and in the payments
+// the one a run on one thread meets first is named.
+TEST(ManyNotes, NotesBuiltBesideTheRunGiveTheSameBooksAndTheSameFault) {
+  struct Fault {
+    const char* name;
+    std::vector<const char*> sql;
+    const char* named;  // the start of the fault named
+  };
+  const Fault faults[] = {
+      {"a payment",
+       {"UPDATE payments SET paid_at = '2025-11-0x' WHERE id = 'p140'"},
+       "Validation: Data documentului plata p140 este invalidă"},
+      {"a later invoice before a payment",
+       {"UPDATE payments SET paid_at = '2025-11-0x' WHERE id = 'p140'",
+        "UPDATE invoice_line_items SET vat_amount = 'x' WHERE invoice_id = 'inv120'"},
+       "Validation: Suma „x”"},
+      {"an earlier invoice before a later one",
+       {"UPDATE invoice_line_items SET vat_amount = 'y' WHERE invoice_id = 'inv120'",
+        "UPDATE invoice_line_items SET vat_amount = 'z' WHERE invoice_id = 'inv10'"},
+       "Validation: Suma „z”"},
+  };
+  std::string books[2], named[2][std::size(faults)];
+  for (const bool one_core : {false, true}) {
+    SCOPED_TRACE(one_core ? "one core" : "all cores");
+    std::optional<OneCore> pinned;
+    if (one_core) pinned.emplace();
+    tovanel::testing::LedgerDb db;
+    for (int i = 0; i < 160; ++i) {
+      const std::string id = "inv" + std::to_string(i);
+      const std::string day = fmt::format("2025-{:02}-{:02}", 1 + i * 12 / 160, 1 + i % 28);
+      db.invoice(id, "F" + std::to_string(i), day, "VALIDATED");
+      db.line(id, "S", "19", std::to_string(100 + i) + ".00", "19.00");
+      if (i % 2 == 0) db.payment("p" + std::to_string(i), id, "50.00", day);
+    }
+    const auto first = generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+    books[one_core] = db.journal();
+    const std::string ids = db.text("SELECT group_concat(id, ',') FROM gl_journal");
+    const auto again = generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+    EXPECT_EQ(again.journals_inserted, first.journals_inserted);
+    EXPECT_EQ(again.entries_inserted, first.entries_inserted);
+    EXPECT_EQ(again.journals_replaced, first.journals_inserted);
+    EXPECT_EQ(db.text("SELECT group_concat(id, ',') FROM gl_journal"), ids);
+    for (std::size_t f = 0; f < std::size(faults); ++f) {
+      SCOPED_TRACE(faults[f].name);
+      for (const char* sql : faults[f].sql) db.exec(sql);
+      named[one_core][f] =
+          refusal([&] { generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31"); });
+      db.exec("UPDATE payments SET paid_at = '2025-11-01' WHERE id = 'p140'");
+      db.exec("UPDATE invoice_line_items SET vat_amount = '19.00'");
+      EXPECT_EQ(named[one_core][f].rfind(faults[f].named, 0), 0u) << named[one_core][f];
+      EXPECT_EQ(db.journal(), books[one_core]);
+    }
+  }
+  EXPECT_EQ(books[0], books[1]);
+  for (std::size_t f = 0; f < std::size(faults); ++f) EXPECT_EQ(named[0][f], named[1][f]);
+}
+
 // A note the database refuses after whole batches were written takes the run down with it,
 // on one thread or two: no note and no total is left, the connection is out of its
 // transaction, and once the refusal is gone the same books are made.

@@ -1,8 +1,13 @@
 #include "db/declarations/d394_data.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <map>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +20,8 @@
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/gl/self_assessment.hpp"
 #include "error/app_error.hpp"
+#include "util/cores.hpp"
+#include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
@@ -253,6 +260,20 @@ D394CashRegister read_cash_register(Pool& pool, std::string_view company_id, std
   return out;
 }
 
+// The first day of the later half of [from, to], when both are real days and the range
+// spans two days or more.
+std::optional<std::string> half_day(std::string_view from, std::string_view to) {
+  using namespace std::chrono;
+  const auto a = util::parse_iso_date(from);
+  const auto b = util::parse_iso_date(to);
+  if (!a || !b || from.size() != 10 || to.size() != 10) return std::nullopt;
+  const sys_days first{*a}, last{*b};
+  if (last <= first) return std::nullopt;
+  const year_month_day mid{first + (last - first + days{1}) / 2};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(mid.year()),
+                     static_cast<unsigned>(mid.month()), static_cast<unsigned>(mid.day()));
+}
+
 }  // namespace
 
 std::string normalize_partner_cui(std::string_view text) {
@@ -283,10 +304,16 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
 
   CuiCache cuis;
   D394DataGroupMap sales;
-  const auto read_sales = [&](const char* sql, bool deduction) {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(sql);
-    st.bind(1, from).bind(2, to).bind(3, company_id);
+  // The lines of [first, last] into `map`: `last` binds as ?2, and `before`, when given,
+  // bounds the dates from above as well (?4, excluded).
+  const auto read_sales = [&](Connection& conn, const char* sql, bool deduction,
+                              std::string_view first, std::string_view last,
+                              std::optional<std::string_view> before, D394DataGroupMap& map,
+                              CuiCache& codes) {
+    auto st =
+        before ? conn.prepare(std::string(sql) + " AND i.issue_date < ?4") : conn.prepare(sql);
+    st.bind(1, first).bind(2, last).bind(3, company_id);
+    if (before) st.bind(4, *before);
     while (st.step()) {
       Line line;
       const auto label = [&] { return vat::issued_label(st.text(10)); };
@@ -309,16 +336,64 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       if (!st.is_null(9)) line.art331 = st.text(9);
       if (line.category == "AE" && line.art331) line.art_key = *line.art331;
       line.vat_registered = !st.is_null(11) && st.int64(11) != 0;
-      d394_data_add(sales, cuis, std::move(line), [&](Line& l) {
+      d394_data_add(map, codes, std::move(line), [&](Line& l) {
         l.name = st.text(1);
         l.document = label();
       });
     }
   };
-  read_sales(kD394DataSales, false);
-  // The advance's VAT was declared when it was cashed: a final invoice that settles it
-  // declares only what is left.
-  read_sales(kSettledAdvances, true);
+  {
+    // A month's sales are most of the statement's reading: where an idle connection and a
+    // thread can be had, the later half of the period is read meanwhile and added after
+    // the earlier half's groups, as one reading in date order would meet them.
+    auto conn = pool.acquire();
+    const auto late = half_day(from, to);
+    std::optional<PooledConnection> other =
+        late && util::usable_cores(2) > 1 ? pool.try_acquire_idle() : std::nullopt;
+    D394DataGroupMap later;
+    CuiCache later_cuis;
+    std::exception_ptr later_fault;
+    std::thread reader;
+    if (other) {
+      try {
+        reader = std::thread([&] {
+          try {
+            read_sales(**other, kD394DataSales, false, *late, to, std::nullopt, later, later_cuis);
+          } catch (...) {
+            later_fault = std::current_exception();
+          }
+        });
+      } catch (const std::system_error&) {
+        other.reset();
+      }
+    }
+    try {
+      if (other)
+        read_sales(*conn, kD394DataSales, false, from, to, *late, sales, cuis);
+      else
+        read_sales(*conn, kD394DataSales, false, from, to, std::nullopt, sales, cuis);
+    } catch (...) {
+      if (reader.joinable()) reader.join();
+      throw;
+    }
+    if (reader.joinable()) reader.join();
+    if (later_fault) std::rethrow_exception(later_fault);
+    for (auto& [key, g] : later) {
+      auto [it, fresh] = sales.try_emplace(key);
+      if (fresh) {
+        it->second = std::move(g);
+        continue;
+      }
+      D394DataGroup& into = it->second;
+      into.invoices.insert(into.invoices.end(), std::make_move_iterator(g.invoices.begin()),
+                           std::make_move_iterator(g.invoices.end()));
+      into.base += g.base;
+      into.vat += g.vat;
+    }
+    // The advance's VAT was declared when it was cashed: a final invoice that settles it
+    // declares only what is left.
+    read_sales(*conn, kSettledAdvances, true, from, to, std::nullopt, sales, cuis);
+  }
   settle_invoices(sales);
   std::unordered_set<std::string_view> all, declared;
   for (const auto& [key, g] : sales) {

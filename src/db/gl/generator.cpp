@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -69,18 +70,22 @@ constexpr const char* kCashVatPartners =
     "AND cash_vat = 1 AND cui IS NOT NULL ORDER BY id";
 // The run's invoices with their lines, one row per line (one with no line for an invoice
 // without lines), in invoice order: a statement stepped through per invoice cost more than
-// the lines it read.
+// the lines it read. A note sums its invoice's lines by group, so their order is left to the
+// index that holds every column read (none of the lines' rows is looked up).
 constexpr const char* kInvoicesWithLines =
     "SELECT i.id, i.full_number, i.issue_date, i.contact_id, i.storno_of_invoice_id, i.status, "
-    "c.cui AS contact_cui, COALESCE(i.currency,'RON') AS currency, i.exchange_rate, "
-    "COALESCE(i.invoice_kind,'standard') AS invoice_kind, l.id IS NOT NULL AS has_line, "
+    "i.contact_id IS NOT NULL, COALESCE(i.currency,'RON') AS currency, i.exchange_rate, "
+    "COALESCE(i.invoice_kind,'standard') AS invoice_kind, l.invoice_id IS NOT NULL AS has_line, "
     "l.vat_category, l.vat_rate, COALESCE(l.revenue_kind,'goods') AS revenue_kind, "
     "l.subtotal_amount, l.vat_amount FROM invoices i "
-    "LEFT JOIN contacts c ON c.id = i.contact_id "
     "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id WHERE i.company_id = ?1 "
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 "
-    "AND i.aviz_id IS NULL ORDER BY i.issue_date, i.id, l.position, l.id";
+    "AND i.aviz_id IS NULL ORDER BY i.issue_date, i.id";
 constexpr int kInvoicesWithLinesFirstLine = 11;
+constexpr const char* kContactCui = "SELECT cui FROM contacts WHERE id = ?1";
+constexpr const char* kGeneratedBefore =
+    "SELECT 1 FROM gl_generated_months WHERE company_id = ?1 AND month >= substr(?2, 1, 7) "
+    "AND month <= substr(?3, 1, 7) LIMIT 1";
 constexpr const char* kGlGeneratorInvoiceLines =
     "SELECT vat_category, vat_rate, COALESCE(revenue_kind,'goods') AS revenue_kind, "
     "subtotal_amount, vat_amount FROM invoice_line_items WHERE invoice_id = ?1 "
@@ -132,11 +137,11 @@ constexpr const char* kReceivedSettlements =
 // column itself are implied by those (a date with its time sorts after the bare date).
 constexpr const char* kGlGeneratorPayments =
     "SELECT p.id, p.invoice_id, p.paid_at, p.amount, p.method, p.exchange_rate AS pay_rate, "
-    "COALESCE(i.currency,'RON') AS inv_currency, i.contact_id, c.cui AS contact_cui, "
+    "COALESCE(i.currency,'RON') AS inv_currency, i.contact_id, i.contact_id IS NOT NULL, "
     "i.exchange_rate, i.total_amount AS inv_total, i.issue_date AS inv_issue_date, "
     "i.status AS inv_status, i.storno_of_invoice_id AS inv_storno_ref, "
     "COALESCE(i.invoice_kind,'standard') AS inv_kind, i.full_number FROM payments p "
-    "JOIN invoices i ON i.id = p.invoice_id LEFT JOIN contacts c ON c.id = i.contact_id "
+    "JOIN invoices i ON i.id = p.invoice_id "
     "WHERE +p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at <= substr(?3,1,10) || "
     "char(1114111) "
     "AND substr(p.paid_at,1,10) >= ?2 AND substr(p.paid_at,1,10) <= ?3 "
@@ -220,12 +225,13 @@ class NoteWriter {
     return true;
   }
 
-  void add(GlBuiltNote note) {
+  // `stored`, when given, is what the note's key held as the run found the ledger.
+  void add(GlBuiltNote note, std::optional<GlStoredNote> stored = std::nullopt) {
     if (!thread_.joinable()) {
-      batch_.add(std::move(note), kLockedRange);
+      add_to_batch(std::move(note), std::move(stored));
       return;
     }
-    open_.push_back(std::move(note));
+    open_.push_back({std::move(note), std::move(stored)});
     if (open_.size() >= kNotesPerChunk) hand_over(false);
   }
 
@@ -258,10 +264,21 @@ class NoteWriter {
   static constexpr std::size_t kNotesPerChunk = 64;
   static constexpr std::size_t kChunksAhead = 4;
 
+  struct Item {
+    GlBuiltNote note;
+    std::optional<GlStoredNote> stored;
+  };
   struct Chunk {
-    std::vector<GlBuiltNote> notes;
+    std::vector<Item> notes;
     bool flush = false;
   };
+
+  void add_to_batch(GlBuiltNote note, std::optional<GlStoredNote> stored) {
+    if (stored)
+      batch_.add(std::move(note), kLockedRange, std::move(*stored));
+    else
+      batch_.add(std::move(note), kLockedRange);
+  }
 
   void hand_over(bool flush) {
     std::unique_lock lock(mutex_);
@@ -301,7 +318,7 @@ class NoteWriter {
       // Only this thread sets the fault, so it reads it without the lock.
       if (!failure_) {
         try {
-          for (auto& note : chunk.notes) batch_.add(std::move(note), kLockedRange);
+          for (auto& item : chunk.notes) add_to_batch(std::move(item.note), std::move(item.stored));
           if (chunk.flush) batch_.flush();
         } catch (...) {
           failure = std::current_exception();
@@ -317,7 +334,7 @@ class NoteWriter {
   }
 
   GlNoteBatch& batch_;
-  std::vector<GlBuiltNote> open_;  // added, not yet handed over
+  std::vector<Item> open_;  // added, not yet handed over
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -338,6 +355,8 @@ struct Run {
   std::string from, to;
   Connection* reader = nullptr;
   Connection& read() const { return reader != nullptr ? *reader : tx; }
+  // Set on a run that builds notes beside the main run (see GlSideNotes): its notes go there.
+  class GlSideNotes* side = nullptr;
   bool cash_vat = false;
   std::optional<std::string> cash_vat_start, cash_vat_end;
   // Without VAT registration nothing is deducted: what it paid as VAT is part of the cost.
@@ -347,6 +366,28 @@ struct Run {
   std::vector<GlGeneratorKey> posted;  // sorted by the sweep
   GlNoteBatch batch{tx};
   NoteWriter notes{batch};
+
+  // The code of the contact whose id is at `id` of `st`, when the flag at `has` says there is
+  // one: a year's documents name a few thousand partners, each looked up once.
+  std::optional<std::string> contact_cui(const Statement& st, int id, int has) {
+    if (st.int64(has) == 0) return std::nullopt;
+    const std::string_view key = st.optional_text_view(id).value_or(std::string_view());
+    auto it = contact_cuis.find(key);
+    if (it == contact_cuis.end()) {
+      auto q = read().cached(kContactCui);
+      q.bind(1, key);
+      std::optional<std::string> cui;
+      if (q.step()) cui = q.optional_text(0);
+      it = contact_cuis.emplace(std::string(key), std::move(cui)).first;
+    }
+    return it->second;
+  }
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::optional<std::string>, TextHash, std::equal_to<>>
+      contact_cuis;
 
   bool company_cash_vat_on(const std::string& date) const {
     return cash_vat && (!cash_vat_start || date >= *cash_vat_start) &&
@@ -362,11 +403,134 @@ struct Run {
 
 // Writes a note on the run's transaction and counts it. A note that replaces one dated
 // in a locked month outside the range is refused like any posting there.
-void gl_generator_post(Run& run, GlBuiltNote note) {
+void gl_generator_post(Run& run, GlBuiltNote note,
+                       std::optional<GlStoredNote> stored = std::nullopt);
+
+// Notes built beside the run: a thread of its own and a reader of the same books build the
+// run's payments and compare them with the ledger while the run posts its documents, and
+// the run posts them after its documents, in the order they were built. The writer then
+// only writes the changed ones: a regeneration finds most notes unchanged, and building and
+// comparing them took as long as the documents' notes. A fault met while building comes
+// out where the run would have met it, after the notes built before it.
+class GlSideNotes {
+ public:
+  GlSideNotes() = default;
+  GlSideNotes(const GlSideNotes&) = delete;
+  GlSideNotes& operator=(const GlSideNotes&) = delete;
+  ~GlSideNotes() { stop(); }
+
+  // Runs `build` on `side` (a run reading on `reader`) on a thread; whether it could start.
+  bool start(Run& side, Connection& reader, std::function<void(Run&)> build) {
+    reader_ = &reader;
+    side.side = this;
+    try {
+      thread_ = std::thread([this, &side, build = std::move(build)] {
+        std::exception_ptr failure;
+        try {
+          build(side);
+        } catch (const Stopped&) {
+          return;
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        try {
+          hand_over();
+        } catch (const Stopped&) {
+          return;
+        } catch (...) {
+          if (!failure) failure = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        failure_ = failure;
+        done_ = true;
+        changed_.notify_all();
+      });
+    } catch (const std::system_error&) {
+      side.side = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  // On the builder's thread.
+  void add(GlBuiltNote note) {
+    open_.push_back(std::move(note));
+    if (open_.size() >= kNotesPerChunk) hand_over();
+  }
+
+  // Posts every note built on `run`, then throws the builder's fault, if it met one.
+  void post_into(Run& run) {
+    for (;;) {
+      Chunk chunk;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !queue_.empty() || done_; });
+        if (queue_.empty()) break;
+        chunk = std::move(queue_.front());
+        queue_.pop_front();
+        changed_.notify_all();
+      }
+      for (std::size_t i = 0; i < chunk.notes.size(); ++i)
+        gl_generator_post(run, std::move(chunk.notes[i]), std::move(chunk.stored[i]));
+    }
+    thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  static constexpr std::size_t kNotesPerChunk = 64;
+  // Past a month's payments at 200,000 invoices a year; a year's wait on the run instead of
+  // being held whole.
+  static constexpr std::size_t kChunksAhead = 256;
+  struct Stopped {};
+  struct Chunk {
+    std::vector<GlBuiltNote> notes;
+    std::vector<GlStoredNote> stored;
+  };
+
+  // The open notes compared and queued.
+  void hand_over() {
+    if (open_.empty()) return;
+    Chunk chunk;
+    chunk.stored = compare_stored_gl_notes(*reader_, open_);
+    chunk.notes = std::move(open_);
+    open_.clear();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < kChunksAhead || stopping_; });
+    if (stopping_) throw Stopped{};
+    queue_.push_back(std::move(chunk));
+    changed_.notify_all();
+  }
+
+  void stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  Connection* reader_ = nullptr;
+  std::vector<GlBuiltNote> open_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Chunk> queue_;
+  bool done_ = false, stopping_ = false;
+  std::exception_ptr failure_;
+};
+
+void gl_generator_post(Run& run, GlBuiltNote note, std::optional<GlStoredNote> stored) {
+  if (run.side != nullptr) {
+    run.side->add(std::move(note));
+    return;
+  }
   run.posted.emplace_back(note.header.source_type, note.header.source_id);
   ++run.result.journals_inserted;
   run.result.entries_inserted += note.lines.size();
-  run.notes.add(std::move(note));
+  run.notes.add(std::move(note), std::move(stored));
 }
 
 // Headers and lines are built without ids: the batch gives ids to the notes it writes, and
@@ -596,16 +760,18 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
   gl_generator_post(run, std::move(note));
 }
 
-void post_issued_invoices(Run& run) {
+// The invoices issued in [from, to], a part of the run's range.
+void post_issued_invoices(Run& run, std::string_view from, std::string_view to) {
   // Lines are read as the cursor passes their invoice; the notes written meanwhile go to
   // the ledger's tables only.
   auto st = run.read().prepare(kInvoicesWithLines);
-  st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+  st.bind(1, run.company).bind(2, from).bind(3, to);
   bool more = st.step();
   while (more) {
-    const IssuedInvoice inv{st.text(0),      st.text(1),        st.text(2), st.text(3),
-                            st.text(5),      st.text(7),        st.text(9), opt_text(st, 6),
-                            opt_text(st, 4), usable_rate(st, 8)};
+    const IssuedInvoice inv{
+        st.text(0),      st.text(1),        st.text(2), st.text(3),
+        st.text(5),      st.text(7),        st.text(9), run.contact_cui(st, 3, 6),
+        opt_text(st, 4), usable_rate(st, 8)};
     const std::string label = "factura " + (inv.full_number.empty() ? inv.id : inv.full_number);
     const std::string date = doc_date(inv.issue_date, label);
     GlGeneratorGroups groups;
@@ -1102,7 +1268,7 @@ void post_customer_payments(Run& run) {
     r.pay_rate = usable_rate(st, 5);
     r.currency = st.text(6);
     r.contact_id = st.text(7);
-    r.cui = opt_text(st, 8);
+    r.cui = run.contact_cui(st, 7, 8);
     r.inv_rate = usable_rate(st, 9);
     r.total = st.text(10);
     r.issue_date = st.text(11);
@@ -1259,24 +1425,35 @@ void post_supplier_payments(Run& run) {
   }
 }
 
+struct GlRangeNote {
+  std::string id;
+  GlGeneratorKey key;
+};
+
+// The notes of the generator's sources dated in the run's range, read on `conn`.
+std::vector<GlRangeNote> gl_notes_in_range(const Run& run, Connection& conn) {
+  std::vector<GlRangeNote> out;
+  auto st = conn.prepare(kNotesInRange);
+  st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
+  while (st.step()) out.push_back({st.text(0), {st.text(1), st.text(2)}});
+  return out;
+}
+
 // Notes of the generator's sources dated in the range whose source this run did not
 // post: a document rejected, back to draft, moved out of the range, without lines or
 // now zero. They would otherwise keep figures the documents no longer have.
 //
 // A stale note was there before the run (every note the run writes it posted), so the notes
 // are read as the run found them, while the last notes are still being written.
-void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept) {
+// `found`, when given, are the range's notes read beside the run on a reader of its own.
+void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept,
+                       const std::optional<std::vector<GlRangeNote>>& found) {
   std::sort(run.posted.begin(), run.posted.end());
   std::vector<std::string> stale;
-  {
-    auto st = run.read().prepare(kNotesInRange);
-    st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
-    while (st.step()) {
-      GlGeneratorKey key{st.text(1), st.text(2)};
-      if (!std::binary_search(run.posted.begin(), run.posted.end(), key) && !also_kept.count(key))
-        stale.push_back(st.text(0));
-    }
-  }
+  for (const GlRangeNote& note : found ? *found : gl_notes_in_range(run, run.read()))
+    if (!std::binary_search(run.posted.begin(), run.posted.end(), note.key) &&
+        !also_kept.count(note.key))
+      stale.push_back(note.id);
   run.notes.flush();
   for (const auto& id : stale) run.tx.prepare(kGlGeneratorDeleteNote).bind(1, id).exec();
   if (!stale.empty())
@@ -1404,6 +1581,70 @@ std::unique_ptr<GlDocumentReader> open_document_reader(Pool& pool) {
   }
 }
 
+namespace {
+
+// Sorts after anything a date may carry after its day (char(1114111) in SQL).
+constexpr std::string_view kLastCharacter = "\xF4\x8F\xBF\xBF";
+
+// The day that starts the later half of [from, to], when the range spans two days or more.
+std::optional<std::string> gl_split_day(std::string_view from, std::string_view to) {
+  using namespace std::chrono;
+  const auto a = util::parse_iso_date(from);
+  const auto b = util::parse_iso_date(to);
+  if (!a || !b || from.size() != 10 || to.size() != 10) return std::nullopt;
+  const sys_days first{*a}, last{*b};
+  if (last <= first) return std::nullopt;
+  const year_month_day mid{first + (last - first + days{1}) / 2};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(mid.year()),
+                     static_cast<unsigned>(mid.month()), static_cast<unsigned>(mid.day()));
+}
+
+// The day before a real date YYYY-MM-DD.
+std::string gl_day_before(std::string_view date) {
+  using namespace std::chrono;
+  const year_month_day d{sys_days{*util::parse_iso_date(date)} - days{1}};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(d.year()),
+                     static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+}
+
+// Whether a month of the range was generated before.
+bool generated_before(Connection& conn, std::string_view company_id, std::string_view from,
+                      std::string_view to) {
+  auto st = conn.cached(kGeneratedBefore);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  return st.step();
+}
+
+// A part of a run built beside it (see GlSideNotes): its own run over [from, the run's end],
+// with the company's settings of the run, and its own reader.
+struct GlRunSide {
+  GlRunSide(Connection& conn, const Run& main, std::string first)
+      : run(conn, main.company, first, main.to) {
+    run.cash_vat = main.cash_vat;
+    run.cash_vat_start = main.cash_vat_start;
+    run.cash_vat_end = main.cash_vat_end;
+    run.vat_payer = main.vat_payer;
+    run.cash_vat_partners = main.cash_vat_partners;
+  }
+  void start(Pool& pool, std::function<void(Run&)> build);
+  bool started() const { return started_; }
+
+  Run run;
+  std::unique_ptr<GlDocumentReader> reader;
+  GlSideNotes notes;  // last: its thread stops before the reader goes
+  bool started_ = false;
+};
+
+void GlRunSide::start(Pool& pool, std::function<void(Run&)> build) {
+  reader = open_document_reader(pool);
+  if (!reader) return;
+  run.reader = &reader->conn;
+  started_ = notes.start(run, reader->conn, std::move(build));
+  if (!started_) reader.reset();
+}
+
+}  // namespace
+
 GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
                                        std::string_view from, std::string_view to) {
   auto locked = list_locked_periods_in_range(pool, company_id, from, to, kGeneratedNotes);
@@ -1462,19 +1703,49 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
       if (n && !n->empty()) run.cash_vat_partners.insert(*n);
     }
   }
+  const unsigned cores = util::usable_cores(3);
   std::unique_ptr<GlDocumentReader> reader;
-  if (util::usable_cores(2) > 1) reader = open_document_reader(pool);
+  if (cores > 1) reader = open_document_reader(pool);
   if (reader && !run.notes.start()) reader.reset();
   if (reader) run.reader = &reader->conn;
+  // With a third core, a regeneration builds the later half of the range's invoices and the
+  // payments meanwhile, each on a reader opened before the run writes, so each reads the
+  // books and the ledger as the run found them. A first generation is bound by its writer,
+  // which more threads would only crowd. A storno under cash VAT reads the ledger as the run
+  // has written it: such a company's invoices are all built by the run.
+  const auto late = gl_split_day(from, to);
+  std::optional<std::vector<GlRangeNote>> in_range;  // before the sides: one writes it
+  GlRunSide invoices(*conn, run, late && !run.cash_vat ? *late : std::string(to));
+  GlRunSide payments(*conn, run, std::string(from));
+  if (reader && cores > 2 && generated_before(*conn, company_id, from, to)) {
+    if (late && !run.cash_vat)
+      invoices.start(pool, [](Run& r) { post_issued_invoices(r, r.from, r.to); });
+    payments.start(pool, [&in_range](Run& r) {
+      post_customer_payments(r);
+      post_supplier_payments(r);
+      // The sweep's notes, as the run found them.
+      in_range = gl_notes_in_range(r, r.read());
+    });
+  }
   std::vector<std::string> reports;
   std::set<GlGeneratorKey> kept;
   try {
-    post_issued_invoices(run);
+    if (invoices.started()) {
+      // Up to the later half's first day, whatever a date carries after its day.
+      post_issued_invoices(run, from, gl_day_before(*late).append(kLastCharacter));
+      invoices.notes.post_into(run);
+    } else {
+      post_issued_invoices(run, from, to);
+    }
     post_advance_settlements(run);
     post_received_invoices(run);
     post_received_settlements(run);
-    post_customer_payments(run);
-    post_supplier_payments(run);
+    if (payments.started()) {
+      payments.notes.post_into(run);
+    } else {
+      post_customer_payments(run);
+      post_supplier_payments(run);
+    }
     {
       auto st = run.read().prepare(kPostedZ);
       st.bind(1, company_id).bind(2, from).bind(3, to);
@@ -1483,7 +1754,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
         kept.emplace("FISCAL_RECEIPT", reports.back());
       }
     }
-    sweep_stale_notes(run, kept);
+    sweep_stale_notes(run, kept, in_range);
   } catch (...) {
     // A note refused before this fault was met first.
     if (auto refused = run.notes.drain()) std::rethrow_exception(refused);

@@ -386,12 +386,8 @@ void bind_entry(Statement& st, int first, std::string_view journal_pk, const GlL
       .bind_static(first + 16, texts.rate);
 }
 
-enum class StoredNote { None, Same, Different };
-
-struct PostingStoredState {
-  StoredNote kind = StoredNote::None;
-  std::string date;  // of the stored note
-};
+using StoredNote = GlStoredNote::Kind;
+using PostingStoredState = GlStoredNote;
 
 // Whether the stored header on the statement's row is the one `h` would write, its own id
 // and creation time aside.
@@ -517,6 +513,12 @@ GlJournalRow header_of(const GlNote& note) {
 }
 
 }  // namespace
+
+std::vector<GlStoredNote> compare_stored_gl_notes(Connection& conn,
+                                                  std::span<const GlBuiltNote> notes) {
+  return compare_stored(conn, notes.size(),
+                        [&](std::size_t i) -> const GlBuiltNote& { return notes[i]; });
+}
 
 // The earlier note of a key may not be removed from a locked month either.
 void refuse_locked_source(Connection& conn, std::string_view company_id,
@@ -776,6 +778,15 @@ void write_all_pending_gl_note_search(Pool& pool) {
 GlNoteBatch::GlNoteBatch(Connection& conn) : conn_(conn) {}
 
 void GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
+  queue(std::move(note), locked_message, std::nullopt);
+}
+
+void GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message, GlStoredNote stored) {
+  queue(std::move(note), locked_message, std::move(stored));
+}
+
+void GlNoteBatch::queue(GlBuiltNote note, std::string_view locked_message,
+                        std::optional<GlStoredNote> stored) {
   const GlJournalRow& h = note.header;
   std::string key = h.company_id + '\n' + h.source_type + '\n' + h.source_id;
   // A key already waiting goes in first: the note compared with is the one this replaces.
@@ -785,7 +796,7 @@ void GlNoteBatch::add(GlBuiltNote note, std::string_view locked_message) {
   }
   compute_note_imbalance(note.lines, h.source_id);
   keys_.insert(std::move(key));
-  pending_.push_back({std::move(note), locked_message});
+  pending_.push_back({std::move(note), locked_message, std::move(stored)});
   if (pending_.size() >= kPostingNotesPerBatch) {
     settle_pending();
     write_queued();
@@ -798,29 +809,39 @@ void GlNoteBatch::settle_pending() {
   std::vector<Pending>& pending = settling_;
   pending.clear();
   pending.swap(pending_);
-  const auto stored = compare_stored(
-      conn_, pending.size(), [&](std::size_t i) -> const GlBuiltNote& { return pending[i].note; });
+  // Only the notes not compared beside the batch are looked up here.
+  std::vector<std::size_t> unknown;
+  unknown.reserve(pending.size());
+  for (std::size_t i = 0; i < pending.size(); ++i)
+    if (!pending[i].stored) unknown.push_back(i);
+  if (!unknown.empty()) {
+    const auto found = compare_stored(
+        conn_,
+        unknown.size(), [&](std::size_t i) -> const auto& { return pending[unknown[i]].note; });
+    for (std::size_t i = 0; i < unknown.size(); ++i) pending[unknown[i]].stored = found[i];
+  }
   // The notes of a batch mostly share a month: one that passed is not looked up again.
   std::string open_month;
   for (std::size_t i = 0; i < pending.size(); ++i) {
     GlBuiltNote& note = pending[i].note;
     const GlJournalRow& h = note.header;
-    if (stored[i].kind == StoredNote::None) {
+    const GlStoredNote& stored = *pending[i].stored;
+    if (stored.kind == StoredNote::None) {
       // A first posting has nothing to take down: no delete statement (and its trigger).
     } else {
       if (!pending[i].locked_message.empty()) {
         // A month open to one kind of note may be locked to another.
         const Booking booking = booking_of_source(h.source_type);
-        const std::string month = h.company_id + '\n' + stored[i].date.substr(0, 7) + '\n' +
+        const std::string month = h.company_id + '\n' + stored.date.substr(0, 7) + '\n' +
                                   static_cast<char>('0' + static_cast<unsigned>(booking));
         if (month != open_month) {
-          refuse_locked_booking(conn_, h.company_id, stored[i].date, pending[i].locked_message,
+          refuse_locked_booking(conn_, h.company_id, stored.date, pending[i].locked_message,
                                 booking);
           open_month = month;
         }
       }
       ++replaced_;
-      if (stored[i].kind == StoredNote::Same) continue;
+      if (stored.kind == StoredNote::Same) continue;
       // The delete's triggers take the note's lines off the totals, which must hold them.
       write_totals();
       conn_.cached(kPostingDeleteBySource)

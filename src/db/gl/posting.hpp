@@ -138,6 +138,21 @@ void write_pending_gl_note_search(Pool& pool, std::string_view company_id, std::
 // generation's rows were written finishes them at its next start.
 void write_all_pending_gl_note_search(Pool& pool);
 
+// What a source key holds in the ledger against a note that would be posted under it: no
+// note, the very note (its own ids and creation time aside), or another; with the stored
+// note's date.
+struct GlStoredNote {
+  enum class Kind { None, Same, Different };
+  Kind kind = Kind::None;
+  std::string date;
+};
+
+// Each note's key looked up on `conn`, a batch of keys a statement. A reader that sees the
+// ledger as a batch's transaction does may compare notes beside the batch, on another
+// thread (see GlNoteBatch::add).
+std::vector<GlStoredNote> compare_stored_gl_notes(Connection& conn,
+                                                  std::span<const GlBuiltNote> notes);
+
 // The same for many notes inside the caller's write transaction, written a batch at a time:
 // a statement per note (and its triggers) cost more than the rows it wrote. Notes added
 // reach the ledger at the latest on flush(), and the totals of lines already written reach
@@ -155,6 +170,10 @@ class GlNoteBatch {
   // locked month is refused, at the latest on flush(). A header or line without an id is
   // given one when it is written.
   void add(GlBuiltNote note, std::string_view locked_message = {});
+  // The same with the note already compared with what its key holds in this batch's
+  // transaction (compare_stored_gl_notes on a reader of the same ledger, the key added to no
+  // batch since): only the lock of a stored note's month is checked here.
+  void add(GlBuiltNote note, std::string_view locked_message, GlStoredNote stored);
   void flush();
   // How many of the notes flushed so far found a note of their key already there.
   std::uint64_t replaced() const { return replaced_; }
@@ -186,7 +205,9 @@ class GlNoteBatch {
   struct Pending {
     GlBuiltNote note;
     std::string_view locked_message;
+    std::optional<GlStoredNote> stored;
   };
+  void queue(GlBuiltNote note, std::string_view locked_message, std::optional<GlStoredNote> stored);
   // Compares the pending notes with the stored ones and queues those to write.
   void settle_pending();
   // Writes the queued notes and their lines and sums the lines into days_ and partners_.
