@@ -472,39 +472,30 @@ struct HeadlessServer::Impl {
       messages.push_back(std::move(*message));
     }
     if (messages.empty()) return headless_refuse(res, 400, kInvalidMessage);
-    struct Batch {
-      std::mutex mutex;
-      std::condition_variable cv;
-      std::vector<std::optional<IpcAnswer>> answers;
-      std::size_t left;
-    };
-    auto batch = std::make_shared<Batch>();
-    batch->answers.resize(messages.size());
-    batch->left = messages.size();
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-      ipc.handle(std::move(messages[i]), [batch, i](IpcAnswer a) {
-        std::lock_guard lock(batch->mutex);
-        if (batch->answers[i]) return;
-        batch->answers[i] = std::move(a);
-        if (--batch->left == 0) batch->cv.notify_all();
-      });
+    std::vector<std::future<IpcAnswer>> pending;
+    pending.reserve(messages.size());
+    for (auto& message : messages) {
+      auto promise = std::make_shared<std::promise<IpcAnswer>>();
+      pending.push_back(promise->get_future());
+      ipc.handle(std::move(message), [promise](IpcAnswer a) { promise->set_value(std::move(a)); });
     }
-    std::unique_lock lock(batch->mutex);
-    batch->cv.wait(lock, [&] { return batch->left == 0; });
+    std::vector<IpcAnswer> answers;
+    answers.reserve(pending.size());
     std::size_t size = 2;
-    for (const auto& a : batch->answers) size += a->json.size() + 24;
+    for (auto& answer : pending) {
+      answers.push_back(answer.get());
+      size += answers.back().json.size() + 24;
+    }
     std::string out;
     out.reserve(size);
     out += '[';
-    for (std::size_t i = 0; i < batch->answers.size(); ++i) {
-      const IpcAnswer& a = *batch->answers[i];
+    for (std::size_t i = 0; i < answers.size(); ++i) {
       if (i > 0) out += ',';
-      out += a.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"value\":";
-      out += a.json;
+      out += answers[i].ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"value\":";
+      out += answers[i].json;
       out += '}';
     }
     out += ']';
-    lock.unlock();
     headless_send(res, std::move(out), "application/json");
   }
 

@@ -32,6 +32,18 @@ std::string format_iso_date(std::chrono::system_clock::time_point instant,
                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
 }
 
+std::optional<std::string> later_half_first_day(std::string_view from, std::string_view to) {
+  using namespace std::chrono;
+  const auto a = parse_iso_date(from);
+  const auto b = parse_iso_date(to);
+  if (!a || !b) return std::nullopt;
+  const sys_days first{*a}, last{*b};
+  if (last <= first) return std::nullopt;
+  const year_month_day mid{first + (last - first + days{1}) / 2};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(mid.year()),
+                     static_cast<unsigned>(mid.month()), static_cast<unsigned>(mid.day()));
+}
+
 std::string today_local_iso() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);

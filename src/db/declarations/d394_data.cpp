@@ -260,20 +260,6 @@ D394CashRegister read_cash_register(Pool& pool, std::string_view company_id, std
   return out;
 }
 
-// The first day of the later half of [from, to], when both are real days and the range
-// spans two days or more.
-std::optional<std::string> half_day(std::string_view from, std::string_view to) {
-  using namespace std::chrono;
-  const auto a = util::parse_iso_date(from);
-  const auto b = util::parse_iso_date(to);
-  if (!a || !b || from.size() != 10 || to.size() != 10) return std::nullopt;
-  const sys_days first{*a}, last{*b};
-  if (last <= first) return std::nullopt;
-  const year_month_day mid{first + (last - first + days{1}) / 2};
-  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(mid.year()),
-                     static_cast<unsigned>(mid.month()), static_cast<unsigned>(mid.day()));
-}
-
 }  // namespace
 
 std::string normalize_partner_cui(std::string_view text) {
@@ -347,7 +333,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     // thread can be had, the later half of the period is read meanwhile and added after
     // the earlier half's groups, as one reading in date order would meet them.
     auto conn = pool.acquire();
-    const auto late = half_day(from, to);
+    const auto late = util::later_half_first_day(from, to);
     std::optional<PooledConnection> other =
         late && util::usable_cores(2) > 1 ? pool.try_acquire_idle() : std::nullopt;
     D394DataGroupMap later;

@@ -1586,19 +1586,6 @@ namespace {
 // Sorts after anything a date may carry after its day (char(1114111) in SQL).
 constexpr std::string_view kLastCharacter = "\xF4\x8F\xBF\xBF";
 
-// The day that starts the later half of [from, to], when the range spans two days or more.
-std::optional<std::string> gl_split_day(std::string_view from, std::string_view to) {
-  using namespace std::chrono;
-  const auto a = util::parse_iso_date(from);
-  const auto b = util::parse_iso_date(to);
-  if (!a || !b || from.size() != 10 || to.size() != 10) return std::nullopt;
-  const sys_days first{*a}, last{*b};
-  if (last <= first) return std::nullopt;
-  const year_month_day mid{first + (last - first + days{1}) / 2};
-  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(mid.year()),
-                     static_cast<unsigned>(mid.month()), static_cast<unsigned>(mid.day()));
-}
-
 // The day before a real date YYYY-MM-DD.
 std::string gl_day_before(std::string_view date) {
   using namespace std::chrono;
@@ -1713,7 +1700,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   // books and the ledger as the run found them. A first generation is bound by its writer,
   // which more threads would only crowd. A storno under cash VAT reads the ledger as the run
   // has written it: such a company's invoices are all built by the run.
-  const auto late = gl_split_day(from, to);
+  const auto late = util::later_half_first_day(from, to);
   std::optional<std::vector<GlRangeNote>> in_range;  // before the sides: one writes it
   GlRunSide invoices(*conn, run, late && !run.cash_vat ? *late : std::string(to));
   GlRunSide payments(*conn, run, std::string(from));
