@@ -36,14 +36,17 @@ test("quotes, orders, contracts and cash receipts", async () => {
     await dialog.getByRole("button", { name: button }).click();
     await dialog.waitFor({ state: "detached" });
   };
+  // The rows' buttons and menus are pressed from the keyboard: the toasts of earlier steps
+  // stand over a row's right end, and stay there while the pointer rests on them.
+  const press = (locator) => locator.press("Enter");
   const convert = async (screen, number) => {
     const row = screen.locator(`tr[data-doc="${number}"]`);
-    await row.getByRole("button", { name: "Acțiuni" }).click();
-    await row.getByRole("menuitem", { name: "Marchează acceptată" }).click();
+    await press(row.getByRole("button", { name: "Acțiuni" }));
+    await press(row.getByRole("menuitem", { name: "Marchează acceptată" }));
     await row.getByText("Acceptată", { exact: true }).waitFor();
-    await row.getByRole("button", { name: "Acțiuni" }).click();
+    await press(row.getByRole("button", { name: "Acțiuni" }));
     assert.equal(await row.getByRole("menuitem", { name: "Șterge" }).count(), 0, "an accepted document is not deletable");
-    await row.getByRole("menuitem", { name: "Convertește în factură" }).click();
+    await press(row.getByRole("menuitem", { name: "Convertește în factură" }));
     const detail = page.getByTestId("invoice-detail");
     await detail.getByTestId("invoice-number").waitFor();
     return detail.getByTestId("invoice-number").textContent();
@@ -115,12 +118,12 @@ test("quotes, orders, contracts and cash receipts", async () => {
       database,
       `UPDATE recurring_invoices SET contract_id = '${contract.id}' WHERE id = '${template.id}'`,
     ]);
-    await row.getByRole("button", { name: "Editează" }).click();
-    await dialog.getByRole("button", { name: "Facturi recurente legate" }).click();
+    await press(row.getByRole("button", { name: "Editează" }));
+    await press(dialog.getByRole("button", { name: "Facturi recurente legate" }));
     await dialog.getByRole("cell", { name: "Abonament mentenanță" }).waitFor();
     await shot(page, "contract");
-    await dialog.getByRole("button", { name: "Anulează" }).click();
-    await row.getByRole("button", { name: "Reziliați" }).click();
+    await press(dialog.getByRole("button", { name: "Anulează" }));
+    await press(row.getByRole("button", { name: "Reziliați" }));
     await row.getByText("Reziliat", { exact: true }).waitFor();
   });
 
@@ -138,7 +141,7 @@ test("quotes, orders, contracts and cash receipts", async () => {
     await dialog.waitFor({ state: "detached" });
     const row = screen.locator('tr[data-receipt="CH-1"]');
     await row.getByText("Ștefan Țăranu").waitFor();
-    await row.getByRole("button", { name: "Generează PDF" }).click();
+    await press(row.getByRole("button", { name: "Generează PDF" }));
     await page.getByText("PDF generat.").waitFor();
     // Shown in the program's own viewer, named by series and number.
     const viewer = page.getByTestId("pdf-viewer");
