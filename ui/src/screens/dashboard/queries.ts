@@ -167,11 +167,10 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
 
 /**
  * Sends the overview's reads of the month of `selected` (this month by default): the three
- * heavy ones (the two ageings and the VAT position) each on its own, slowest first; then
- * together the two quick ones whose answers two others need (the ceilings need the EUR rate,
- * the partners the latest invoices), which go together as soon as both are in; then the
- * other quick ones together, answered in one go. Reads already answered or on their way are
- * not sent again.
+ * heavy ones (the two ageings and the VAT position) each on its own, slowest first; the EUR
+ * rate alone too, since it may have to come from the BNR over the network, and the ceilings
+ * once it is in; then the quick ones together, answered in one go, the partners the latest
+ * invoices name following them. Reads already answered or on their way are not sent again.
  */
 export function prefetchDashboard(qc: QueryClient, companyId: string, selected = new Date()): void {
   const company = qc.getQueryData<Company[]>(keys.companies)?.find((c) => c.id === companyId);
@@ -180,16 +179,18 @@ export function prefetchDashboard(qc: QueryClient, companyId: string, selected =
   send(r.receivable);
   send(r.vatReturn);
   send(r.payable);
+  void qc.fetchQuery(r.rate).then(
+    (rate) => send(r.regime(eurRonOf(rate))),
+    () => {},
+  );
   together(() => {
-    void Promise.allSettled([qc.fetchQuery(r.rate), qc.fetchQuery(r.invoices)]).then(([rate, invoices]) => {
-      const named = invoices.status === "fulfilled" ? namedPartners(invoices.value.items) : [];
-      together(() => {
-        if (rate.status === "fulfilled") send(r.regime(eurRonOf(rate.value)));
+    void qc.fetchQuery(r.invoices).then(
+      (invoices) => {
+        const named = namedPartners(invoices.items);
         if (named.length > 0) send(r.contacts(named));
-      });
-    });
-  });
-  together(() => {
+      },
+      () => {},
+    );
     send(r.intrastat);
     for (const q of [r.pnl, r.pnlPrevious, r.series, r.lastRejected, r.vatCeiling]) send(q);
     send(r.cashSeries);
