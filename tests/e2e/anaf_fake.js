@@ -28,13 +28,24 @@ export function certifiedFolder(prefix) {
   return dir;
 }
 
-/** A loopback port free at the time of asking, for the program's OAuth callback listener. */
+/**
+ * A loopback port free at the time of asking, for the program's OAuth callback listener. It is
+ * taken below the range the system gives outgoing connections (32768 on): a port from that
+ * range could go to one of the other tests' connections before the program listens on it.
+ */
 export async function freePort() {
-  const s = createNetServer();
-  await new Promise((r) => s.listen(0, "127.0.0.1", r));
-  const { port } = s.address();
-  await new Promise((r) => s.close(r));
-  return port;
+  for (;;) {
+    const port = 20000 + Math.floor(Math.random() * 12000);
+    const s = createNetServer();
+    const bound = await new Promise((r) => {
+      s.once("error", () => r(false));
+      s.listen(port, "127.0.0.1", () => r(true));
+    });
+    if (bound) {
+      await new Promise((r) => s.close(r));
+      return port;
+    }
+  }
 }
 
 const FILTERS = {
