@@ -13,8 +13,12 @@ export { exe };
 export const artifacts = join(process.env.TOVANEL_ARTIFACTS ?? new URL("../../test-artifacts", import.meta.url).pathname, "frontend");
 mkdirSync(artifacts, { recursive: true });
 const cleanups = [];
+// Each cleanup runs whatever an earlier one threw: a browser left open would hold the test
+// file open until the runner's time limit.
 after(async () => {
-  for (const f of cleanups.reverse()) await f();
+  const failed = [];
+  for (const f of cleanups.reverse()) await Promise.resolve().then(f).catch((e) => failed.push(e));
+  if (failed.length > 0) throw failed[0];
 });
 
 // The VAT-payer register, answered on loopback.

@@ -67,9 +67,11 @@ export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile
     throw e;
   }).finally(() => clearTimeout(timer));
   const key = useKeyFile ? readFileSync(keyFile, "utf8") : decodeURIComponent(fragment.replace(/^#key=/, ""));
+  // The program may still write its last log lines while its folder goes: the removal tries
+  // again over a folder that was not empty yet.
   const stop = () => {
     proc.kill("SIGTERM");
-    rmSync(dir, { recursive: true, force: true });
+    rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
   };
   if (ready) {
     const exited = new Promise((_, reject) => proc.once("exit", (code) => reject(new Error(`exited with ${code}`))));
