@@ -32,8 +32,8 @@ describe("the overview's reads at the start", () => {
     await settle();
     const group = (cmd: string) => sent.filter((s) => s.cmd === cmd).map((s) => s.group);
     expect(group("fetch_bnr_rate")).toEqual([undefined]);
-    // The latest invoices and the latest rejected one.
-    expect(group("list_invoices")).toEqual([QUICK_READS, QUICK_READS]);
+    // The latest invoices alone, the latest rejected one with the quick reads.
+    expect(group("list_invoices")).toEqual([undefined, QUICK_READS]);
     expect(group("list_contacts")).toHaveLength(1);
     expect(group("tax_regime_status")).toEqual([]);
 

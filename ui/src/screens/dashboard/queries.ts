@@ -168,9 +168,11 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
 /**
  * Sends the overview's reads of the month of `selected` (this month by default): the three
  * heavy ones (the two ageings and the VAT position) each on its own, slowest first; the EUR
- * rate alone too, since it may have to come from the BNR over the network, and the ceilings
- * once it is in; then the quick ones together, answered in one go, the partners the latest
- * invoices name following them. Reads already answered or on their way are not sent again.
+ * rate and the latest invoices each on its own too, whose answers two others need (the
+ * ceilings need the rate, the partners the invoices): the rate may have to come from the BNR
+ * over the network, and a request of several calls waits for its slowest; then the other
+ * quick ones together, answered in one go. Reads already answered or on their way are not
+ * sent again.
  */
 export function prefetchDashboard(qc: QueryClient, companyId: string, selected = new Date()): void {
   const company = qc.getQueryData<Company[]>(keys.companies)?.find((c) => c.id === companyId);
@@ -183,14 +185,14 @@ export function prefetchDashboard(qc: QueryClient, companyId: string, selected =
     (rate) => send(r.regime(eurRonOf(rate))),
     () => {},
   );
+  void qc.fetchQuery(r.invoices).then(
+    (invoices) => {
+      const named = namedPartners(invoices.items);
+      if (named.length > 0) send(r.contacts(named));
+    },
+    () => {},
+  );
   together(() => {
-    void qc.fetchQuery(r.invoices).then(
-      (invoices) => {
-        const named = namedPartners(invoices.items);
-        if (named.length > 0) send(r.contacts(named));
-      },
-      () => {},
-    );
     send(r.intrastat);
     for (const q of [r.pnl, r.pnlPrevious, r.series, r.lastRejected, r.vatCeiling]) send(q);
     send(r.cashSeries);
