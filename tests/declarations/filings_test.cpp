@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -237,6 +238,8 @@ int export_in_child(const fs::path& db_file, Run&& run,
                     std::optional<std::chrono::microseconds> kill_after = std::nullopt) {
   const pid_t child = fork();
   if (child == 0) {
+    // A child killed mid-run leaves its validator's private folder: keep it in the test's own.
+    ::setenv("TMPDIR", db_file.parent_path().c_str(), 1);
     try {
       auto pool = db::Pool::open(db_file);
       run(*pool);

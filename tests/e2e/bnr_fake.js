@@ -1,6 +1,6 @@
 // A loopback fake of the national bank's rate files, with its own certificate: the daily
 // file and the day's yearly archive both hold one EUR rate for one day.
-import { readFileSync } from "node:fs";
+import { readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:https";
 import { join } from "node:path";
 
@@ -31,6 +31,8 @@ export async function ratesFake(day, rate = "5.1000") {
       }
     },
   );
+  // Its certificate goes with it.
+  server.on("close", () => rmSync(dir, { recursive: true, force: true }));
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   return { url: `https://127.0.0.1:${server.address().port}`, caFile: join(dir, "cert.pem"), paths, server };
 }

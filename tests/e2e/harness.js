@@ -3,7 +3,7 @@
 import { after } from "node:test";
 import { createServer } from "node:http";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -20,6 +20,13 @@ after(async () => {
   for (const f of cleanups.reverse()) await Promise.resolve().then(f).catch((e) => failed.push(e));
   if (failed.length > 0) throw failed[0];
 });
+
+/** A folder of the test file's own in the temporary folder, removed when the file ends. */
+export function tempFolder(prefix) {
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  cleanups.push(() => rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 }));
+  return dir;
+}
 
 // The VAT-payer register, answered on loopback.
 export async function fakeRegister() {
@@ -156,7 +163,7 @@ export async function startWithCompany(extraEnv = {}, company = {}, pageOptions 
  * archive for each of `forms` and a Java runtime that is `script` run by sh (its $5 is the form,
  * $6 the file checked, $7 the result file). The default finds every file without errors.
  */
-export function fakeDukKit(forms, script = `printf 'ok\\n' > "$7"\necho 'Validare fara erori'\n`, root = mkdtempSync(join(tmpdir(), "duk-kit-"))) {
+export function fakeDukKit(forms, script = `printf 'ok\\n' > "$7"\necho 'Validare fara erori'\n`, root = tempFolder("duk-kit-")) {
   mkdirSync(join(root, "duk", "lib"), { recursive: true });
   mkdirSync(join(root, "jre-min", "bin"), { recursive: true });
   writeFileSync(join(root, "duk", "DUKIntegrator.jar"), "");
@@ -219,7 +226,7 @@ export async function expectText(locator, pattern, read = "innerText") {
 
 /** XDG data folders in which the default mail program appends its argument to `log`. */
 export function mailRecorder() {
-  const dir = mkdtempSync(join(tmpdir(), "mail-recorder-"));
+  const dir = tempFolder("mail-recorder-");
   const share = join(dir, "share");
   mkdirSync(join(share, "applications"), { recursive: true });
   const log = join(dir, "mail.log");

@@ -4,11 +4,10 @@
 // the whole quarter locked.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
 test("D394 view: compute March, dialog, quarterly export validated, filing listed", async () => {
   const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: fakeDukKit(["D394"]) });
@@ -39,7 +38,7 @@ test("D394 view: compute March, dialog, quarterly export validated, filing liste
     lines: [{ vatCategory: "S", rate: "21", baza: "100.00", tva: "21.00" }],
   });
   await invoke(page, "set_fiscal_receipt_status", { id: z.id, companyId, status: "POSTED" });
-  const out = mkdtempSync(join(tmpdir(), "d394-out-"));
+  const out = tempFolder("d394-out-");
   const dest = join(out, "d394-t1.xml");
   const asked = await scriptDialogs(page, { saves: [dest] });
 

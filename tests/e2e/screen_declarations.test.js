@@ -3,11 +3,10 @@
 // longer be reopened), the filing's status kept by hand.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { artifacts, expectText, expectValue, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, fakeDukKit, invoke, scriptDialogs, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
 async function invoiceOfMarch(page, companyId, contactId) {
   const draft = await invoke(page, "create_invoice_draft", {
@@ -28,7 +27,7 @@ test("declarations: compute March, export refused then anyway, filing locks the 
     input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },
   });
   await invoiceOfMarch(page, companyId, alfa.id);
-  const out = mkdtempSync(join(tmpdir(), "d300-out-"));
+  const out = tempFolder("d300-out-");
   const refusedPath = join(out, "refused.xml");
   const writtenPath = join(out, "d300-2026-03.xml");
   const asked = await scriptDialogs(page, { saves: [refusedPath, writtenPath] });

@@ -4,11 +4,10 @@
 // deletion; the screen looked at in 1280×800 and 1024×600.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
 // A validator kit that notes the form it was asked to check and finds a checksum error while
 // it holds a "refuse" file, none otherwise. It starts with the D205 validator only.
@@ -39,7 +38,7 @@ test("dividends: a distribution, a corrected beneficiary, the D205 preview, both
   const kit = dividendKit();
   const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: kit.root });
   await invoke(page, "seed_standard_accounts", { companyId });
-  const out = mkdtempSync(join(tmpdir(), "dividends-out-"));
+  const out = tempFolder("dividends-out-");
   const saved = {
     d205Refused: join(out, "d205-refused.xml"),
     d205Forced: join(out, "d205-forced.xml"),

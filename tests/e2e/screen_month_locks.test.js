@@ -3,8 +3,7 @@
 // and a booking a filed return holds is refused in the return's name, as its dialog said.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
 import {
@@ -16,6 +15,7 @@ import {
   pickMonth,
   scriptDialogs,
   startWithCompany,
+  tempFolder,
   withFailureShot,
 } from "./harness.js";
 import { validatedInvoiceThisMonth } from "./ledger_seed.js";
@@ -32,7 +32,7 @@ async function month() {
   });
   const period = await validatedInvoiceThisMonth(page, companyId);
   const [year, mm] = period.split("-").map(Number);
-  const out = mkdtempSync(join(tmpdir(), "month-locks-"));
+  const out = tempFolder("month-locks-");
   const paths = { d112: join(out, "d112.xml"), d300: join(out, "d300.xml") };
   await scriptDialogs(page, { saves: [paths.d112, paths.d300], confirms: [true, true, true] });
   return { page, companyId, period, year, mm, paths };

@@ -3,8 +3,7 @@
 // simulator both ways and the D112 preview.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
 import {
@@ -15,6 +14,7 @@ import {
   pickMonth,
   scriptDialogs,
   startWithCompany,
+  tempFolder,
   withFailureShot,
 } from "./harness.js";
 
@@ -30,7 +30,7 @@ function cut(table) {
 test("payroll: employees, the month's run, the simulator and the D112 preview", async () => {
   const { page, companyId } = await startWithCompany();
   await invoke(page, "seed_standard_accounts", { companyId });
-  const out = mkdtempSync(join(tmpdir(), "tovanel-payroll-"));
+  const out = tempFolder("tovanel-payroll-");
   const regesPath = join(out, "registru-salariati-reges.csv");
   const d112Path = join(out, "d112-2026-07.xml");
   await scriptDialogs(page, { saves: [d112Path, regesPath] });

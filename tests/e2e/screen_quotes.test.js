@@ -5,16 +5,15 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
 
-import { artifacts, expectText, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, invoke, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `quotes-${name}.png`), fullPage: true });
 
 test("quotes, orders, contracts and cash receipts", async () => {
-  const data = mkdtempSync(join(tmpdir(), "tovanel-quotes-"));
+  const data = tempFolder("tovanel-quotes-");
   const { page, companyId } = await startWithCompany({ XDG_DATA_HOME: data });
   const database = join(data, "com.vardoni.zelvoran", "data.db");
   const contact = await invoke(page, "create_contact", {

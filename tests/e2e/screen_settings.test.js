@@ -4,15 +4,14 @@
 // the product dialog to deletion.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { artifacts, expectText, expectValue, invoke, mailRecorder, openProfileItem, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, mailRecorder, openProfileItem, scriptDialogs, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
 test("settings: company, application information, autostart, activity CSV, account mapping, product groups", async () => {
   const { page, companyId, violations } = await startWithCompany();
-  const out = mkdtempSync(join(tmpdir(), "tovanel-settings-"));
+  const out = tempFolder("tovanel-settings-");
   const csvPath = join(out, "jurnal-activitate.csv");
   const asked = await scriptDialogs(page, { saves: [csvPath] });
   const card = (id) => page.locator(`[data-card=${id}]`);

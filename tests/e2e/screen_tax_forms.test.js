@@ -7,12 +7,11 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { ratesFake } from "./bnr_fake.js";
-import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
 const d100Schema = new URL("../../../shared/validation/declarations/d100_24022022.xsd", import.meta.url).pathname;
 
@@ -67,7 +66,7 @@ test("tax forms: D100 computed and exported, D710 pre-filled and corrected, D700
   await invoke(page, "create_dividend", {
     input: { companyId, distributionDate: "2026-03-05", paymentDate: "2026-03-20", grossAmount: "1000", shareholder: "Pop Ana" },
   });
-  const out = mkdtempSync(join(tmpdir(), "tax-forms-"));
+  const out = tempFolder("tax-forms-");
   const d100Path = join(out, "d100_2026_1.xml");
   const d710Path = join(out, "d710-2026-03-01.xml");
   const d700Path = join(out, "d700.xml");

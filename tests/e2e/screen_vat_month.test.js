@@ -4,8 +4,7 @@
 // the earlier filing named; the D390 and the D394 previewed and exported from their views.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
 import {
@@ -16,6 +15,7 @@ import {
   pickMonth,
   scriptDialogs,
   startWithCompany,
+  tempFolder,
   withFailureShot,
 } from "./harness.js";
 
@@ -41,7 +41,7 @@ test("VAT month: advance settled on the draft, D300, D390 and D394 from their sc
   await validate(eu.id);
   const final = await draft(alfa.id, "2026-03-10", { unitPrice: 4000, vatRate: 21, vatCategory: "S" });
 
-  const out = mkdtempSync(join(tmpdir(), "vat-month-"));
+  const out = tempFolder("vat-month-");
   const paths = { d300: join(out, "d300.xml"), d390: join(out, "d390.xml"), d394: join(out, "d394.xml") };
   const asked = await scriptDialogs(page, { saves: [paths.d300, paths.d390, paths.d394] });
 

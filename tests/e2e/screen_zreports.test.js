@@ -4,16 +4,14 @@
 // invoices.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { artifacts, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `zreports-${name}.png`), fullPage: true });
 
 test("Z report posted and a receipt tied to the company's invoice", async () => {
-  const data = mkdtempSync(join(tmpdir(), "tovanel-zreports-"));
+  const data = tempFolder("tovanel-zreports-");
   const { page, companyId } = await startWithCompany({ XDG_DATA_HOME: data });
   const nav = async (key) => {
     const link = page.locator(`[data-nav=${key}]`);
