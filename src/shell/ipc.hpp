@@ -36,7 +36,7 @@ struct IpcMessage {
   bool background_poll = false;
   // A key given twice inside the payload: the argument reading refuses the call (the payload
   // is then empty).
-  std::optional<util::JsonFieldError> payload_fault;
+  std::optional<util::JsonFieldError> payload_fault{};
 };
 
 // Reads one call, {"cmd": text, "payload": any value, "poll": boolean}, with the strict

@@ -25,7 +25,7 @@ struct InvoiceDocLine {
   std::string subtotal_amount;
   std::string vat_amount;
   // A line's own remark; the deduction of a settled advance names the advance invoice here.
-  std::optional<std::string> note;
+  std::optional<std::string> note{};
 };
 
 // An advance invoice settled by the invoice: its number and issue date.

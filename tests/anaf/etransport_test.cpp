@@ -297,8 +297,9 @@ TEST_F(EtransportCommands, ReaderRefusesWhatIsNotTheRecord) {
               0u)
         << text;
     EXPECT_NE(text.find(c.fault), std::string::npos) << text;
-    if (std::string(c.fault).starts_with("missing"))
+    if (std::string(c.fault).starts_with("missing")) {
       EXPECT_EQ(text.find("cantitate"), std::string::npos);
+    }
   }
   EXPECT_EQ(call("etransport_validate", Json::object()).value(),
             "Date invalide pentru câmpul „declaration” al comenzii etransport_validate: câmpul "

@@ -19,7 +19,7 @@ class RatesFake {
   struct Reply {
     int status = 200;
     std::string body;
-    std::map<std::string, std::string> headers;
+    std::map<std::string, std::string> headers{};
     std::chrono::milliseconds delay{0};
     bool chunked = false;  // no declared length
   };
@@ -128,7 +128,9 @@ TEST(BnrRatesXml, PicksTheLatestDayOnOrBeforeTheDate) {
     const auto rate = net::parse_bnr_rates_xml(xml, c.currency, c.date);
     SCOPED_TRACE(std::string(c.currency) + " " + c.date);
     ASSERT_EQ(rate.has_value(), c.rate.has_value());
-    if (rate) EXPECT_EQ(*rate, *util::Decimal::parse(*c.rate));
+    if (rate) {
+      EXPECT_EQ(*rate, *util::Decimal::parse(*c.rate));
+    }
   }
 }
 

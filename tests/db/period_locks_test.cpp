@@ -81,7 +81,9 @@ TEST_F(PeriodLocks, AFiledReturnFreezesOnlyWhatItDeclares) {
         {Booking::kLedger, c.ledger}, {Booking::kPayroll, c.payroll}, {Booking::kVat, c.vat}};
     for (const auto& [booking, holder] : writes) {
       EXPECT_EQ(check_period_lock(*db.pool, "c1", "2026-12", booking), !holder.empty());
-      if (!holder.empty()) EXPECT_EQ(period_lock_kind(*db.pool, "c1", "2026-12", booking), holder);
+      if (!holder.empty()) {
+        EXPECT_EQ(period_lock_kind(*db.pool, "c1", "2026-12", booking), holder);
+      }
       EXPECT_EQ(list_locked_periods_in_range(*db.pool, "c1", "2026-12", "2026-12", booking).size(),
                 holder.empty() ? 0u : 1u);
     }

@@ -143,7 +143,9 @@ TEST(StandardChart, HoldsEveryAccountTheProgramUses) {
     EXPECT_EQ(std::get<1>(it->second), std::string(1, code[0])) << code;
     if (code.size() > 3) {
       const std::string& parent = std::get<2>(it->second);
-      if (parent != "-") EXPECT_EQ(chart.count(parent), 1u) << code;
+      if (parent != "-") {
+        EXPECT_EQ(chart.count(parent), 1u) << code;
+      }
     }
   }
   // The accounts the product types and the stock postings derive are on the list.

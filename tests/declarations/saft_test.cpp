@@ -765,7 +765,7 @@ TEST_F(SaftMonth, ThePagedPreviewIsTheSameDocumentAndKeepsOnlyTheNewestFile) {
   const std::string gone =
       "Validation: Date invalide: Previzualizarea cerută nu mai este disponibilă — generați-o "
       "din nou.";
-  for (const std::string other :
+  for (const std::string& other :
        {std::string("../data.db"), std::string("/etc/passwd"), id + "0", std::string()})
     EXPECT_EQ(refusal("preview_saft_official_page", {{"previewId", other}, {"page", 1}}), gone);
   for (int bad : {0, 2, -1})
@@ -1375,8 +1375,9 @@ TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
     EXPECT_NE(refused.find(c.document), std::string::npos) << refused;
     EXPECT_NE(refused.find(c.text), std::string::npos) << refused;
     db.exec(c.mend);
-    if (c.period)
+    if (c.period) {
       EXPECT_NO_THROW(domain::declarations::saft::saft_audit_text(*db.pool, company, *c.period));
+    }
   }
 }
 

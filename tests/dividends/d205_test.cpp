@@ -37,14 +37,15 @@ class D205 : public CommandFixture {
   void dividend(const std::string& date, const std::string& cnp, const std::string& gross,
                 const std::string& tax, const std::string& name, int resident = 1,
                 const std::string& type = "PF") {
+    const std::string n = std::to_string(++seq);
     db.exec(
         "INSERT INTO dividends (id, company_id, distribution_date, gross_amount, tax_rate, "
         "tax_amount, net_amount, shareholder, created_at, beneficiary_cnp, beneficiary_resident, "
         "beneficiary_type) VALUES ('d" +
-        std::to_string(++seq) + "', 'c1', '" + date + "', '" + gross + "', 10, '" + tax +
-        "', '0', " + (name == "NULL" ? name : "'" + name + "'") + ", " + std::to_string(seq) +
-        ", " + (cnp == "NULL" ? cnp : "'" + cnp + "'") + ", " + std::to_string(resident) + ", '" +
-        type + "')");
+        n + "', 'c1', '" + date + "', '" + gross + "', 10, '" + tax + "', '0', " +
+        (name == "NULL" ? name : "'" + name + "'") + ", " + n + ", " +
+        (cnp == "NULL" ? cnp : "'" + cnp + "'") + ", " + std::to_string(resident) + ", '" + type +
+        "')");
   }
   void register_2025() {
     dividend("2025-06-10", "2850203400122", "100.40", "10.04", "Ion Mara");

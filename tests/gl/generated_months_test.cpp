@@ -277,9 +277,15 @@ TEST(GeneratedMonths, AWriteLeavesStaleOnlyTheMonthsItCanChange) {
     const bool march_kept = f.current("c1", "2026-03"), april_kept = f.current("c1", "2026-04"),
                other_kept = f.current("c2", "2026-03");
     f.generate();
-    if (march_kept) EXPECT_EQ(f.notes("c1", "2026-03"), march);
-    if (april_kept) EXPECT_EQ(f.notes("c1", "2026-04"), april);
-    if (other_kept) EXPECT_EQ(f.notes("c2", "2026-03"), other);
+    if (march_kept) {
+      EXPECT_EQ(f.notes("c1", "2026-03"), march);
+    }
+    if (april_kept) {
+      EXPECT_EQ(f.notes("c1", "2026-04"), april);
+    }
+    if (other_kept) {
+      EXPECT_EQ(f.notes("c2", "2026-03"), other);
+    }
     EXPECT_TRUE(f.current("c1", "2026-03"));
     EXPECT_TRUE(f.current("c2", "2026-03"));
   }

@@ -115,11 +115,12 @@ TEST(TrialBalance, AgreesWithAnIndependentLedgerToTheBan) {
     closing_credit += net.is_negative() ? -net : Decimal();
   }
   for (const auto& [account, net] : closing)
-    if (!net.is_zero())
+    if (!net.is_zero()) {
       EXPECT_NE(std::find_if(tb.rows.begin(), tb.rows.end(),
                              [&](auto& r) { return r.account_code == account; }),
                 tb.rows.end())
           << account;
+    }
   EXPECT_EQ(tb.total_closing_debit, gl_money_text(closing_debit));
   EXPECT_EQ(tb.total_closing_credit, gl_money_text(closing_credit));
   EXPECT_TRUE(tb.balanced);

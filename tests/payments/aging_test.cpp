@@ -40,7 +40,9 @@ class Aging : public testing::PaymentsBackend {
     try {
       auto full = db::compute_aging_buckets(*db.pool, kA, as_of, direction);
       EXPECT_TRUE(totals) << "the totals alone were refused: " << refused;
-      if (totals) EXPECT_EQ(amounts(*totals), amounts(full.totals)) << as_of;
+      if (totals) {
+        EXPECT_EQ(amounts(*totals), amounts(full.totals)) << as_of;
+      }
       return full;
     } catch (const AppError& e) {
       EXPECT_EQ(refused, e.what());

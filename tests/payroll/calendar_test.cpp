@@ -63,7 +63,9 @@ TEST(WorkingDayCalendar, EmploymentWindowInTheMonth) {
     const auto range = employment_days(2026, 1, r.hired, r.ended);
     ASSERT_EQ(range.has_value(), r.days.has_value())
         << r.hired.value_or("-") << " " << r.ended.value_or("-");
-    if (range) EXPECT_EQ(count_working_days(2026, 1, range->first, range->last), *r.days);
+    if (range) {
+      EXPECT_EQ(count_working_days(2026, 1, range->first, range->last), *r.days);
+    }
   }
 }
 

@@ -170,7 +170,9 @@ TEST_F(ExpenseReports, ApprovalSettlesTheAdvanceByCase) {
     std::vector<std::string> expected = debits;
     expected.insert(expected.end(), c.settlement.begin(), c.settlement.end());
     EXPECT_EQ(note(), expected) << (c.advance ? c.advance : "none");
-    if (c.advance) EXPECT_EQ(advance_status(a), "settled");
+    if (c.advance) {
+      EXPECT_EQ(advance_status(a), "settled");
+    }
     // Approving again changes nothing.
     EXPECT_EQ(approve(d), approved);
   }

@@ -205,7 +205,9 @@ TEST_F(BackupTest, BackupWipeRestoreBringsBackEveryRowAndFile) {
   EXPECT_EQ(call("wipe_all_data", {{"acknowledgeRetention", true}}), Json());
   EXPECT_FALSE(state().authenticated());
   for (const auto& [name, table_rows] : tables()) {
-    if (name != "tovanel_migrations") EXPECT_TRUE(table_rows.empty()) << name;
+    if (name != "tovanel_migrations") {
+      EXPECT_TRUE(table_rows.empty()) << name;
+    }
   }
   EXPECT_TRUE(tree(custom_archive()).empty());
   EXPECT_TRUE(tree(data_dir() / "invoices").empty());

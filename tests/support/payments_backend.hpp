@@ -31,7 +31,7 @@ class PaymentsBackend : public PartnersBackend {
     std::string contact = "ct-a";
     std::string company = kCompanyA;
     std::string currency = "RON";
-    std::string storno_of;  // empty: none
+    std::string storno_of{};  // empty: none
   };
 
   // Inserts an issued invoice and answers its id.

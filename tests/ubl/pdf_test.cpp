@@ -291,8 +291,9 @@ TEST_F(InvoicePdf, LongTextsWrapInsideTheirColumnsAndNothingIsCut) {
     // Nothing runs past the right margin, the spelled total included.
     EXPECT_LE(w.x_max, 196.0) << w.text;
     // The supplier's address keeps to its column, clear of the buyer's at 110 mm.
-    if (w.x_min < 100 && (w.text == "Piața" || w.text == "Unirii" || w.text == "Centru,"))
+    if (w.x_min < 100 && (w.text == "Piața" || w.text == "Unirii" || w.text == "Centru,")) {
       EXPECT_LT(w.x_max, 109.0) << w.text;
+    }
   }
 }
 

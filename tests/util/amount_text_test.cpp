@@ -44,7 +44,9 @@ TEST(AmountText, OnlyCanonicalDecimalTextIsRead) {
     const AmountText read = read_amount_text(c.text);
     EXPECT_EQ(read.fault, c.fault);
     EXPECT_EQ(parse_amount_text(c.text).has_value(), c.fault == AmountTextFault::None);
-    if (c.value) EXPECT_EQ(read.value.to_string(), c.value);
+    if (c.value) {
+      EXPECT_EQ(read.value.to_string(), c.value);
+    }
   }
 }
 

@@ -34,12 +34,6 @@ struct D700ExportParams {
   std::string dest_path;
   std::optional<bool> skip_duk_override;
 };
-void to_json(util::Json& out, const D700ExportParams&) {
-  out = util::Json::object();
-  out["input"] = util::Json::object();
-  out["destPath"] = util::Json::object();
-  out["skipDukOverride"] = util::Json::object();
-}
 
 void from_json(const util::Json& in, D700ExportParams& out) {
   util::json_detail::expect_object(in);
@@ -79,12 +73,6 @@ struct D710ExportParams {
   std::string dest_path;
   std::optional<bool> skip_duk_override;
 };
-void to_json(util::Json& out, const D710ExportParams&) {
-  out = util::Json::object();
-  out["input"] = util::Json::object();
-  out["destPath"] = util::Json::object();
-  out["skipDukOverride"] = util::Json::object();
-}
 
 void from_json(const util::Json& in, D710ExportParams& out) {
   util::json_detail::expect_object(in);

@@ -100,10 +100,6 @@ Company read_company(const Statement& st) {
   return c;
 }
 
-bool db_companies_starts_with(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 void validate_company_cui(std::string_view cui) {

@@ -633,7 +633,7 @@ struct SearchRow {
   std::string company, date, note, accounts;
   std::int64_t lines = 0;
   std::optional<std::string> text;
-  std::optional<std::int64_t> pack;
+  std::optional<std::int64_t> pack{};
 };
 
 // Writes a batch's search rows, in order of company and day: each day's rows with the rows

@@ -40,8 +40,8 @@ struct GlNote {
   std::string source_id;  // also the note number
   std::string transaction_date;
   std::string description;
-  std::optional<std::string> partner_cui;  // copied onto the partner-account lines
-  std::optional<std::string> number;       // the note number when it is not the source id
+  std::optional<std::string> partner_cui{};  // copied onto the partner-account lines
+  std::optional<std::string> number{};       // the note number when it is not the source id
 };
 
 struct GlNoteLine {

@@ -1022,9 +1022,9 @@ JournalRegisterPage journal_register_page(
   // are counted from its search row, and only the notes holding the page's rows are read,
   // each line matched as the register shows it.
   struct SearchDayNote {
-    std::string id, number, accounts;
-    std::optional<std::int64_t> lines;
-    std::optional<std::string> text;
+    std::string id, number, accounts{};
+    std::optional<std::int64_t> lines{};
+    std::optional<std::string> text{};
   };
   std::vector<SearchDayNote> day;
   auto day_notes = conn->prepare(kSearchDayNotes);

@@ -73,13 +73,6 @@ bool is_exempt(const db::Employee& e) {
          x == "contracte_multiple";
 }
 
-// Working days of the month between two ISO dates, each clipped to the month.
-std::uint32_t working_days_between(std::int32_t year, std::uint32_t month, const std::string& start,
-                                   const std::string& end) {
-  const auto range = employment_days(year, month, start, end);
-  return range ? count_working_days(year, month, range->first, range->last) : 0;
-}
-
 struct Maps {
   std::unordered_map<std::string, std::vector<const db::MedicalLeave*>> leaves;
   std::unordered_map<std::string, Decimal> extra;

@@ -362,8 +362,8 @@ struct CommitContext {
   const std::string& company_id;
   ImportCommitResult& result;
   bool invoice_reads = false;
-  ProductVatByCode product_vat;
-  db::StagedLinesByInvoice lines;
+  ProductVatByCode product_vat{};
+  db::StagedLinesByInvoice lines{};
 };
 
 const std::vector<db::StagedLine>& staged_lines(const CommitContext& cx, const std::string& id) {
