@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -363,7 +365,7 @@ struct Run {
   bool vat_payer = true;
   std::set<std::string> cash_vat_partners;
   GlGenerationResult result;
-  std::vector<GlGeneratorKey> posted;  // sorted by the sweep
+  std::vector<GlGeneratorKey> posted;
   GlNoteBatch batch{tx};
   NoteWriter notes{batch};
 
@@ -1448,11 +1450,22 @@ std::vector<GlRangeNote> gl_notes_in_range(const Run& run, Connection& conn) {
 // `found`, when given, are the range's notes read beside the run on a reader of its own.
 void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept,
                        const std::optional<std::vector<GlRangeNote>>& found) {
-  std::sort(run.posted.begin(), run.posted.end());
+  // Looked up by hash: sorting a month's keys and searching them took the run's last
+  // twenty milliseconds, with every other thread done.
+  using Key = std::pair<std::string_view, std::string_view>;
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      const std::size_t type = std::hash<std::string_view>{}(k.first);
+      return type ^ (std::hash<std::string_view>{}(k.second) + 0x9e3779b97f4a7c15ULL + (type << 6) +
+                     (type >> 2));
+    }
+  };
+  std::unordered_set<Key, KeyHash> posted;
+  posted.reserve(run.posted.size());
+  for (const GlGeneratorKey& k : run.posted) posted.emplace(k.first, k.second);
   std::vector<std::string> stale;
   for (const GlRangeNote& note : found ? *found : gl_notes_in_range(run, run.read()))
-    if (!std::binary_search(run.posted.begin(), run.posted.end(), note.key) &&
-        !also_kept.count(note.key))
+    if (!posted.count(Key(note.key.first, note.key.second)) && !also_kept.count(note.key))
       stale.push_back(note.id);
   run.notes.flush();
   for (const auto& id : stale) run.tx.prepare(kGlGeneratorDeleteNote).bind(1, id).exec();
@@ -1581,6 +1594,25 @@ std::unique_ptr<GlDocumentReader> open_document_reader(Pool& pool) {
   }
 }
 
+// `count` readers, opened at once; those that cannot be opened are none.
+std::vector<std::unique_ptr<GlDocumentReader>> open_document_readers(Pool& pool,
+                                                                     std::size_t count) {
+  std::vector<std::future<std::unique_ptr<GlDocumentReader>>> opening;
+  for (std::size_t k = 1; k < count; ++k) {
+    try {
+      opening.push_back(
+          std::async(std::launch::async, [&pool] { return open_document_reader(pool); }));
+    } catch (const std::system_error&) {
+      opening.push_back(
+          std::async(std::launch::deferred, [&pool] { return open_document_reader(pool); }));
+    }
+  }
+  std::vector<std::unique_ptr<GlDocumentReader>> readers;
+  readers.push_back(open_document_reader(pool));
+  for (auto& f : opening) readers.push_back(f.get());
+  return readers;
+}
+
 namespace {
 
 // Sorts after anything a date may carry after its day (char(1114111) in SQL).
@@ -1613,7 +1645,7 @@ struct GlRunSide {
     run.vat_payer = main.vat_payer;
     run.cash_vat_partners = main.cash_vat_partners;
   }
-  void start(Pool& pool, std::function<void(Run&)> build);
+  void start(std::unique_ptr<GlDocumentReader> opened, std::function<void(Run&)> build);
   bool started() const { return started_; }
 
   Run run;
@@ -1622,8 +1654,8 @@ struct GlRunSide {
   bool started_ = false;
 };
 
-void GlRunSide::start(Pool& pool, std::function<void(Run&)> build) {
-  reader = open_document_reader(pool);
+void GlRunSide::start(std::unique_ptr<GlDocumentReader> opened, std::function<void(Run&)> build) {
+  reader = std::move(opened);
   if (!reader) return;
   run.reader = &reader->conn;
   started_ = notes.start(run, reader->conn, std::move(build));
@@ -1691,8 +1723,14 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     }
   }
   const unsigned cores = util::usable_cores(3);
-  std::unique_ptr<GlDocumentReader> reader;
-  if (cores > 1) reader = open_document_reader(pool);
+  // The run's reader and, for a regeneration on a third core, one for each side, opened side
+  // by side: each reads the schema first, some milliseconds.
+  const auto late = util::later_half_first_day(from, to);
+  const bool sides = cores > 2 && generated_before(*conn, company_id, from, to);
+  const bool late_side = sides && late && !run.cash_vat;
+  std::vector<std::unique_ptr<GlDocumentReader>> readers;
+  if (cores > 1) readers = open_document_readers(pool, sides ? (late_side ? 3 : 2) : 1);
+  std::unique_ptr<GlDocumentReader> reader = readers.empty() ? nullptr : std::move(readers[0]);
   if (reader && !run.notes.start()) reader.reset();
   if (reader) run.reader = &reader->conn;
   // With a third core, a regeneration builds the later half of the range's invoices and the
@@ -1700,14 +1738,13 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   // books and the ledger as the run found them. A first generation is bound by its writer,
   // which more threads would only crowd. A storno under cash VAT reads the ledger as the run
   // has written it: such a company's invoices are all built by the run.
-  const auto late = util::later_half_first_day(from, to);
   std::optional<std::vector<GlRangeNote>> in_range;  // before the sides: one writes it
   GlRunSide invoices(*conn, run, late && !run.cash_vat ? *late : std::string(to));
   GlRunSide payments(*conn, run, std::string(from));
-  if (reader && cores > 2 && generated_before(*conn, company_id, from, to)) {
-    if (late && !run.cash_vat)
-      invoices.start(pool, [](Run& r) { post_issued_invoices(r, r.from, r.to); });
-    payments.start(pool, [&in_range](Run& r) {
+  if (reader && sides) {
+    if (late_side)
+      invoices.start(std::move(readers[2]), [](Run& r) { post_issued_invoices(r, r.from, r.to); });
+    payments.start(std::move(readers[1]), [&in_range](Run& r) {
       post_customer_payments(r);
       post_supplier_payments(r);
       // The sweep's notes, as the run found them.
