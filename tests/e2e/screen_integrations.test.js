@@ -136,9 +136,11 @@ test("integrations: save everything, the invoicing account and a push, SAGA and 
     const saga = join(out, "saga.csv");
     const winmentor = join(out, "winmentor.csv");
     const asked = await scriptDialogs(page, { saves: [saga, winmentor] });
-    await accounting.getByRole("button", { name: "Saga CSV →" }).click();
+    // From the keyboard: a click lands where the button was when it was aimed, and the
+    // screen's figures still arrive while it draws.
+    await accounting.getByRole("button", { name: "Saga CSV →" }).press("Enter");
     await page.getByText(`Export SAGA salvat: ${saga}`).waitFor();
-    await accounting.getByRole("button", { name: "WinMentor →" }).click();
+    await accounting.getByRole("button", { name: "WinMentor →" }).press("Enter");
     await page.getByText(`Export WinMentor salvat: ${winmentor}`).waitFor();
     assert.match(asked[0].options.defaultPath, /^facturi-saga-\d{4}-\d{2}-01-\d{4}-\d{2}-\d{2}\.csv$/);
 
