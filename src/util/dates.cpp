@@ -1,5 +1,6 @@
 #include "util/dates.hpp"
 
+#include <algorithm>
 #include <ctime>
 
 #include <fmt/format.h>
@@ -33,15 +34,29 @@ std::string format_iso_date(std::chrono::system_clock::time_point instant,
 }
 
 std::optional<std::string> later_half_first_day(std::string_view from, std::string_view to) {
+  auto starts = later_parts_first_days(from, to, 2);
+  if (starts.empty()) return std::nullopt;
+  return std::move(starts.front());
+}
+
+std::vector<std::string> later_parts_first_days(std::string_view from, std::string_view to,
+                                                unsigned parts) {
   using namespace std::chrono;
+  std::vector<std::string> out;
   const auto a = parse_iso_date(from);
   const auto b = parse_iso_date(to);
-  if (!a || !b) return std::nullopt;
+  if (!a || !b) return out;
   const sys_days first{*a}, last{*b};
-  if (last <= first) return std::nullopt;
-  const year_month_day mid{first + (last - first + days{1}) / 2};
-  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(mid.year()),
-                     static_cast<unsigned>(mid.month()), static_cast<unsigned>(mid.day()));
+  if (last <= first) return out;
+  const auto span = (last - first + days{1}).count();
+  const auto n = std::min<long long>(parts, span);
+  for (long long k = 1; k < n; ++k) {
+    const year_month_day day{first + days{span * k / n}};
+    out.push_back(fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.year()),
+                              static_cast<unsigned>(day.month()),
+                              static_cast<unsigned>(day.day())));
+  }
+  return out;
 }
 
 std::string today_local_iso() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovanel::util {
 
@@ -32,5 +33,10 @@ std::optional<std::chrono::year_month_day> parse_iso_date(std::string_view text)
 // are real days and the range spans two days or more: where a range read in two halves
 // side by side is split.
 std::optional<std::string> later_half_first_day(std::string_view from, std::string_view to);
+// The first days of the later parts when [from, to] is cut into `parts` runs of days as even
+// as whole days allow, in order; fewer where the range has fewer days, none where either end
+// is no real day.
+std::vector<std::string> later_parts_first_days(std::string_view from, std::string_view to,
+                                                unsigned parts);
 
 }  // namespace tovanel::util

@@ -60,5 +60,32 @@ TEST(Dates, ParseIsoDateIsStrict) {
   for (const char* text : refused) EXPECT_EQ(parse_iso_date(text), std::nullopt) << text;
 }
 
+TEST(Dates, ARangeIsCutIntoRunsOfDaysAsEvenAsWholeDaysAllow) {
+  using Starts = std::vector<std::string>;
+  const struct {
+    const char *from, *to;
+    unsigned parts;
+    Starts starts;
+  } cases[] = {
+      {"2026-12-01", "2026-12-31", 2, {"2026-12-16"}},
+      {"2026-12-01", "2026-12-31", 3, {"2026-12-11", "2026-12-21"}},
+      {"2026-10-01", "2026-12-31", 3, {"2026-10-31", "2026-12-01"}},
+      {"2026-02-27", "2026-03-01", 3, {"2026-02-28", "2026-03-01"}},
+      {"2026-12-30", "2026-12-31", 3, {"2026-12-31"}},  // fewer days than parts
+      {"2026-12-31", "2026-12-31", 3, {}},
+      {"2026-12-31", "2026-12-01", 2, {}},
+      {"2026-12", "2026-12-31", 2, {}},
+      {"2026-12-01", "2026-12-31", 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " " + c.to + " " + std::to_string(c.parts));
+    EXPECT_EQ(later_parts_first_days(c.from, c.to, c.parts), c.starts);
+    if (c.parts == 2) {
+      EXPECT_EQ(later_half_first_day(c.from, c.to),
+                c.starts.empty() ? std::nullopt : std::optional<std::string>(c.starts.front()));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovanel::util

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -329,52 +330,51 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     }
   };
   {
-    // A month's sales are most of the statement's reading: where an idle connection and a
-    // thread can be had, the later half of the period is read meanwhile and added after
-    // the earlier half's groups, as one reading in date order would meet them.
+    // A month's sales are most of the statement's reading: where idle connections and cores
+    // can be had, the later parts of the period are read meanwhile, each on its own, and
+    // their groups are added after the earlier parts', as one reading in date order would
+    // meet them.
     auto conn = pool.acquire();
-    const auto late = util::later_half_first_day(from, to);
-    std::optional<PooledConnection> other =
-        late && util::usable_cores(2) > 1 ? pool.try_acquire_idle() : std::nullopt;
-    D394DataGroupMap later;
-    CuiCache later_cuis;
-    std::exception_ptr later_fault;
-    std::thread reader;
-    if (other) {
+    std::vector<PooledConnection> others;
+    for (unsigned k = 1; k < util::usable_cores(3); ++k) {
+      auto idle = pool.try_acquire_idle();
+      if (!idle) break;
+      others.push_back(std::move(*idle));
+    }
+    const std::vector<std::string> starts =
+        util::later_parts_first_days(from, to, static_cast<unsigned>(others.size()) + 1);
+    std::vector<std::future<D394DataGroupMap>> later;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      const std::optional<std::string_view> before =
+          k + 1 < starts.size() ? std::optional<std::string_view>(starts[k + 1]) : std::nullopt;
+      auto read = [&, &other = *others[k], first = std::string_view(starts[k]), before] {
+        D394DataGroupMap groups;
+        CuiCache codes;
+        read_sales(other, kD394DataSales, false, first, to, before, groups, codes);
+        return groups;
+      };
       try {
-        reader = std::thread([&] {
-          try {
-            read_sales(**other, kD394DataSales, false, *late, to, std::nullopt, later, later_cuis);
-          } catch (...) {
-            later_fault = std::current_exception();
-          }
-        });
+        later.push_back(std::async(std::launch::async, read));
       } catch (const std::system_error&) {
-        other.reset();
+        later.push_back(std::async(std::launch::deferred, read));
       }
     }
-    try {
-      if (other)
-        read_sales(*conn, kD394DataSales, false, from, to, *late, sales, cuis);
-      else
-        read_sales(*conn, kD394DataSales, false, from, to, std::nullopt, sales, cuis);
-    } catch (...) {
-      if (reader.joinable()) reader.join();
-      throw;
-    }
-    if (reader.joinable()) reader.join();
-    if (later_fault) std::rethrow_exception(later_fault);
-    for (auto& [key, g] : later) {
-      auto [it, fresh] = sales.try_emplace(key);
-      if (fresh) {
-        it->second = std::move(g);
-        continue;
+    read_sales(*conn, kD394DataSales, false, from, to,
+               starts.empty() ? std::nullopt : std::optional<std::string_view>(starts.front()),
+               sales, cuis);
+    for (auto& part : later) {
+      for (auto& [key, g] : part.get()) {
+        auto [it, fresh] = sales.try_emplace(key);
+        if (fresh) {
+          it->second = std::move(g);
+          continue;
+        }
+        D394DataGroup& into = it->second;
+        into.invoices.insert(into.invoices.end(), std::make_move_iterator(g.invoices.begin()),
+                             std::make_move_iterator(g.invoices.end()));
+        into.base += g.base;
+        into.vat += g.vat;
       }
-      D394DataGroup& into = it->second;
-      into.invoices.insert(into.invoices.end(), std::make_move_iterator(g.invoices.begin()),
-                           std::make_move_iterator(g.invoices.end()));
-      into.base += g.base;
-      into.vat += g.vat;
     }
     // The advance's VAT was declared when it was cashed: a final invoice that settles it
     // declares only what is left.
