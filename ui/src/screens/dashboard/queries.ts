@@ -18,6 +18,9 @@ import type { Pnl } from "./Trend";
 /** The group of the quick reads the start sends together, the layout's among them. */
 export const QUICK_READS = "quick";
 
+/** The group of the three heavy reads, answered together once the slowest is in. */
+const HEAVY_READS = "heavy";
+
 /** How many of the latest invoices the dashboard lists. */
 export const RECENT_INVOICES = 10;
 
@@ -178,9 +181,11 @@ export function prefetchDashboard(qc: QueryClient, companyId: string, selected =
   const company = qc.getQueryData<Company[]>(keys.companies)?.find((c) => c.id === companyId);
   const r = dashboardReads(companyId, selected, vatPeriodOf(company));
   const send = (o: { queryKey: readonly unknown[] }) => void qc.prefetchQuery(o);
-  send(r.receivable);
-  send(r.vatReturn);
-  send(r.payable);
+  together(() => {
+    send(r.receivable);
+    send(r.vatReturn);
+    send(r.payable);
+  }, HEAVY_READS);
   void qc.fetchQuery(r.rate).then(
     (rate) => send(r.regime(eurRonOf(rate))),
     () => {},
