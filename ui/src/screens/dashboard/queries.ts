@@ -170,8 +170,9 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
 
 /**
  * Sends the overview's reads of the month of `selected` (this month by default): the three
- * heavy ones (the two ageings and the VAT position) each on its own, slowest first; the EUR
- * rate and the latest invoices each on its own too, whose answers two others need (the
+ * heavy ones (the two ageings and the VAT position) first, in one request (the screen is
+ * whole only once the slowest is in, and each answer drawn on its own costs the page's time);
+ * the EUR rate and the latest invoices each on its own, whose answers two others need (the
  * ceilings need the rate, the partners the invoices): the rate may have to come from the BNR
  * over the network, and a request of several calls waits for its slowest; then the other
  * quick ones together, answered in one go. Reads already answered or on their way are not
@@ -186,16 +187,23 @@ export function prefetchDashboard(qc: QueryClient, companyId: string, selected =
     send(r.vatReturn);
     send(r.payable);
   }, HEAVY_READS);
-  void qc.fetchQuery(r.rate).then(
-    (rate) => send(r.regime(eurRonOf(rate))),
-    () => {},
+  // Each in a group of its own, so it leaves after the heavy ones, alone.
+  together(
+    () =>
+      void qc.fetchQuery(r.rate).then(
+        (rate) => send(r.regime(eurRonOf(rate))),
+        () => {},
+      ),
   );
-  void qc.fetchQuery(r.invoices).then(
-    (invoices) => {
-      const named = namedPartners(invoices.items);
-      if (named.length > 0) send(r.contacts(named));
-    },
-    () => {},
+  together(
+    () =>
+      void qc.fetchQuery(r.invoices).then(
+        (invoices) => {
+          const named = namedPartners(invoices.items);
+          if (named.length > 0) send(r.contacts(named));
+        },
+        () => {},
+      ),
   );
   together(() => {
     send(r.intrastat);
