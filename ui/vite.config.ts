@@ -1,10 +1,30 @@
-import { defineConfig } from "vite";
+import { defineConfig, type Plugin } from "vite";
 import { pdfjsDecoders } from "./scripts/pdfjs-decoders.mjs";
+
+// The first screen's scripts ask the engine to compile every function while the file streams
+// in, off the page's thread, rather than each one on the page's thread at its first call.
+function compileOnLoad(): Plugin {
+  return {
+    name: "compile-on-load",
+    // Last, after minifying (which drops comments) and the other plugins' additions.
+    enforce: "post",
+    generateBundle: {
+      order: "post",
+      handler(_, bundle) {
+        for (const chunk of Object.values(bundle)) {
+          if (chunk.type !== "chunk") continue;
+          if (!chunk.isEntry && chunk.name !== "react" && chunk.name !== "libs") continue;
+          chunk.code = `//# allFunctionsCalledOnLoad\n${chunk.code}`;
+        }
+      },
+    },
+  };
+}
 
 export default defineConfig({
   esbuild: { jsx: "automatic" },
   json: { stringify: true, namedExports: false },
-  plugins: [pdfjsDecoders()],
+  plugins: [pdfjsDecoders(), compileOnLoad()],
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -18,6 +18,9 @@ export async function openSession(qc: QueryClient): Promise<void> {
   const active = useAppState.getState().activeCompanyId;
   const chosen = companyToActivate(ids, active, status.lastCompanyId, true) ?? active;
   if (!chosen || !ids.includes(chosen)) return;
+  // Chosen before the layout's first drawing, which then shows the overview at once rather
+  // than a screen without a company redrawn when the layout makes the same choice.
+  if (chosen !== active) useAppState.getState().setActiveCompany(chosen);
   prefetchDashboard(qc, chosen);
   prefetchLayout(qc, chosen, QUICK_READS);
 }

@@ -63,10 +63,15 @@ function build(specs: KeySpec[], params: unknown[], at: { i: number }): CommandA
   return args;
 }
 
+// An operation's keys are read at its first call: reading all six hundred at start held up
+// the first screen's reads.
 function operation(entry: readonly string[]): Operation {
   const [command, ...keys] = entry;
-  const specs = keys.map(parseKey);
-  return (...params: unknown[]) => invokeCommand(command, build(specs, params, { i: 0 }));
+  let specs: KeySpec[] | undefined;
+  return (...params: unknown[]) => {
+    specs ??= keys.map(parseKey);
+    return invokeCommand(command, build(specs, params, { i: 0 }));
+  };
 }
 
 type Groups = { [G in keyof typeof catalogue]: { [O in keyof (typeof catalogue)[G]]: Operation } };

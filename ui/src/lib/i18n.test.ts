@@ -19,3 +19,23 @@ describe("texts by language", () => {
     expect(stored.get("tavirodex.lang")).toBe("en");
   });
 });
+
+describe("texts asked for by key alone", () => {
+  it("follow a change of language and of the tables, and texts with values are not kept", async () => {
+    const i18n = await setupTexts(undefined);
+    if (i18n.language.startsWith("en")) await toggleLanguage();
+    const key = "dashboard.title";
+    const romanian = i18n.t(key);
+    expect(i18n.t(key)).toBe(romanian);
+    await toggleLanguage();
+    expect(i18n.t(key)).not.toBe(romanian);
+    expect(i18n.t(key)).toBe(i18n.getResource("en", "translation", key));
+    await toggleLanguage();
+    expect(i18n.t(key)).toBe(romanian);
+    i18n.addResource("ro", "translation", key, "Alt titlu");
+    expect(i18n.t(key)).toBe("Alt titlu");
+    expect(i18n.t("shell.notify.spvNew", { count: 1 })).toBe("1 mesaj SPV nou descărcat");
+    expect(i18n.t("shell.notify.spvNew", { count: 2 })).not.toBe("1 mesaj SPV nou descărcat");
+    i18n.addResource("ro", "translation", key, romanian);
+  });
+});

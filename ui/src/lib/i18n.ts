@@ -49,6 +49,46 @@ function loadEnglish(): Promise<void> {
   return english;
 }
 
+const FIXED_OPTIONS = new Set(["lng", "lngs", "ns", "keyPrefix"]);
+
+const known = new Map<string, unknown>();
+const forget = () => known.clear();
+let remembering = false;
+/**
+ * A text asked for by its key alone is looked up once per language: a first screen asks for
+ * the same few hundred labels again at each redraw, and each lookup walks the table,
+ * resolves nesting and interpolates. Texts with values, counts or defaults are looked up each
+ * time; a change of language or of the tables forgets them all.
+ */
+function rememberPlainTexts(): void {
+  // Each set-up makes a new store: its changes are listened to anew.
+  forget();
+  i18next.store.on("added", forget);
+  i18next.store.on("removed", forget);
+  if (remembering) return;
+  remembering = true;
+  i18next.on("languageChanged", forget);
+  const lookup = i18next.t as unknown as (...a: unknown[]) => unknown;
+  const remembered = (key: unknown, options?: unknown, ...rest: unknown[]) => {
+    const o = options as Record<string, unknown> | undefined;
+    const plain =
+      typeof key === "string" &&
+      rest.length === 0 &&
+      (o === undefined ||
+        (typeof o === "object" &&
+          o !== null &&
+          !o.keyPrefix &&
+          Object.keys(o).every((k) => FIXED_OPTIONS.has(k) && (o[k] == null || typeof o[k] === "string"))));
+    if (!plain) return lookup(key, options, ...rest);
+    const id = `${i18next.language}\u0000${o?.lng ?? ""}\u0000${o?.lngs ?? ""}\u0000${o?.ns ?? ""}\u0000${key}`;
+    if (known.has(id)) return known.get(id);
+    const text = lookup(key, options);
+    known.set(id, text);
+    return text;
+  };
+  i18next.t = remembered as unknown as typeof i18next.t;
+}
+
 /** Sets up the texts; resolves once the chosen language's table is in (at once for Romanian). */
 export function setupTexts(storage: Storage | undefined = globalThis.localStorage): Promise<typeof i18next> {
   const lng = storedLanguage(storage);
@@ -67,6 +107,7 @@ export function setupTexts(storage: Storage | undefined = globalThis.localStorag
     initImmediate: false,
     showSupportNotice: false,
   } as Parameters<typeof i18next.init>[0]);
+  rememberPlainTexts();
   i18next.on("languageChanged", (l) => {
     try {
       storage?.setItem(LANG_KEY, l);

@@ -1,7 +1,35 @@
-import { QueryClient, queryOptions } from "@tanstack/react-query";
+import { notifyManager, QueryClient, queryOptions } from "@tanstack/react-query";
 import { api } from "../api";
 import type { AuthStatus } from "../state/session";
 import type { Company } from "./types";
+
+/**
+ * Runs the callbacks scheduled in one run of the page's code together in one later task, in
+ * the order they came. The answers of one request settle their queries one after the other;
+ * each told its screens in a task of its own, and each drew the screen again on its own.
+ */
+export function coalesced(): (callback: () => void) => void {
+  let waiting: (() => void)[] = [];
+  return (callback) => {
+    if (waiting.push(callback) > 1) return;
+    setTimeout(() => {
+      const run = waiting;
+      waiting = [];
+      for (const f of run) {
+        try {
+          f();
+        } catch (e) {
+          // One screen's failure leaves the others told, and is reported as before.
+          setTimeout(() => {
+            throw e;
+          }, 0);
+        }
+      }
+    }, 0);
+  };
+}
+
+notifyManager.setScheduler(coalesced());
 
 export function makeQueryClient(): QueryClient {
   return new QueryClient({

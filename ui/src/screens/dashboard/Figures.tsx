@@ -4,7 +4,7 @@ import { type ReactNode, useLayoutEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { formatDec, fromNumber } from "../../lib/decimal";
 import { formatInteger, toNumber } from "../../lib/format";
-import { bucketWidths, isMissingCommand } from "./dashboard";
+import { bucketWidths, countingText, isMissingCommand } from "./dashboard";
 
 /** An amount in lei with its bani, never rounded to whole lei. */
 export const lei = (value: number) => formatDec(fromNumber(value));
@@ -28,7 +28,7 @@ function Amount({ value }: { value: number | null }) {
     const start = performance.now();
     let frame = 0;
     const write = (p: number) => {
-      element.textContent = `${lei(value * (1 - (1 - p) ** 3))} RON`;
+      element.textContent = `${p < 1 ? countingText(value * (1 - (1 - p) ** 3)) : lei(value)} RON`;
     };
     const step = (now: number) => {
       const p = Math.min(1, (now - start) / 500);

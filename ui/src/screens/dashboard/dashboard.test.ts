@@ -10,7 +10,9 @@ import {
   turnoverChange,
   vatPosition,
   availableCash,
+  countingText,
 } from "./dashboard";
+import { formatDec, fromNumber } from "../../lib/decimal";
 
 const row = (accountCode: string, periodDebit: string, periodCredit: string) => ({
   accountCode,
@@ -125,4 +127,12 @@ describe("the head's date", () => {
   });
   it("upper-cases the English weekday too", () =>
     expect(longDate(new Date(2026, 11, 18), "en")).toMatch(/^Friday,? 18 December 2026$/));
+});
+
+describe("count-up frames", () => {
+  // Each frame's text is the exact one but where a value falls on half a ban.
+  it.each([0, -0, 0.004, -0.004, 0.1 + 0.2, 7.5, -1234.5, 999.99, 1234567.891, -98765432.1, 4.2e13, 9.1e13, 1e16])(
+    "writes %s as the exact amount does",
+    (x) => expect(countingText(x)).toBe(formatDec(fromNumber(x))),
+  );
 });

@@ -1,8 +1,21 @@
 // The arithmetic of the overview: figures combined from the ledger and the other
 // back-end answers, and the calendar of the month button.
-import { ZERO, add, parseDec, sub, toText } from "../../lib/decimal";
+import { ZERO, add, formatDec, fromNumber, parseDec, sub, toText } from "../../lib/decimal";
 import { d300Position } from "../../lib/d300Rows";
 import { MONTH_NAMES } from "../../lib/format";
+
+/**
+ * An amount to the ban as `formatDec` writes it, by plain arithmetic: a count-up's frames,
+ * shown for a sixtieth of a second each, need not the exact decimal conversion of each
+ * passing value (a half ban may round the other way). Amounts past the bani a float holds
+ * whole go the exact way.
+ */
+export function countingText(x: number): string {
+  const bani = Math.round(Math.abs(x) * 100);
+  if (!Number.isSafeInteger(bani)) return formatDec(fromNumber(x));
+  const lei = String(Math.floor(bani / 100)).replace(/\B(?=(\d{3})+(?!\d))/g, ".");
+  return `${x < 0 && bani > 0 ? "-" : ""}${lei},${String(bani % 100).padStart(2, "0")}`;
+}
 
 /** A command the back end of this version does not have yet. */
 export function isMissingCommand(error: unknown): boolean {

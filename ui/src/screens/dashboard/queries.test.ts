@@ -31,16 +31,22 @@ describe("the overview's reads at the start", () => {
     prefetchDashboard(qc, "c1", new Date(2026, 11, 20));
     await settle();
     const group = (cmd: string) => sent.filter((s) => s.cmd === cmd).map((s) => s.group);
-    expect(group("fetch_bnr_rate")).toEqual([undefined]);
+    // Alone: outside any group, or in a group of its own.
+    const alone = (g: string | undefined) => g === undefined || sent.filter((s) => s.group === g).length === 1;
+    // The heavy reads first, in one request.
+    expect(sent.slice(0, 3).map((s) => s.cmd)).toEqual(["aging_report", "compute_d300", "aging_report"]);
+    expect(new Set(sent.slice(0, 3).map((s) => s.group)).size).toBe(1);
+    expect(alone(sent[0].group)).toBe(false);
+    expect(group("fetch_bnr_rate").map(alone)).toEqual([true]);
     // The latest invoices alone, the latest rejected one with the quick reads.
-    expect(group("list_invoices")).toEqual([undefined, QUICK_READS]);
+    expect(group("list_invoices").map((g) => (g === QUICK_READS ? g : alone(g)))).toEqual([true, QUICK_READS]);
     expect(group("list_contacts")).toHaveLength(1);
     expect(group("tax_regime_status")).toEqual([]);
 
     answerRate({ rate: "4.9741" });
     await settle();
     // The ceilings follow the rate.
-    expect(group("tax_regime_status")).toEqual([undefined]);
+    expect(group("tax_regime_status").map(alone)).toEqual([true]);
     qc.clear();
   });
 });

@@ -18,6 +18,9 @@ import type { Pnl } from "./Trend";
 /** The group of the quick reads the start sends together, the layout's among them. */
 export const QUICK_READS = "quick";
 
+/** The group of the three heavy reads, answered together once the slowest is in. */
+const HEAVY_READS = "heavy";
+
 /** How many of the latest invoices the dashboard lists. */
 export const RECENT_INVOICES = 10;
 
@@ -167,8 +170,9 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
 
 /**
  * Sends the overview's reads of the month of `selected` (this month by default): the three
- * heavy ones (the two ageings and the VAT position) each on its own, slowest first; the EUR
- * rate and the latest invoices each on its own too, whose answers two others need (the
+ * heavy ones (the two ageings and the VAT position) first, in one request (the screen is
+ * whole only once the slowest is in, and each answer drawn on its own costs the page's time);
+ * the EUR rate and the latest invoices each on its own, whose answers two others need (the
  * ceilings need the rate, the partners the invoices): the rate may have to come from the BNR
  * over the network, and a request of several calls waits for its slowest; then the other
  * quick ones together, answered in one go. Reads already answered or on their way are not
@@ -178,19 +182,28 @@ export function prefetchDashboard(qc: QueryClient, companyId: string, selected =
   const company = qc.getQueryData<Company[]>(keys.companies)?.find((c) => c.id === companyId);
   const r = dashboardReads(companyId, selected, vatPeriodOf(company));
   const send = (o: { queryKey: readonly unknown[] }) => void qc.prefetchQuery(o);
-  send(r.receivable);
-  send(r.vatReturn);
-  send(r.payable);
-  void qc.fetchQuery(r.rate).then(
-    (rate) => send(r.regime(eurRonOf(rate))),
-    () => {},
+  together(() => {
+    send(r.receivable);
+    send(r.vatReturn);
+    send(r.payable);
+  }, HEAVY_READS);
+  // Each in a group of its own, so it leaves after the heavy ones, alone.
+  together(
+    () =>
+      void qc.fetchQuery(r.rate).then(
+        (rate) => send(r.regime(eurRonOf(rate))),
+        () => {},
+      ),
   );
-  void qc.fetchQuery(r.invoices).then(
-    (invoices) => {
-      const named = namedPartners(invoices.items);
-      if (named.length > 0) send(r.contacts(named));
-    },
-    () => {},
+  together(
+    () =>
+      void qc.fetchQuery(r.invoices).then(
+        (invoices) => {
+          const named = namedPartners(invoices.items);
+          if (named.length > 0) send(r.contacts(named));
+        },
+        () => {},
+      ),
   );
   together(() => {
     send(r.intrastat);

@@ -1,4 +1,4 @@
-import { Suspense, useEffect, useRef, useState } from "react";
+import { Suspense, memo, useEffect, useRef, useState } from "react";
 import { Link, Outlet, useNavigate, useRouterState } from "@tanstack/react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
@@ -98,7 +98,7 @@ function useShortcuts(openShortcuts: () => void) {
   }, [qc, navigate, setCommandOpen, openShortcuts]);
 }
 
-function CompanySwitcher({ companies }: { companies: Company[] }) {
+const CompanySwitcher = memo(function CompanySwitcher({ companies }: { companies: Company[] }) {
   const { t } = useTranslation();
   const activeId = useAppState((s) => s.activeCompanyId);
   const setActive = useAppState((s) => s.setActiveCompany);
@@ -181,9 +181,9 @@ function CompanySwitcher({ companies }: { companies: Company[] }) {
       )}
     </div>
   );
-}
+});
 
-function Sidebar({ path, unread }: { path: string; unread: number }) {
+const Sidebar = memo(function Sidebar({ path, unread }: { path: string; unread: number }) {
   const { t } = useTranslation();
   const [toggled, setToggled] = useState<Record<string, boolean>>({});
   return (
@@ -217,9 +217,9 @@ function Sidebar({ path, unread }: { path: string; unread: number }) {
       })}
     </nav>
   );
-}
+});
 
-function ProfileMenu({ unread }: { unread: number }) {
+const ProfileMenu = memo(function ProfileMenu({ unread }: { unread: number }) {
   const { t, i18n } = useTranslation();
   const qc = useQueryClient();
   const role = useSession((s) => s.role);
@@ -291,9 +291,9 @@ function ProfileMenu({ unread }: { unread: number }) {
       )}
     </div>
   );
-}
+});
 
-function SpvPill() {
+const SpvPill = memo(function SpvPill() {
   const { t } = useTranslation();
   const qc = useQueryClient();
   const navigate = useNavigate();
@@ -346,9 +346,9 @@ function SpvPill() {
       ) : null}
     </div>
   );
-}
+});
 
-function NewMenu() {
+const NewMenu = memo(function NewMenu() {
   const { t } = useTranslation();
   const [open, setOpen] = useState(false);
   const items: [string, string][] = [
@@ -378,9 +378,9 @@ function NewMenu() {
       )}
     </div>
   );
-}
+});
 
-function StaleFormBanner() {
+const StaleFormBanner = memo(function StaleFormBanner() {
   const { t } = useTranslation();
   const [dismissed, setDismissed] = useState(false);
   const q = useQuery<string[]>({ ...formVersionsQuery, refetchInterval: 60 * 60_000 });
@@ -393,7 +393,14 @@ function StaleFormBanner() {
       </button>
     </div>
   );
-}
+});
+
+// The parts of the frame redraw for their own answers only: the unread count or the
+// companies arriving redrew the whole sidebar and its links with the frame.
+const BellPart = memo(Bell);
+const Palette = memo(CommandPalette);
+const Viewers = memo(ViewerHost);
+const NO_COMPANIES: Company[] = [];
 
 export function Layout() {
   const { t } = useTranslation();
@@ -419,7 +426,7 @@ export function Layout() {
   return (
     <div className={collapsed ? "app sidebar-collapsed" : "app"} data-testid="layout">
       <aside className="sidebar">
-        <CompanySwitcher companies={companies.data ?? []} />
+        <CompanySwitcher companies={companies.data ?? NO_COMPANIES} />
         <Sidebar path={path} unread={unread} />
         <ProfileMenu unread={unread} />
       </aside>
@@ -444,7 +451,7 @@ export function Layout() {
           </div>
           <SpvPill />
           <NewMenu />
-          <Bell unread={unread} />
+          <BellPart unread={unread} />
         </header>
         <StaleFormBanner />
         <main className="content">
@@ -456,8 +463,8 @@ export function Layout() {
           </ErrorBoundary>
         </main>
       </div>
-      <CommandPalette />
-      <ViewerHost />
+      <Palette />
+      <Viewers />
       {shortcutsOpen && <ShortcutsDialog onClose={() => setShortcutsOpen(false)} />}
     </div>
   );
