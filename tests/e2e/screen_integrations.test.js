@@ -129,18 +129,24 @@ test("integrations: save everything, the invoicing account and a push, SAGA and 
   });
 
   await withFailureShot(page, "accounting-exports", async () => {
+    const saga = join(out, "saga.csv");
+    const winmentor = join(out, "winmentor.csv");
+    const asked = await scriptDialogs(page, { saves: [saga, winmentor] });
+    // The screen's invoices answer late: an export asked before they are in still runs.
+    let late = true;
+    await page.route("**/__tovanel/ipc", async (route) => {
+      const { cmd } = JSON.parse(route.request().postData() ?? "{}");
+      if (late && cmd === "list_invoices") await new Promise((r) => setTimeout(r, 2000));
+      return route.fallback();
+    });
     const link = page.locator("[data-nav=rapoarte]");
     if (!(await link.isVisible())) await page.locator(".nav-group").getByText("Mai multe").first().click();
     await link.click();
     const accounting = page.getByTestId("reports").getByTestId("accounting-card");
-    const saga = join(out, "saga.csv");
-    const winmentor = join(out, "winmentor.csv");
-    const asked = await scriptDialogs(page, { saves: [saga, winmentor] });
-    // From the keyboard: a click lands where the button was when it was aimed, and the
-    // screen's figures still arrive while it draws.
-    await accounting.getByRole("button", { name: "Saga CSV →" }).press("Enter");
+    await accounting.getByRole("button", { name: "Saga CSV →" }).click();
     await page.getByText(`Export SAGA salvat: ${saga}`).waitFor();
-    await accounting.getByRole("button", { name: "WinMentor →" }).press("Enter");
+    late = false;
+    await accounting.getByRole("button", { name: "WinMentor →" }).click();
     await page.getByText(`Export WinMentor salvat: ${winmentor}`).waitFor();
     assert.match(asked[0].options.defaultPath, /^facturi-saga-\d{4}-\d{2}-01-\d{4}-\d{2}-\d{2}\.csv$/);
 

@@ -2,7 +2,7 @@
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { toast } from "../../lib/toast";
-import { CSV_FILTER, type FrameData, runExport, useExport } from "./reportFrame";
+import { CSV_FILTER, type FrameData, knownWithoutInvoices, runExport, useExport } from "./reportFrame";
 
 /** The month's invoices in another program's CSV layout; a month without invoices has nothing to hand over. */
 export function useAccountingExports(frame: FrameData) {
@@ -10,7 +10,7 @@ export function useAccountingExports(frame: FrameData) {
   const { busy, run } = useExport();
   const exportTo = (kind: "saga" | "winmentor") =>
     run(kind, async () => {
-      if (frame.monthInvoices.length === 0) {
+      if (knownWithoutInvoices(frame)) {
         toast.info(t("reports.noData"));
         return;
       }

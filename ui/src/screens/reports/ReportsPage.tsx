@@ -119,6 +119,7 @@ export function ReportsPage() {
     dateTo: to,
     vat: { data: vat.data, error: vat.error, refetch: () => void vat.refetch() },
     monthInvoices: items.filter((i) => i.issueDate.startsWith(prefix)),
+    invoicesLoaded: invoices.data !== undefined,
     invoicesError: invoices.error,
     refetchInvoices: () => void invoices.refetch(),
     contactName: (id) => (id ? (names.get(id) ?? id) : ""),

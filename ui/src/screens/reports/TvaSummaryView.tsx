@@ -18,6 +18,7 @@ import {
   decOf,
   type FrameData,
   journalInvoices,
+  knownWithoutInvoices,
   money,
   runExport,
   useExport,
@@ -63,7 +64,7 @@ export function TvaSummaryView({ frame }: { frame: FrameData }) {
 
   const exportVat = () =>
     run("vat", async () => {
-      if (frame.monthInvoices.length === 0 && groups.length === 0) {
+      if (knownWithoutInvoices(frame) && vat !== undefined && groups.length === 0) {
         toast.info(t("reports.noData"));
         return;
       }

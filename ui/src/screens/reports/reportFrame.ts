@@ -63,6 +63,8 @@ export interface FrameData {
   periodName?: string;
   vat: { data?: VatReportData; error: unknown; refetch: () => void };
   monthInvoices: ReportInvoice[];
+  /** The invoices have been read: before, `monthInvoices` is empty whatever the period holds. */
+  invoicesLoaded: boolean;
   invoicesError: unknown;
   refetchInvoices: () => void;
   contactName: (id: string | null | undefined) => string;
@@ -74,6 +76,13 @@ export interface FrameData {
 export const decOf = (v: unknown): Dec => parseDec(String(v ?? "").trim()) ?? ZERO;
 export const money = (v: unknown) => formatDec(decOf(v));
 export const sum = (values: unknown[]) => values.reduce<Dec>((acc, v) => add(acc, decOf(v)), ZERO);
+
+/**
+ * The period has no invoice to hand over. Asked before its invoices are read, it does not know
+ * yet: the export goes ahead and the back end writes what the period holds.
+ */
+export const knownWithoutInvoices = (frame: Pick<FrameData, "invoicesLoaded" | "monthInvoices">) =>
+  frame.invoicesLoaded && frame.monthInvoices.length === 0;
 
 /** Journal invoices: those the tax authority validated, reversed ones included. */
 export function journalInvoices(invoices: ReportInvoice[]): ReportInvoice[] {
