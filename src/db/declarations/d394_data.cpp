@@ -7,8 +7,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -343,6 +341,8 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     }
     const std::vector<std::string> starts =
         util::later_parts_first_days(from, to, static_cast<unsigned>(others.size()) + 1);
+    // A range of fewer days than parts has fewer parts: the connections left go back.
+    while (others.size() > starts.size()) others.pop_back();
     std::vector<std::future<D394DataGroupMap>> later;
     for (std::size_t k = 0; k < starts.size(); ++k) {
       const std::optional<std::string_view> before =
@@ -353,11 +353,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
         read_sales(other, kD394DataSales, false, first, to, before, groups, codes);
         return groups;
       };
-      try {
-        later.push_back(std::async(std::launch::async, read));
-      } catch (const std::system_error&) {
-        later.push_back(std::async(std::launch::deferred, read));
-      }
+      later.push_back(util::beside(read));
     }
     read_sales(*conn, kD394DataSales, false, from, to,
                starts.empty() ? std::nullopt : std::optional<std::string_view>(starts.front()),

@@ -1598,15 +1598,8 @@ std::unique_ptr<GlDocumentReader> open_document_reader(Pool& pool) {
 std::vector<std::unique_ptr<GlDocumentReader>> open_document_readers(Pool& pool,
                                                                      std::size_t count) {
   std::vector<std::future<std::unique_ptr<GlDocumentReader>>> opening;
-  for (std::size_t k = 1; k < count; ++k) {
-    try {
-      opening.push_back(
-          std::async(std::launch::async, [&pool] { return open_document_reader(pool); }));
-    } catch (const std::system_error&) {
-      opening.push_back(
-          std::async(std::launch::deferred, [&pool] { return open_document_reader(pool); }));
-    }
-  }
+  for (std::size_t k = 1; k < count; ++k)
+    opening.push_back(util::beside([&pool] { return open_document_reader(pool); }));
   std::vector<std::unique_ptr<GlDocumentReader>> readers;
   readers.push_back(open_document_reader(pool));
   for (auto& f : opening) readers.push_back(f.get());
@@ -1727,7 +1720,8 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   // by side: each reads the schema first, some milliseconds.
   const auto late = util::later_half_first_day(from, to);
   const bool sides = cores > 2 && generated_before(*conn, company_id, from, to);
-  const bool late_side = sides && late && !run.cash_vat;
+  const bool split = late && !run.cash_vat;
+  const bool late_side = sides && split;
   std::vector<std::unique_ptr<GlDocumentReader>> readers;
   if (cores > 1) readers = open_document_readers(pool, sides ? (late_side ? 3 : 2) : 1);
   std::unique_ptr<GlDocumentReader> reader = readers.empty() ? nullptr : std::move(readers[0]);
@@ -1739,7 +1733,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   // which more threads would only crowd. A storno under cash VAT reads the ledger as the run
   // has written it: such a company's invoices are all built by the run.
   std::optional<std::vector<GlRangeNote>> in_range;  // before the sides: one writes it
-  GlRunSide invoices(*conn, run, late && !run.cash_vat ? *late : std::string(to));
+  GlRunSide invoices(*conn, run, split ? *late : std::string(to));
   GlRunSide payments(*conn, run, std::string(from));
   if (reader && sides) {
     if (late_side)

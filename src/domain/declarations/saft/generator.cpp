@@ -181,13 +181,7 @@ std::vector<std::unique_ptr<SaftReader>> open_saft_readers(db::Pool& pool, unsig
   options.create_if_missing = false;
   const auto open = [options] { return db::Connection::open(options); };
   std::vector<std::future<db::Connection>> opening;
-  for (unsigned k = 0; k < wanted; ++k) {
-    try {
-      opening.push_back(std::async(std::launch::async, open));
-    } catch (const std::system_error&) {
-      opening.push_back(std::async(std::launch::deferred, open));
-    }
-  }
+  for (unsigned k = 0; k < wanted; ++k) opening.push_back(util::beside(open));
   std::vector<std::unique_ptr<SaftReader>> readers;
   for (auto& f : opening) {
     try {
@@ -468,13 +462,8 @@ std::vector<db::declarations::SaftJournal> period_journals(
     return found;
   };
   std::vector<std::future<std::vector<db::declarations::SaftJournal>>> counting;
-  for (std::size_t k = 1; k < used; ++k) {
-    try {
-      counting.push_back(std::async(std::launch::async, count, k));
-    } catch (const std::system_error&) {
-      counting.push_back(std::async(std::launch::deferred, count, k));
-    }
-  }
+  for (std::size_t k = 1; k < used; ++k)
+    counting.push_back(util::beside([&count, k] { return count(k); }));
   std::map<std::string, std::int64_t> notes;
   for (auto& j : count(0)) notes[j.id] += j.notes;
   for (auto& f : counting)

@@ -2,7 +2,7 @@
 // back-end answers, and the calendar of the month button.
 import { ZERO, add, formatDec, fromNumber, parseDec, sub, toText } from "../../lib/decimal";
 import { d300Position } from "../../lib/d300Rows";
-import { MONTH_NAMES } from "../../lib/format";
+import { formatInteger, MONTH_NAMES } from "../../lib/format";
 
 /**
  * An amount to the ban as `formatDec` writes it, by plain arithmetic: a count-up's frames,
@@ -13,7 +13,7 @@ import { MONTH_NAMES } from "../../lib/format";
 export function countingText(x: number): string {
   const bani = Math.round(Math.abs(x) * 100);
   if (!Number.isSafeInteger(bani)) return formatDec(fromNumber(x));
-  const lei = String(Math.floor(bani / 100)).replace(/\B(?=(\d{3})+(?!\d))/g, ".");
+  const lei = formatInteger(Math.floor(bani / 100));
   return `${x < 0 && bani > 0 ? "-" : ""}${lei},${String(bani % 100).padStart(2, "0")}`;
 }
 
