@@ -111,7 +111,10 @@ test("documents archive: rows, filters, saving a file, integrity and the ZIP", a
     await page.getByText(`Document salvat: ${saved}`).waitFor();
     assert.deepEqual(readFileSync(saved), readFileSync(april.pdfPath));
     await rows.filter({ hasText: "Factură XML" }).getByRole("button", { name: "Deschide" }).click();
-    await expectText(screen, /Deschide/);
+    // The click's call leaves once the page's code has run: waited for, not assumed sent.
+    for (const until = Date.now() + 30000; opened.length === 0 && Date.now() < until; ) {
+      await new Promise((r) => setTimeout(r, 100));
+    }
     assert.deepEqual(opened, [april.xmlPath]);
     await page.setViewportSize({ width: 1024, height: 600 });
     await page.screenshot({ path: join(artifacts, "archive-1024.png"), fullPage: true });
