@@ -170,6 +170,16 @@ TEST_F(DeclarationCommands, FiguresAndPreviewReadOnly) {
                                          {"periodTo", "2026-03-31"},
                                          {"submission", submission()}}),
             "Validation: Date invalide: period_from '01.03.2026' nu este în formatul YYYY-MM-DD.");
+
+  // Read again the same; after a change of the books, the new figures.
+  const util::Json march = {
+      {"companyId", "c1"}, {"periodFrom", "2026-03-01"}, {"periodTo", "2026-03-31"}};
+  EXPECT_EQ(call("compute_d300", march), d);
+  db.exec(
+      "UPDATE invoice_line_items SET subtotal_amount = '2000.00', vat_amount = '420.00', "
+      "total_amount = '2420.00'; UPDATE invoices SET subtotal_amount = '2000.00', "
+      "vat_amount = '420.00', total_amount = '2420.00'");
+  EXPECT_EQ(call("compute_d300", march)["groups"][0]["vat"], "420.00");
 }
 
 // R31_2 is the capital-goods module's sum; an amount it cannot read refuses the return.

@@ -216,6 +216,18 @@ TEST_F(AgingReport, ForeignInvoicesCountInLeiAndTheCsvReadsBack) {
           {"998", "Alfa, \"Beta\" SRL", "1000.00", "0.00", "1000.00", "0.00", "0.00", "0.00"},
           {"RO12345674", "Client Mare SRL", "500.00", "500.00", "0.00", "0.00", "0.00", "0.00"},
           {"TOTAL", "", "1500.00", "500.00", "1000.00", "0.00", "0.00", "0.00"}}));
+
+  // The totals read again are the same until the books change.
+  const Json args = {{"companyId", "co-a"},
+                     {"direction", "RECEIVABLE"},
+                     {"asOf", "2026-03-31"},
+                     {"totalsOnly", true}};
+  EXPECT_EQ(ok("aging_report", args)["totals"], totals["totals"]);
+  db.exec(
+      "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at) "
+      "SELECT 'pay-f1', id, company_id, '400.00', '2026-02-01' FROM invoices WHERE full_number = "
+      "'F-1'");
+  EXPECT_EQ(ok("aging_report", args)["totals"]["totalOutstanding"], "1100.00");
 }
 
 TEST_F(AgingReport, RefusalsComeInOrder) {

@@ -18,6 +18,7 @@
 #include "commands/declarations/indicators.hpp"
 #include "commands/declarations/saft.hpp"
 #include "commands/declarations/tax_forms.hpp"
+#include "commands/kept_answer.hpp"
 #include "db/assets/capital_goods.hpp"
 #include "db/companies/companies.hpp"
 #include "db/declarations/d300_data.hpp"
@@ -273,7 +274,7 @@ std::string export_d300(const AppState& state, const SummaryD300Args& a) {
 // a return without typed corrections writes them: each row field in the form's order with
 // its value (0 where the return leaves it out), and the control sum. `rows` is null when
 // the period has no form or no period type fits it.
-util::Json compute_d300(const AppState& state, const DeclarationsPeriodArgs& a) {
+util::Json read_d300(const AppState& state, const DeclarationsPeriodArgs& a) {
   const db::declarations::D300Data data =
       db::declarations::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
   util::Json out = data;
@@ -302,6 +303,12 @@ util::Json compute_d300(const AppState& state, const DeclarationsPeriodArgs& a) 
     if (e.kind() != ErrorKind::Validation) throw;
   }
   return out;
+}
+
+// Read at every opening of the overview: kept while the books stay as they are.
+JsonText compute_d300(const AppState& state, const DeclarationsPeriodArgs& a) {
+  const auto key = util::Json::array({"compute_d300", a.company_id, a.period_from, a.period_to});
+  return kept_answer(state.pool(), key, [&] { return read_d300(state, a); });
 }
 
 constexpr std::string_view kEarlierFiling =

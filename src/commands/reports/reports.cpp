@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/kept_answer.hpp"
 #include "commands/reports/report_dates.hpp"
 #include "db/payments/aging.hpp"
 #include "db/reports/reports.hpp"
@@ -179,16 +180,25 @@ AgingRequest check_aging(const std::string& company_id, const std::string& direc
   return {*parsed, checked_report_date(as_of, kAsOfLabel)};
 }
 
-AgingAnswer aging_report(const AppState& state, const AgingArgs& a) {
+// The totals alone are the overview's, read at every opening of it: kept while the books
+// stay as they are.
+JsonText aging_report(const AppState& state, const AgingArgs& a) {
   const auto req = check_aging(a.company_id, a.direction, a.as_of);
   const std::string direction(db::aging_direction_word(req.direction));
-  if (a.totals_only.value_or(false))
-    return {a.as_of,
-            direction,
-            {},
-            db::compute_aging_totals(state.pool(), a.company_id, req.as_of, req.direction)};
+  if (a.totals_only.value_or(false)) {
+    const auto key =
+        util::Json::array({"aging_report", a.company_id, direction, req.as_of, "totals"});
+    return kept_answer(state.pool(), key, [&] {
+      return util::encode_json(AgingAnswer{
+          a.as_of,
+          direction,
+          {},
+          db::compute_aging_totals(state.pool(), a.company_id, req.as_of, req.direction)});
+    });
+  }
   auto report = db::compute_aging_buckets(state.pool(), a.company_id, req.as_of, req.direction);
-  return {a.as_of, direction, std::move(report.rows), std::move(report.totals)};
+  return JsonText::of_tree(util::encode_json(
+      AgingAnswer{a.as_of, direction, std::move(report.rows), std::move(report.totals)}));
 }
 
 std::string aging_amounts(const db::AgingRow& r) {

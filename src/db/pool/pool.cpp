@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "db/pool/kept_answers.hpp"
 #include "error/app_error.hpp"
 #include "util/after_answer.hpp"
 
@@ -65,6 +66,14 @@ PooledConnection::~PooledConnection() {
 
 Pool::Pool(ConnectionOptions connection, PoolOptions options)
     : connection_(std::move(connection)), options_(options) {}
+
+Pool::~Pool() = default;
+
+KeptAnswers& Pool::kept_answers() {
+  std::call_once(kept_answers_made_,
+                 [this] { kept_answers_ = std::make_unique<KeptAnswers>(connection_); });
+  return *kept_answers_;
+}
 
 std::shared_ptr<Pool> Pool::open(const ConnectionOptions& connection, PoolOptions options) {
   auto pool = std::make_shared<Pool>(connection, options);
@@ -223,6 +232,9 @@ void Pool::release(std::unique_ptr<Connection> conn, PoolClock::time_point creat
 }
 
 void Pool::close() {
+  // The watcher of the kept answers is a connection too: none may stay open on a file about
+  // to be replaced.
+  kept_answers().close();
   std::lock_guard lock(mutex_);
   closed_ = true;
   open_count_ -= idle_.size();

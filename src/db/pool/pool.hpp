@@ -28,6 +28,7 @@ struct PoolOptions {
 };
 
 class Pool;
+class KeptAnswers;
 
 // A connection on loan from the pool; returned when this object ends. A transaction
 // left open is rolled back first.
@@ -73,8 +74,12 @@ class Pool : public std::enable_shared_from_this<Pool> {
   // Acquires asked for by a thread holding a write transaction, since the pool opened.
   std::size_t acquires_while_writing() const;
   const ConnectionOptions& connection_options() const { return connection_; }
+  // The answers kept for this pool's file while its books stay unchanged; a pool opened
+  // again on another file (a restore) starts with none.
+  KeptAnswers& kept_answers();
 
   Pool(ConnectionOptions connection, PoolOptions options);
+  ~Pool();
 
  private:
   friend class PooledConnection;
@@ -97,6 +102,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::uint64_t next_ticket_ = 0;
   bool closed_ = false;
   std::size_t acquires_while_writing_ = 0;
+  std::once_flag kept_answers_made_;
+  std::unique_ptr<KeptAnswers> kept_answers_;
 };
 
 // For one large write whose caller should not wait for the log to be copied back into the
