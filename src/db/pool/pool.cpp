@@ -64,16 +64,15 @@ PooledConnection::~PooledConnection() {
   if (pool_ && conn_) pool_->release(std::move(conn_), created_);
 }
 
+// The kept answers open their watching connection at their first use.
 Pool::Pool(ConnectionOptions connection, PoolOptions options)
-    : connection_(std::move(connection)), options_(options) {}
+    : connection_(std::move(connection)),
+      options_(options),
+      kept_answers_(std::make_unique<KeptAnswers>(connection_)) {}
 
 Pool::~Pool() = default;
 
-KeptAnswers& Pool::kept_answers() {
-  std::call_once(kept_answers_made_,
-                 [this] { kept_answers_ = std::make_unique<KeptAnswers>(connection_); });
-  return *kept_answers_;
-}
+KeptAnswers& Pool::kept_answers() { return *kept_answers_; }
 
 std::shared_ptr<Pool> Pool::open(const ConnectionOptions& connection, PoolOptions options) {
   auto pool = std::make_shared<Pool>(connection, options);
@@ -234,7 +233,7 @@ void Pool::release(std::unique_ptr<Connection> conn, PoolClock::time_point creat
 void Pool::close() {
   // The watcher of the kept answers is a connection too: none may stay open on a file about
   // to be replaced.
-  kept_answers().close();
+  kept_answers_->close();
   std::lock_guard lock(mutex_);
   closed_ = true;
   open_count_ -= idle_.size();

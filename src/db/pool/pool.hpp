@@ -102,7 +102,6 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::uint64_t next_ticket_ = 0;
   bool closed_ = false;
   std::size_t acquires_while_writing_ = 0;
-  std::once_flag kept_answers_made_;
   std::unique_ptr<KeptAnswers> kept_answers_;
 };
 
