@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -51,6 +53,34 @@ AppError io_error(const std::filesystem::path& path, int err) {
   return io_error(path, std::error_code(err, std::generic_category()));
 }
 
+ReplacedFile::ReplacedFile(const std::filesystem::path& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)) {}
+
+ReplacedFile& ReplacedFile::operator=(ReplacedFile&& other) noexcept {
+  if (this != &other) {
+    let_go();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void ReplacedFile::let_go() noexcept {
+  const int fd = std::exchange(fd_, -1);
+  if (fd < 0) return;
+  // Only a file no name is left to is freed by its last close.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0 &&
+      st.st_size >= kFreedApartBytes) {
+    try {
+      std::thread([fd] { ::close(fd); }).detach();
+      return;
+    } catch (const std::system_error&) {
+      // Freed here.
+    }
+  }
+  ::close(fd);
+}
+
 namespace {
 
 // Opens a fresh 0600 file beside `target`; answers its descriptor and fills `tmp`.
@@ -79,14 +109,25 @@ int sync_parent(const std::filesystem::path& target) {
   return err == EINVAL ? 0 : err;  // some file systems cannot sync a folder
 }
 
-// Flushes `fd`, closes it and renames `tmp` over `target`; answers the first error.
-int finish(int fd, const std::string& tmp, const std::filesystem::path& target, int err) {
+// Flushes `fd`, closes it and renames `tmp` over `target`, into `replaced` the file it
+// replaced; answers the first error.
+int finish(int fd, const std::string& tmp, const std::filesystem::path& target, int err,
+           ReplacedFile& replaced) {
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && std::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err == 0) {
+    ReplacedFile old(target);
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+    if (err == 0) replaced = std::move(old);
+  }
   if (err == 0) return sync_parent(target);
   ::unlink(tmp.c_str());
   return err;
+}
+
+int finish(int fd, const std::string& tmp, const std::filesystem::path& target, int err) {
+  ReplacedFile replaced;
+  return finish(fd, tmp, target, err, replaced);
 }
 
 }  // namespace
@@ -159,11 +200,14 @@ void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
   }
 }
 
-void replace_file(const std::filesystem::path& staged, const std::filesystem::path& target) {
+ReplacedFile replace_file(const std::filesystem::path& staged,
+                          const std::filesystem::path& target) {
   const int fd = ::open(staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) throw io_error(staged, errno);
-  const int err = finish(fd, staged.string(), target, 0);
+  ReplacedFile replaced;
+  const int err = finish(fd, staged.string(), target, 0, replaced);
   if (err != 0) throw io_error(target, err);
+  return replaced;
 }
 
 PrivateTempFile::PrivateTempFile(const std::filesystem::path& target) : target_(target) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "error/app_error.hpp"
 
@@ -30,8 +31,27 @@ void copy_private(const std::filesystem::path& source, const std::filesystem::pa
 // caller flushes and renames it with replace_file. Removed again when the write fails.
 void write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
-// Flushes the finished file `staged` and renames it over `target`, durably.
-void replace_file(const std::filesystem::path& staged, const std::filesystem::path& target);
+// The file a rename replaced, still open: freeing a large one's blocks took tens of
+// milliseconds of the rename, and delays a disk sync begun while it goes on. Let go of when
+// this ends, a large one on a thread of its own.
+class ReplacedFile {
+ public:
+  ReplacedFile() = default;
+  // The file at `path`, if one can be read there (a link is not followed).
+  explicit ReplacedFile(const std::filesystem::path& path);
+  ReplacedFile(ReplacedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  ReplacedFile& operator=(ReplacedFile&& other) noexcept;
+  ~ReplacedFile() { let_go(); }
+
+ private:
+  static constexpr long long kFreedApartBytes = 32LL << 20;
+  void let_go() noexcept;
+  int fd_ = -1;
+};
+
+// Flushes the finished file `staged` and renames it over `target`, durably. The file it
+// replaced is let go of with the answer: a caller with more to write keeps it until then.
+ReplacedFile replace_file(const std::filesystem::path& staged, const std::filesystem::path& target);
 
 // A private (0600) empty temporary file beside `target` for writers that open files by
 // name; rename it over the target with commit(), or it is removed when this ends.

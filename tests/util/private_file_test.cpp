@@ -2,10 +2,12 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -75,6 +77,38 @@ TEST(PrivateFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(read_all(target), "old");
   EXPECT_EQ(entries(tmp.path()), 1u);
   EXPECT_NE(file_error_text(target, ENOSPC).find("Eliberați spațiu"), std::string::npos);
+}
+
+// The descriptors of this process still open on `path` after it was replaced.
+int held_replaced(const fs::path& path) {
+  int held = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(e.path(), ec);
+    if (!ec && to.string() == path.string() + " (deleted)") ++held;
+  }
+  return held;
+}
+
+// A large file replaced is freed apart from the rename, and let go of soon after: the
+// target holds the new bytes at once, and another name of the old file keeps it whole.
+TEST(PrivateFile, AReplacedLargeFileIsLetGo) {
+  testing::TempDir tmp;
+  const fs::path target = tmp.path() / "d406.xml";
+  { std::ofstream(target) << "old"; }
+  fs::resize_file(target, std::uintmax_t{48} << 20);
+  write_private(target, "<AuditFile/>");
+  EXPECT_EQ(read_all(target), "<AuditFile/>");
+  for (int k = 0; k < 500 && held_replaced(target) > 0; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(held_replaced(target), 0);
+
+  fs::resize_file(target, std::uintmax_t{48} << 20);
+  fs::create_hard_link(target, tmp.path() / "copie.xml");
+  write_private(target, "<New/>");
+  EXPECT_EQ(read_all(target), "<New/>");
+  EXPECT_EQ(fs::file_size(tmp.path() / "copie.xml"), std::uintmax_t{48} << 20);
+  EXPECT_EQ(entries(tmp.path()), 2u);
 }
 
 }  // namespace

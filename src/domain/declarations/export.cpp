@@ -119,6 +119,8 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
   const db::declarations::ExportLocks locks = db::declarations::take_declaration_locks(
       pool, request.company_id, request.kind, request.months, journal);
   ExportResult result;
+  // Let go of after the filing, which would otherwise wait for its blocks to be freed.
+  util::ReplacedFile replaced;
   const auto drop_staged = [&] {
     std::error_code ignored;
     fs::remove(staged, ignored);
@@ -136,7 +138,7 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
     }
     db::declarations::mark_export_renaming(pool, locks, staged.string());
     try {
-      util::replace_file(staged, dest);
+      replaced = util::replace_file(staged, dest);
     } catch (const AppError& e) {
       throw AppError::other(e.text());
     }

@@ -229,8 +229,8 @@ struct SaftTask {
   std::function<void(SaftTask&, SaftWriter&, const SectionScope&)> run;
   std::string first, last;  // the days read, both included
   int depth = 3;
-  // What a piece wrote: its bytes, those past kSaftPieceMemory in a file of its own.
-  std::string bytes;
+  // What a piece wrote: its bytes, or all of them in a file of its own past kSaftPieceMemory.
+  SaftBytes bytes;
   std::unique_ptr<SectionFile> spill;
   std::optional<SaftJournalOpening> opening;  // a journal's piece: its first line's
   SaftSectionHead head;
@@ -240,7 +240,7 @@ struct SaftTask {
   bool done = false;  // under the run's mutex
 };
 
-// A piece keeps this much in memory; the rest goes into a file.
+// A piece of up to this much is kept in memory; a larger one goes into a file.
 constexpr std::size_t kSaftPieceMemory = std::size_t{8} << 20;
 
 // The workers running the tasks in the document's order, each task on the connection of the
@@ -312,9 +312,7 @@ class SaftTaskRun {
   void taken_in(std::size_t k) {
     {
       const std::lock_guard lock(mutex_);
-      std::string& bytes = tasks_[k].bytes;
-      bytes.clear();
-      if (bytes.capacity() >= kSaftPieceMemory) spare_.push_back(std::move(bytes));
+      if (tasks_[k].bytes.data) spare_.push_back(std::exchange(tasks_[k].bytes, {}));
       tasks_[k].spill.reset();
       taken_in_ = std::max(taken_in_, k + 1);
     }
@@ -335,20 +333,23 @@ class SaftTaskRun {
   void run(std::size_t k, db::Connection& conn) {
     SaftTask& task = tasks_[k];
     try {
+      // The piece is written straight into the memory the document takes it from.
       SaftWriter w(
           [&](std::string_view bytes) {
             if (stop_) throw SaftSectionStopped{};
-            if (task.bytes.capacity() < kSaftPieceMemory) task.bytes = buffer();
-            if (!task.spill && task.bytes.size() + bytes.size() <= kSaftPieceMemory) {
-              task.bytes += bytes;
-              return;
-            }
             if (!task.spill) task.spill = std::make_unique<SectionFile>(doc_.parts_dir, doc_.named);
             task.spill->write(bytes);
           },
-          task.depth);
+          task.depth, kSaftPieceMemory, memory());
       task.run(task, w, {conn, company_.id, task.first, task.last, partners_});
-      w.flush();
+      if (task.spill) w.flush();
+      SaftBytes held = w.take();
+      if (held.size > 0) {
+        task.bytes = std::move(held);
+      } else {
+        const std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(held));
+      }
     } catch (...) {
       task.error = std::current_exception();
     }
@@ -359,24 +360,18 @@ class SaftTaskRun {
     moved_.notify_all();
   }
 
-  // A piece's memory, reserved whole once and handed from piece to piece: growing and
-  // dropping it for each took a third of the time.
-  std::string buffer() {
-    {
-      const std::lock_guard lock(mutex_);
-      if (!spare_.empty()) {
-        std::string b = std::move(spare_.back());
-        spare_.pop_back();
-        return b;
-      }
-    }
-    std::string b;
-    b.reserve(kSaftPieceMemory);
+  // A piece's memory, made whole once and handed from piece to piece: growing and dropping
+  // it for each took a third of the time. None when there is no spare: the writer makes it.
+  SaftBytes memory() {
+    const std::lock_guard lock(mutex_);
+    if (spare_.empty()) return {};
+    SaftBytes b = std::move(spare_.back());
+    spare_.pop_back();
     return b;
   }
 
   std::vector<SaftTask>& tasks_;
-  std::vector<std::string> spare_;  // under the mutex
+  std::vector<SaftBytes> spare_;  // under the mutex
   const std::size_t window_;
   const db::Company& company_;
   const SaftDocument& doc_;
@@ -643,9 +638,9 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   }
   const auto pour = [&](std::size_t k) {
     const SaftTask& t = run.wait(k, *conn);
-    if (!t.bytes.empty() || t.spill) {
+    if (t.bytes.size > 0 || t.spill) {
       w.flush();
-      doc.take(t.bytes);
+      doc.take(t.bytes.view());
       if (t.spill) doc.append(*t.spill);
     }
     run.taken_in(k);

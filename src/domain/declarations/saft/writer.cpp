@@ -11,6 +11,8 @@ namespace tovanel::domain::declarations::saft {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+// Room past a chunk, so that nearly every element fits without growing the buffer.
+constexpr std::size_t kSlack = 4096;
 
 // Printable ASCII without the five markup characters.
 constexpr std::array<bool, 256> kPlainByte = [] {
@@ -45,10 +47,19 @@ std::string fixed_text(const Decimal& value, unsigned decimals) {
 }
 
 SaftWriter::SaftWriter(std::function<void(std::string_view)> flush, int depth)
-    : flush_(std::move(flush)),
-      buffer_(std::make_unique_for_overwrite<char[]>(kChunk + 4096)),
-      capacity_(kChunk + 4096),
-      depth_(depth) {}
+    : SaftWriter(std::move(flush), depth, kChunk, {}) {}
+
+SaftWriter::SaftWriter(std::function<void(std::string_view)> flush, int depth, std::size_t chunk,
+                       SaftBytes memory)
+    : flush_(std::move(flush)), chunk_(chunk), depth_(depth) {
+  if (memory.data && memory.capacity >= chunk + kSlack) {
+    buffer_ = std::move(memory.data);
+    capacity_ = memory.capacity;
+  } else {
+    buffer_ = std::make_unique_for_overwrite<char[]>(chunk + kSlack);
+    capacity_ = chunk + kSlack;
+  }
+}
 
 // Only an element larger than the slack past a chunk grows the buffer: the test is kept apart
 // from the growing, so every element's write takes it in line.
@@ -81,7 +92,7 @@ void SaftWriter::open_line() {
 }
 
 void SaftWriter::close_line() {
-  if (size_ >= kChunk) drain();
+  if (size_ >= chunk_) drain();
 }
 
 void SaftWriter::line(std::string_view bytes) {
@@ -220,6 +231,12 @@ void SaftWriter::flush() { drain(); }
 void SaftWriter::finish() {
   put("\n");
   drain();
+}
+
+SaftBytes SaftWriter::take() {
+  SaftBytes out{std::move(buffer_), size_, capacity_};
+  size_ = capacity_ = 0;
+  return out;
 }
 
 }  // namespace tovanel::domain::declarations::saft

@@ -37,11 +37,23 @@ struct ForeignAmount {
   std::optional<Decimal> rate;
 };
 
+// Bytes a writer holds, in the memory that holds them.
+struct SaftBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0, capacity = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+
 class SaftWriter {
  public:
   // `flush` receives the bytes in order; its AppError ends the build. A writer of one
   // section of the file starts at the section's `depth`.
   explicit SaftWriter(std::function<void(std::string_view)> flush, int depth = 0);
+  // One that hands bytes to `flush` only once it holds `chunk` of them, so that a piece of
+  // the file smaller than that is taken whole from its memory (take); it writes into
+  // `memory` when that is large enough, its bytes dropped.
+  SaftWriter(std::function<void(std::string_view)> flush, int depth, std::size_t chunk,
+             SaftBytes memory);
   SaftWriter(const SaftWriter&) = delete;
   SaftWriter& operator=(const SaftWriter&) = delete;
 
@@ -69,6 +81,8 @@ class SaftWriter {
   void flush();
   // The final line feed, then everything still buffered goes out.
   void finish();
+  // The bytes not handed to `flush`, with their memory: the last use of the writer.
+  SaftBytes take();
 
  private:
   void line(std::string_view bytes);
@@ -86,7 +100,7 @@ class SaftWriter {
   std::function<void(std::string_view)> flush_;
   // The bytes not yet handed out: a plain array, as every element is copied in whole.
   std::unique_ptr<char[]> buffer_;
-  std::size_t size_ = 0, capacity_ = 0;
+  std::size_t size_ = 0, capacity_ = 0, chunk_ = 0;
   int depth_ = 0;
 };
 
