@@ -1247,6 +1247,44 @@ TEST_F(SaftMonth, LedgerTaxFiguresAreWrittenWithTwoDecimals) {
   }
 }
 
+// An issued line's quantity and rate are written with six and two places, rounded half away
+// from zero, whatever form they were stored in; its amounts as their two-place figures.
+TEST_F(SaftMonth, InvoiceLineQuantitiesAndRatesAreWrittenWithTheirPlaces) {
+  struct Case {
+    const char* quantity;
+    const char* rate;
+    const char* price;
+    const char* written_quantity;
+    const char* written_rate;
+    const char* written_price;
+  };
+  const Case cases[] = {
+      {"2", "21", "500.00", "2.000000", "21.00", "500.00"},
+      {"2.5", "9.5", "-0.00", "2.500000", "9.50", "0.00"},
+      {"0.1234565", "19.005", "10.00", "0.123457", "19.01", "10.00"},
+      {"1", "21", "10.005", "1.000000", "21.00", "10.01"},
+      {"007", "05", "07.50", "7.000000", "5.00", "7.50"},
+      {"-0", "-0.0", "0.00", "0.000000", "0.00", "0.00"},
+      {"-1.25", "0", "-3.10", "-1.250000", "0.00", "-3.10"},
+  };
+  const auto march = domain::declarations::saft::saft_period_bounds(2026, 3, std::nullopt);
+  const db::Company company = db::fetch_company(*db.pool, "c1");
+  for (const Case& c : cases) {
+    db.exec(fmt::format(
+        "UPDATE invoice_line_items SET quantity = '{}', vat_rate = '{}', unit_price = '{}' "
+        "WHERE id = 'i1-1'",
+        c.quantity, c.rate, c.price));
+    const std::string xml = domain::declarations::saft::saft_audit_text(*db.pool, company, march);
+    const std::string line =
+        section(xml.substr(xml.find("<InvoiceNo>FA-0001</InvoiceNo>")), "InvoiceLine");
+    EXPECT_EQ(value_of(line, "Quantity"), c.written_quantity) << c.quantity;
+    EXPECT_EQ(value_of(line, "TaxPercentage"), c.written_rate) << c.rate;
+    EXPECT_EQ(value_of(line, "UnitPrice"), c.written_price) << c.price;
+    EXPECT_EQ(value_of(section(line, "InvoiceLineAmount"), "Amount"), "1000.00");
+    EXPECT_EQ(value_of(section(line, "TaxAmount"), "CurrencyAmount"), "210.00");
+  }
+}
+
 // The sections are read at once, but a file more than one of them refuses names what the
 // first refusal in the file's order names: the ledger before the invoices, the issued
 // invoices before the received ones, and an invoice whose totals do not read before a line

@@ -1040,14 +1040,16 @@ void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& co
         const std::string_view customer = r.supplier ? std::string_view("0") : partner;
         const std::string_view supplier = r.supplier ? std::string_view(partner) : "0";
         const std::string_view treasury = treasury_account(r.method, foreign);
+        // Both lines state the same amount, and no tax.
+        const std::string figure = money_text(lei), none = money_text(Decimal());
         const auto line = [&](std::string_view account, std::string_view indicator) {
           w.start("PaymentLine");
           w.text("AccountID", account);
           w.text("CustomerID", customer, 35);
           w.text("SupplierID", supplier, 35);
           w.text("DebitCreditIndicator", indicator);
-          w.amount("PaymentLineAmount", lei, fx);
-          w.tax_information("000", "000000", Decimal(), lei, Decimal());
+          w.amount_text("PaymentLineAmount", figure, fx);
+          w.tax_information_text("000", "000000", none, figure, none);
           w.end("PaymentLine");
         };
         w.start("Payment");

@@ -31,7 +31,32 @@ std::string source_docs_revenue_account(std::string_view kind) {
   return "707";
 }
 
-// What one line states; its texts are the caller's, alive while it is written.
+// What one line states, its figures as the file writes them; its texts are the caller's,
+// alive while it is written.
+struct LineTexts {
+  std::int64_t number = 1;
+  std::string_view account, quantity, unit_price, amount, date, description, percentage, tax_code,
+      tax_base, tax_amount, indicator;
+  // The line's net and VAT in the document's currency, for a foreign one.
+  const std::optional<ForeignAmount>& foreign_amount;
+  const std::optional<ForeignAmount>& foreign_tax;
+};
+
+void source_docs_write_texts(SaftWriter& w, const LineTexts& l) {
+  w.start("InvoiceLine");
+  w.text("LineNumber", std::to_string(l.number), 18);
+  w.text("AccountID", l.account, 70);
+  w.text("Quantity", l.quantity);
+  w.text("UnitPrice", l.unit_price);
+  w.text("TaxPointDate", l.date);
+  w.text("Description", l.description, 256);
+  w.amount_text("InvoiceLineAmount", l.amount, l.foreign_amount);
+  w.text("DebitCreditIndicator", l.indicator);
+  w.tax_information_text("300", l.tax_code, l.percentage, l.tax_base, l.tax_amount, l.foreign_tax);
+  w.end("InvoiceLine");
+}
+
+// The same line of values; its texts are the caller's, alive while it is written.
 struct InvoiceLine {
   std::int64_t number = 1;
   std::string_view account;
@@ -41,22 +66,41 @@ struct InvoiceLine {
   std::string_view tax_code;
   Decimal tax_base, tax_amount;
   std::string_view indicator;
-  // The line's net and VAT in the document's currency, for a foreign one.
   std::optional<ForeignAmount> foreign_amount, foreign_tax;
 };
 
 void source_docs_write_line(SaftWriter& w, const InvoiceLine& l) {
-  w.start("InvoiceLine");
-  w.text("LineNumber", std::to_string(l.number), 18);
-  w.text("AccountID", l.account, 70);
-  w.text("Quantity", fixed_text(l.quantity, 6));
-  w.text("UnitPrice", money_text(l.unit_price));
-  w.text("TaxPointDate", l.date);
-  w.text("Description", l.description, 256);
-  w.amount("InvoiceLineAmount", l.amount, l.foreign_amount);
-  w.text("DebitCreditIndicator", l.indicator);
-  w.tax_information("300", l.tax_code, l.percentage, l.tax_base, l.tax_amount, l.foreign_tax);
-  w.end("InvoiceLine");
+  const std::string quantity = fixed_text(l.quantity, 6), unit_price = money_text(l.unit_price),
+                    amount = money_text(l.amount), percentage = money_text(l.percentage),
+                    base = money_text(l.tax_base), tax = money_text(l.tax_amount);
+  source_docs_write_texts(
+      w, {l.number, l.account, quantity, unit_price, amount, l.date, l.description, percentage,
+          l.tax_code, base, tax, l.indicator, l.foreign_amount, l.foreign_tax});
+}
+
+// A stored number in the form fixed_text writes with `places` places but for trailing zeros
+// (an optional minus, no leading zero, at most `places` places, not a negative zero), into
+// `out` with those zeros; false for any other text, which must be read as a value.
+bool padded_plain(std::string_view text, std::size_t places, std::string& out) {
+  const auto digits_from = [&](std::size_t i) {
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i;
+  };
+  const std::size_t whole = !text.empty() && text[0] == '-' ? 1 : 0;
+  const std::size_t point = digits_from(whole);
+  if (point == whole || point - whole > 15 || (text[whole] == '0' && point - whole > 1))
+    return false;
+  std::size_t decimals = 0;
+  if (point < text.size()) {
+    if (text[point] != '.' || digits_from(point + 1) != text.size()) return false;
+    decimals = text.size() - point - 1;
+    if (decimals == 0 || decimals > places) return false;
+  }
+  if (whole == 1 && text.find_first_not_of("0.", 1) == std::string_view::npos) return false;
+  out.assign(text);
+  if (decimals == 0) out.push_back('.');
+  out.append(places - decimals, '0');
+  return true;
 }
 
 void write_billing_address(SaftWriter& w, const std::string& city, const std::string& country) {
@@ -98,6 +142,12 @@ std::optional<ForeignAmount> foreign_of(const std::string& text, const std::stri
                                         const std::string& label) {
   if (db::gl::is_lei(currency)) return std::nullopt;
   return ForeignAmount{currency, money_of(text, label), rate};
+}
+
+// What an issued invoice's line is called: its description, else its name.
+std::string_view line_text(const db::declarations::SaftSalesRow& r) {
+  return r.description && !r.description->empty() ? std::string_view(*r.description)
+                                                  : std::string_view(r.name);
 }
 
 // What the issued invoices section differs in from the received one.
@@ -144,10 +194,24 @@ struct SalesSection {
   static void write_row_line(SaftWriter& w, const Row& r, std::int64_t, const std::string& date,
                              const std::string& label, const LeiOf& lei) {
     const Decimal rate = rate_of(r.vat_rate, label);
+    // A lei line whose amounts are stored as they are written, nearly every one, is written
+    // from its texts: reading and writing its figures again was a fifth of the section.
+    if (db::gl::is_lei(r.currency) && db::gl::plain_bani(r.subtotal_amount) &&
+        db::gl::plain_bani(r.unit_price) && db::gl::plain_bani(r.line_vat)) {
+      std::string quantity, percentage;
+      if (!padded_plain(r.quantity, 6, quantity))
+        quantity = fixed_text(money_of(r.quantity, label), 6);
+      if (!padded_plain(r.vat_rate, 2, percentage)) percentage = money_text(rate);
+      static const std::optional<ForeignAmount> lei_only;
+      source_docs_write_texts(w, {r.position, source_docs_revenue_account(r.revenue_kind), quantity,
+                                  r.unit_price, r.subtotal_amount, date, line_text(r), percentage,
+                                  util::map_saft_tax_code(r.vat_category, rate, false),
+                                  r.subtotal_amount, r.line_vat, "C", lei_only, lei_only});
+      return;
+    }
     const Decimal quantity = money_of(r.quantity, label);
     const Decimal line_net = lei(r.subtotal_amount);
-    const std::string_view text =
-        r.description && !r.description->empty() ? *r.description : r.name;
+    const std::string_view text = line_text(r);
     source_docs_write_line(
         w,
         {r.position, source_docs_revenue_account(r.revenue_kind), quantity, lei(r.unit_price),

@@ -176,8 +176,12 @@ void SaftWriter::text(std::string_view name, std::string_view value, std::size_t
 
 void SaftWriter::amount(std::string_view name, const Decimal& value,
                         const std::optional<ForeignAmount>& foreign) {
+  amount_text(name, money_text(value), foreign);
+}
+
+void SaftWriter::amount_text(std::string_view name, std::string_view figure,
+                             const std::optional<ForeignAmount>& foreign) {
   // A written amount needs no cleaning.
-  const std::string figure = money_text(value);
   start(name);
   text_line("Amount", figure);
   if (foreign) {
@@ -205,24 +209,26 @@ void SaftWriter::amount_bani(std::string_view name, std::int64_t bani) {
     left /= 10;
   }
   if (bani < 0) *--at = '-';
-  const std::string_view figure(at, static_cast<std::size_t>(last - at));
-  // Digits, a point and a sign need no cleaning.
-  start(name);
-  text_line("Amount", figure);
-  text_line("CurrencyCode", "RON");
-  text_line("CurrencyAmount", figure);
-  end(name);
+  amount_text(name, std::string_view(at, static_cast<std::size_t>(last - at)));
 }
 
 void SaftWriter::tax_information(std::string_view type, std::string_view code,
                                  const Decimal& percentage, const Decimal& base, const Decimal& tax,
                                  const std::optional<ForeignAmount>& foreign_tax) {
+  tax_information_text(type, code, money_text(percentage), money_text(base), money_text(tax),
+                       foreign_tax);
+}
+
+void SaftWriter::tax_information_text(std::string_view type, std::string_view code,
+                                      std::string_view percentage, std::string_view base,
+                                      std::string_view tax,
+                                      const std::optional<ForeignAmount>& foreign_tax) {
   start("TaxInformation");
   text("TaxType", type);
   text("TaxCode", code);
-  text("TaxPercentage", money_text(percentage));
-  text("TaxBase", money_text(base));
-  amount("TaxAmount", tax, foreign_tax);
+  text("TaxPercentage", percentage);
+  text("TaxBase", base);
+  amount_text("TaxAmount", tax, foreign_tax);
   end("TaxInformation");
 }
 

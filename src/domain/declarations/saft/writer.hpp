@@ -72,11 +72,19 @@ class SaftWriter {
               const std::optional<ForeignAmount>& foreign = std::nullopt);
   // The same for a lei amount given in bani.
   void amount_bani(std::string_view name, std::int64_t bani);
+  // The same for an amount already written as money_text writes it.
+  void amount_text(std::string_view name, std::string_view figure,
+                   const std::optional<ForeignAmount>& foreign = std::nullopt);
   // TaxInformation with TaxType, TaxCode, TaxPercentage, TaxBase and TaxAmount (with the
   // tax in the document's currency when it is a foreign one).
   void tax_information(std::string_view type, std::string_view code, const Decimal& percentage,
                        const Decimal& base, const Decimal& tax,
                        const std::optional<ForeignAmount>& foreign_tax = std::nullopt);
+  // The same of figures already written as money_text writes them.
+  void tax_information_text(std::string_view type, std::string_view code,
+                            std::string_view percentage, std::string_view base,
+                            std::string_view tax,
+                            const std::optional<ForeignAmount>& foreign_tax = std::nullopt);
   // Everything still buffered goes out.
   void flush();
   // The final line feed, then everything still buffered goes out.
