@@ -1,5 +1,6 @@
+import { QueryClient, QueryObserver } from "@tanstack/react-query";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { coalesced } from "./queryClient";
+import { coalesced, readAfterChange } from "./queryClient";
 
 describe("answers told together", () => {
   afterEach(() => vi.useRealTimers());
@@ -21,5 +22,30 @@ describe("answers told together", () => {
     schedule(() => ran.push("d"));
     vi.runOnlyPendingTimers();
     expect(ran).toEqual(["a", "c", "d"]);
+  });
+});
+
+describe("reading again after a change", () => {
+  it("takes the status read after the change, not a first read answered before it", async () => {
+    const qc = new QueryClient();
+    const answers: ((value: boolean) => void)[] = [];
+    const observer = new QueryObserver<boolean>(qc, {
+      queryKey: ["anaf", "auth", "c1"],
+      queryFn: () => new Promise<boolean>((resolve) => answers.push(resolve)),
+    });
+    const shown: (boolean | undefined)[] = [];
+    const off = observer.subscribe((r) => shown.push(r.data));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(answers).toHaveLength(1);
+    // The change is made while the first read is on its way; that read saw the state before it.
+    const reading = readAfterChange(qc, ["anaf"]);
+    await new Promise((r) => setTimeout(r, 0));
+    answers[0](false);
+    expect(answers).toHaveLength(2);
+    answers[1](true);
+    await reading;
+    expect(observer.getCurrentResult().data).toBe(true);
+    expect(shown).not.toContain(false);
+    off();
   });
 });

@@ -41,6 +41,16 @@ export function makeQueryClient(): QueryClient {
 }
 
 /**
+ * Reads the answers under `queryKey` again after a change the screen made. An invalidation
+ * alone leaves a first read still on its way, and that read may have been answered before
+ * the change: the screen would keep the state before it.
+ */
+export async function readAfterChange(qc: QueryClient, queryKey: readonly unknown[]): Promise<void> {
+  await qc.cancelQueries({ queryKey });
+  await qc.invalidateQueries({ queryKey });
+}
+
+/**
  * At sign-out or a session's end: every answer read for the user goes, so whoever signs in
  * next on this page never sees it while their own is read. The session status stays, to be
  * read again.

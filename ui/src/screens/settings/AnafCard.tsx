@@ -7,7 +7,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { Switch } from "../../components/list";
-import { keys } from "../../lib/queryClient";
+import { keys, readAfterChange } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { Chip, SettingsCard, SettingsRow, useCompanyOrWarn } from "./parts";
@@ -180,7 +180,7 @@ export function AnafCard() {
     try {
       await action(id);
       setError("");
-      await qc.invalidateQueries({ queryKey: ["anaf"] });
+      await readAfterChange(qc, ["anaf"]);
     } catch (err) {
       setError(errorText(err, t("settings.notify.anafAuthError")));
     } finally {
