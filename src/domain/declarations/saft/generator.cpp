@@ -1026,6 +1026,8 @@ std::string_view treasury_account(std::string_view method, bool foreign) {
 // Each payment, `count` giving its amount in lei as it adds it to the header.
 template <typename Count>
 void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& count) {
+  // A payment line states no tax.
+  const std::string none = money_text(Decimal());
   db::declarations::for_each_saft_payment(
       s.conn, s.company_id, s.first, s.last,
       [&](const auto& r) {
@@ -1040,8 +1042,8 @@ void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& co
         const std::string_view customer = r.supplier ? std::string_view("0") : partner;
         const std::string_view supplier = r.supplier ? std::string_view(partner) : "0";
         const std::string_view treasury = treasury_account(r.method, foreign);
-        // Both lines state the same amount, and no tax.
-        const std::string figure = money_text(lei), none = money_text(Decimal());
+        // Both lines state the same amount.
+        const std::string figure = money_text(lei);
         const auto line = [&](std::string_view account, std::string_view indicator) {
           w.start("PaymentLine");
           w.text("AccountID", account);
