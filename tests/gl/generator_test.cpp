@@ -120,6 +120,9 @@ TEST_F(SmallYear, GeneratingTwiceGivesTheSameJournal) {
   EXPECT_EQ(db.journal(), journal);
   EXPECT_EQ(second.journals_inserted, first.journals_inserted);
   EXPECT_EQ(second.journals_replaced, first.journals_inserted);
+  // A regeneration builds the received invoices beside its run and still lists them.
+  EXPECT_EQ(second.skipped_received_refs, std::vector<std::string>{"FC3"});
+  EXPECT_EQ(second.skipped_received, 1u);
 }
 
 // A generated note edited by hand is written again as the documents give it, under new ids;

@@ -1,12 +1,14 @@
 #include "db/gl/generator.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -460,7 +462,18 @@ class GlSideNotes {
     if (open_.size() >= kNotesPerChunk) hand_over();
   }
 
-  // Posts every note built on `run`, then throws the builder's fault, if it met one.
+  // On the builder's thread: the notes built so far are one part, posted by one call of
+  // `post_into`, and those built after it the next.
+  void end_part() {
+    hand_over();
+    std::unique_lock lock(mutex_);
+    if (stopping_) throw Stopped{};
+    queue_.push_back(Chunk{{}, {}, true});
+    changed_.notify_all();
+  }
+
+  // Posts the notes of the next part built on `run`; after the last part, throws the
+  // builder's fault, if it met one.
   void post_into(Run& run) {
     for (;;) {
       Chunk chunk;
@@ -472,6 +485,7 @@ class GlSideNotes {
         queue_.pop_front();
         changed_.notify_all();
       }
+      if (chunk.part_end) return;
       for (std::size_t i = 0; i < chunk.notes.size(); ++i)
         gl_generator_post(run, std::move(chunk.notes[i]), std::move(chunk.stored[i]));
     }
@@ -488,6 +502,7 @@ class GlSideNotes {
   struct Chunk {
     std::vector<GlBuiltNote> notes;
     std::vector<GlStoredNote> stored;
+    bool part_end = false;
   };
 
   // The open notes compared and queued.
@@ -1432,13 +1447,29 @@ struct GlRangeNote {
   GlGeneratorKey key;
 };
 
-// The notes of the generator's sources dated in the run's range, read on `conn`.
-std::vector<GlRangeNote> gl_notes_in_range(const Run& run, Connection& conn) {
-  std::vector<GlRangeNote> out;
+// The notes of the generator's sources dated in the run's range, each found by its key.
+struct GlRangeNotes {
+  using Key = std::pair<std::string_view, std::string_view>;
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      const std::size_t type = std::hash<std::string_view>{}(k.first);
+      return type ^ (std::hash<std::string_view>{}(k.second) + 0x9e3779b97f4a7c15ULL + (type << 6) +
+                     (type >> 2));
+    }
+  };
+  std::vector<GlRangeNote> notes;
+  std::unordered_map<Key, std::size_t, KeyHash> at;  // into `notes`, filled once they are read
+};
+
+// Read on `conn`, into `out`; the keys are found by hash: sorting a month's keys and searching
+// them took the run's last twenty milliseconds, with every other thread done.
+void gl_notes_in_range(const Run& run, Connection& conn, GlRangeNotes& out) {
   auto st = conn.prepare(kNotesInRange);
   st.bind(1, run.company).bind(2, run.from).bind(3, run.to);
-  while (st.step()) out.push_back({st.text(0), {st.text(1), st.text(2)}});
-  return out;
+  while (st.step()) out.notes.push_back({st.text(0), {st.text(1), st.text(2)}});
+  out.at.reserve(out.notes.size());
+  for (std::size_t i = 0; i < out.notes.size(); ++i)
+    out.at.emplace(GlRangeNotes::Key(out.notes[i].key.first, out.notes[i].key.second), i);
 }
 
 // Notes of the generator's sources dated in the range whose source this run did not
@@ -1449,24 +1480,15 @@ std::vector<GlRangeNote> gl_notes_in_range(const Run& run, Connection& conn) {
 // are read as the run found them, while the last notes are still being written.
 // `found`, when given, are the range's notes read beside the run on a reader of its own.
 void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept,
-                       const std::optional<std::vector<GlRangeNote>>& found) {
-  // Looked up by hash: sorting a month's keys and searching them took the run's last
-  // twenty milliseconds, with every other thread done.
-  using Key = std::pair<std::string_view, std::string_view>;
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      const std::size_t type = std::hash<std::string_view>{}(k.first);
-      return type ^ (std::hash<std::string_view>{}(k.second) + 0x9e3779b97f4a7c15ULL + (type << 6) +
-                     (type >> 2));
-    }
-  };
-  std::unordered_set<Key, KeyHash> posted;
-  posted.reserve(run.posted.size());
-  for (const GlGeneratorKey& k : run.posted) posted.emplace(k.first, k.second);
+                       std::optional<GlRangeNotes>& found) {
+  if (!found) gl_notes_in_range(run, run.read(), found.emplace());
+  std::vector<char> posted(found->notes.size());
+  for (const GlGeneratorKey& k : run.posted)
+    if (auto at = found->at.find(GlRangeNotes::Key(k.first, k.second)); at != found->at.end())
+      posted[at->second] = 1;
   std::vector<std::string> stale;
-  for (const GlRangeNote& note : found ? *found : gl_notes_in_range(run, run.read()))
-    if (!posted.count(Key(note.key.first, note.key.second)) && !also_kept.count(note.key))
-      stale.push_back(note.id);
+  for (std::size_t i = 0; i < posted.size(); ++i)
+    if (!posted[i] && !also_kept.count(found->notes[i].key)) stale.push_back(found->notes[i].id);
   run.notes.flush();
   for (const auto& id : stale) run.tx.prepare(kGlGeneratorDeleteNote).bind(1, id).exec();
   if (!stale.empty())
@@ -1732,17 +1754,29 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   // books and the ledger as the run found them. A first generation is bound by its writer,
   // which more threads would only crowd. A storno under cash VAT reads the ledger as the run
   // has written it: such a company's invoices are all built by the run.
-  std::optional<std::vector<GlRangeNote>> in_range;  // before the sides: one writes it
+  std::optional<GlRangeNotes> in_range;  // before the sides: one writes it
+  std::atomic<bool> range_taken{false};
+  // The sweep's notes, as the run found them, read by the side done first.
+  const auto read_range = [&in_range, &range_taken](Run& r) {
+    if (!range_taken.exchange(true)) gl_notes_in_range(r, r.read(), in_range.emplace());
+  };
   GlRunSide invoices(*conn, run, split ? *late : std::string(to));
   GlRunSide payments(*conn, run, std::string(from));
   if (reader && sides) {
+    // The received invoices, read from their own tables alone, are built there too once the
+    // later half is: a part of their own, posted after the advances as the run would.
     if (late_side)
-      invoices.start(std::move(readers[2]), [](Run& r) { post_issued_invoices(r, r.from, r.to); });
-    payments.start(std::move(readers[1]), [&in_range](Run& r) {
+      invoices.start(std::move(readers[2]), [&read_range, whole = std::string(from)](Run& r) {
+        post_issued_invoices(r, r.from, r.to);
+        r.side->end_part();
+        r.from = whole;
+        post_received_invoices(r);
+        read_range(r);
+      });
+    payments.start(std::move(readers[1]), [&read_range](Run& r) {
       post_customer_payments(r);
       post_supplier_payments(r);
-      // The sweep's notes, as the run found them.
-      in_range = gl_notes_in_range(r, r.read());
+      read_range(r);
     });
   }
   std::vector<std::string> reports;
@@ -1756,7 +1790,16 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
       post_issued_invoices(run, from, to);
     }
     post_advance_settlements(run);
-    post_received_invoices(run);
+    if (invoices.started()) {
+      invoices.notes.post_into(run);
+      const auto take = [](std::vector<std::string>& from, std::vector<std::string>& into) {
+        std::move(from.begin(), from.end(), std::back_inserter(into));
+      };
+      take(invoices.run.result.skipped_received_refs, run.result.skipped_received_refs);
+      take(invoices.run.result.unrated_received_refs, run.result.unrated_received_refs);
+    } else {
+      post_received_invoices(run);
+    }
     post_received_settlements(run);
     if (payments.started()) {
       payments.notes.post_into(run);
