@@ -1319,6 +1319,19 @@ TEST_F(SaftMonth, ARefusalNamesTheDocumentFirstInTheFile) {
        "UPDATE invoice_line_items SET vat_rate = '0' WHERE id = 'i2-1';"
        "UPDATE invoices SET total_amount = '-242.00' WHERE id = 'i3'",
        "zece", "nouă"},
+      {"two invoices of a day in the file's order, not the index's",
+       "UPDATE invoices SET number = 9, issue_date = '2026-03-20', total_amount = 'alfa' "
+       "WHERE id = 'i1'; UPDATE invoices SET total_amount = 'beta' WHERE id = 'i3'",
+       "UPDATE invoices SET number = 1, issue_date = '2026-03-05', total_amount = '1210.00' "
+       "WHERE id = 'i1'; UPDATE invoices SET total_amount = '-242.00' WHERE id = 'i3'",
+       "alfa", "beta"},
+      {"two payments of a moment in the file's order, not the index's",
+       "INSERT INTO payments (id, invoice_id, company_id, amount, paid_at, method, reference) "
+       "VALUES ('p0', 'i1', 'c1', 'alfa', '2026-03-31T16:30:00', 'transfer', 'OP 11');"
+       "UPDATE payments SET amount = 'beta' WHERE id = 'p1'",
+       "DELETE FROM payments WHERE id = 'p0'; UPDATE payments SET amount = '968.00' "
+       "WHERE id = 'p1'",
+       "alfa", "beta"},
   };
   const std::string clean = domain::declarations::saft::saft_audit_text(*db.pool, company, march);
   for (const Case& c : cases) {

@@ -160,9 +160,13 @@ constexpr const char* kSalesTaxPairs =
     "FROM invoices i LEFT JOIN invoice_line_items l ON l.invoice_id = "
     "i.id " TOVANEL_SAFT_SALES_WHERE;
 // Without the partner, which the header's count does not state: its columns read empty.
-constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICE_COLUMNS(
-    "'', '', '', 'RO', ''") "FROM invoices i " TOVANEL_SAFT_SALES_WHERE
-                            "ORDER BY i.issue_date, i.id";
+#define TOVANEL_SAFT_SALES_INVOICES                          \
+  TOVANEL_SAFT_SALES_INVOICE_COLUMNS("'', '', '', 'RO', ''") \
+  "FROM invoices i " TOVANEL_SAFT_SALES_WHERE
+constexpr const char* kSalesInvoices = TOVANEL_SAFT_SALES_INVOICES "ORDER BY i.issue_date, i.id";
+// The same as the index gives them: a count needs no order.
+constexpr const char* kSalesInvoicesUnordered = TOVANEL_SAFT_SALES_INVOICES;
+#undef TOVANEL_SAFT_SALES_INVOICES
 #undef TOVANEL_SAFT_SALES_WHERE
 #undef TOVANEL_SAFT_SALES_INVOICE_COLUMNS
 constexpr const char* kSaftRowsPurchases =
@@ -190,13 +194,15 @@ constexpr const char* kSaftRowsPurchases =
   "FROM received_invoice_payments rp JOIN received_invoices ri "                           \
   "ON ri.id = rp.received_invoice_id "                                                     \
   "WHERE rp.company_id = ?1 AND rp.paid_at >= ?2 AND rp.paid_at < ?3 "                     \
-  "AND ri.status != 'REJECTED' "                                                           \
-  "ORDER BY 3, 11, 1"
-constexpr const char* kSaftRowsPayments = TOVANEL_SAFT_PAYMENTS(
-    "COALESCE(c.id, ''), COALESCE(c.cui, '')", "LEFT JOIN contacts c ON i.contact_id = c.id ");
+  "AND ri.status != 'REJECTED' "
+constexpr const char* kSaftRowsPayments =
+    TOVANEL_SAFT_PAYMENTS("COALESCE(c.id, ''), COALESCE(c.cui, '')",
+                          "LEFT JOIN contacts c ON i.contact_id = c.id ") "ORDER BY 3, 11, 1";
 // The same with the customer's contact id alone, for a caller holding the partners.
-constexpr const char* kSaftRowsPaymentsPartnerIds = TOVANEL_SAFT_PAYMENTS("i.contact_id, ''", "");
-// The same without the customers' contacts, which a count of the payments does not state.
+constexpr const char* kSaftRowsPaymentsPartnerIds =
+    TOVANEL_SAFT_PAYMENTS("i.contact_id, ''", "") "ORDER BY 3, 11, 1";
+// The same without the customers' contacts, which a count of the payments does not state, as
+// the indexes give them: sorting them took half the count's time.
 constexpr const char* kSaftPaymentAmounts = TOVANEL_SAFT_PAYMENTS("'', ''", "");
 #undef TOVANEL_SAFT_PAYMENTS
 constexpr const char* kAssets =
@@ -739,8 +745,10 @@ void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std:
 
 void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,
                                  std::string_view first, std::string_view last,
-                                 const std::function<void(const SaftSalesRow&)>& row) {
-  auto st = period_query(conn, kSalesInvoices, company_id, first, last);
+                                 const std::function<void(const SaftSalesRow&)>& row,
+                                 bool ordered) {
+  auto st = period_query(conn, ordered ? kSalesInvoices : kSalesInvoicesUnordered, company_id,
+                         first, last);
   SaftSalesRow r;
   while (st.step()) {
     read_saft_sales_invoice(st, r);

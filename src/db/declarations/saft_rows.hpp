@@ -176,10 +176,11 @@ void for_each_saft_sales_tax_pair(Connection& conn, std::string_view company_id,
                                   const std::function<void(bool has_line, std::string_view category,
                                                            std::string_view rate)>& pair);
 // The same invoices once each, without their lines (has_line false) and their partner (its
-// fields empty, the country "RO"), in the same order.
+// fields empty, the country "RO"), in the same order; unless not `ordered`, for a count.
 void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,
                                  std::string_view first, std::string_view last,
-                                 const std::function<void(const SaftSalesRow&)>& row);
+                                 const std::function<void(const SaftSalesRow&)>& row,
+                                 bool ordered = true);
 
 // One VAT line of a received invoice issued in the period, with its invoice; an invoice
 // without VAT lines comes once with has_line false. By date, invoice, line.
@@ -203,7 +204,8 @@ void for_each_saft_purchase_without_lines(Connection& conn, std::string_view com
 // A payment made in the period, by date: a customer's receipt of an issued invoice, or a
 // payment of a received invoice (not a rejected one) to its supplier, whose partner is the
 // received invoice (its id and the issuer's code), as on the ledger's lines. Without
-// `customers` a customer's receipt leaves its contact empty, for a count that states none.
+// `customers` a customer's receipt leaves its contact empty, for a count that states none,
+// and the payments come as the indexes give them.
 struct SaftPaymentRow {
   std::string id, amount, paid_at, method;
   std::optional<std::string> reference;

@@ -1093,8 +1093,17 @@ Decimal count_payment(SaftSectionHead& head, const db::declarations::SaftPayment
 
 SaftSectionHead saft_payments_head(const SectionScope& s) {
   SaftSectionHead head{"Payments", 0, {}, {}};
-  db::declarations::for_each_saft_payment(
-      s.conn, s.company_id, s.first, s.last, [&](const auto& r) { count_payment(head, r); }, false);
+  try {
+    db::declarations::for_each_saft_payment(
+        s.conn, s.company_id, s.first, s.last, [&](const auto& r) { count_payment(head, r); },
+        false);
+  } catch (const AppError&) {
+    // Counted unsorted: the refusal to give is the first in the file's order.
+    SaftSectionHead again{"Payments", 0, {}, {}};
+    db::declarations::for_each_saft_payment(s.conn, s.company_id, s.first, s.last,
+                                            [&](const auto& r) { count_payment(again, r); });
+    throw;
+  }
   return head;
 }
 

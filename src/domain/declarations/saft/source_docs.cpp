@@ -372,7 +372,23 @@ Decimal saft_implied_purchase_rate(const Decimal& net, const Decimal& vat) {
   return (vat / net * Decimal(100)).round_dp(0, util::RoundingMode::HalfAwayFromZero);
 }
 
-SaftSectionHead saft_sales_head(const SectionScope& s) { return check_invoices<SalesSection>(s); }
+SaftSectionHead saft_sales_head(const SectionScope& s) {
+  // Counted unsorted, which took a third of the time less: only a refusal needs the file's
+  // order, and is looked for again in it.
+  SaftSectionHead head{SalesSection::kName, 0, {}, {}};
+  try {
+    db::declarations::for_each_saft_sales_invoice(
+        s.conn, s.company_id, s.first, s.last,
+        [&](const SalesSection::Row& r) {
+          count_invoice<SalesSection>(head, r, SalesSection::label(r));
+        },
+        false);
+  } catch (const AppError&) {
+    check_invoices<SalesSection>(s);
+    throw;
+  }
+  return head;
+}
 
 SaftSectionHead saft_purchase_head(const SectionScope& s) {
   return check_invoices<PurchaseSection>(s);
