@@ -111,6 +111,36 @@ TEST(Pool, TryAcquireIdleNeverWaitsNorOpens) {
   EXPECT_FALSE(pool->try_acquire_idle());
 }
 
+// A connection taken out leaves the pool room for another; one given joins the idle ones
+// while there is room, ends a transaction it holds, and is closed past the room or once the
+// pool is.
+TEST(Pool, ConnectionsTakenOutAndGivenBack) {
+  TempDir dir;
+  PoolOptions options;
+  options.max_connections = 2;
+  auto pool = Pool::open(dir.path() / "data.db", options);
+  { auto a = pool->acquire(); }
+  auto taken = pool->take_idle();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(pool->size(), 0u);
+  EXPECT_FALSE(pool->take_idle());
+  taken->exec("BEGIN");
+  pool->give(std::move(*taken));
+  EXPECT_EQ(pool->size(), 1u);
+  {
+    auto back = pool->acquire();
+    EXPECT_FALSE(back->in_transaction());
+    auto second = pool->acquire();
+    EXPECT_EQ(pool->size(), 2u);
+    ConnectionOptions outside = pool->connection_options();
+    pool->give(Connection::open(outside));  // no room: closed
+    EXPECT_EQ(pool->size(), 2u);
+  }
+  pool->close();
+  pool->give(Connection::open(pool->connection_options()));
+  EXPECT_EQ(pool->size(), 0u);
+}
+
 TEST(Pool, AcquireTimesOutWithADatabaseError) {
   TempDir dir;
   PoolOptions options;

@@ -1596,21 +1596,35 @@ util::Decimal month_end_fx_rate(Connection& conn, std::string_view company_id,
 
 // A second connection for the run's documents, its read begun at once: opened while the run
 // holds the write lock, it reads the books as the run found them. None when it cannot be
-// opened; the run then reads on its own transaction.
+// opened; the run then reads on its own transaction. An idle one of the pool is taken first,
+// and every one goes to the pool at the end, so the next run need not read the schema again.
 struct GlDocumentReader {
-  explicit GlDocumentReader(Connection c)
-      : conn(std::move(c)), snapshot(conn, Transaction::Mode::Deferred) {
+  GlDocumentReader(Connection c, Pool& pool) : conn(std::move(c)), home(pool.weak_from_this()) {
+    snapshot.emplace(conn, Transaction::Mode::Deferred);
     conn.prepare(kSnapshotStart).step();
   }
+  GlDocumentReader(const GlDocumentReader&) = delete;
+  GlDocumentReader& operator=(const GlDocumentReader&) = delete;
+  ~GlDocumentReader() {
+    snapshot.reset();
+    if (auto pool = home.lock()) try {
+        pool->give(std::move(conn));
+      } catch (const std::exception&) {
+        // closed instead
+      }
+  }
   Connection conn;
-  Transaction snapshot;
+  std::optional<Transaction> snapshot;
+  std::weak_ptr<Pool> home;
 };
 
 std::unique_ptr<GlDocumentReader> open_document_reader(Pool& pool) {
   ConnectionOptions options = pool.connection_options();
   options.create_if_missing = false;
   try {
-    return std::make_unique<GlDocumentReader>(Connection::open(options));
+    if (auto idle = pool.take_idle())
+      return std::make_unique<GlDocumentReader>(std::move(*idle), pool);
+    return std::make_unique<GlDocumentReader>(Connection::open(options), pool);
   } catch (const AppError&) {
     return nullptr;
   }

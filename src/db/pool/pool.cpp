@@ -190,6 +190,28 @@ std::optional<PooledConnection> Pool::try_acquire_idle() {
   return std::nullopt;
 }
 
+std::optional<Connection> Pool::take_idle() {
+  auto pooled = try_acquire_idle();
+  if (!pooled) return std::nullopt;
+  std::unique_ptr<Connection> conn = std::move(pooled->conn_);
+  pooled->pool_.reset();
+  {
+    const std::lock_guard lock(mutex_);
+    --open_count_;
+    cv_.notify_all();
+  }
+  return std::move(*conn);
+}
+
+void Pool::give(Connection conn) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (closed_ || open_count_ >= options_.max_connections) return;  // closed as it goes
+    ++open_count_;
+  }
+  release(std::make_unique<Connection>(std::move(conn)), PoolClock::now());
+}
+
 void Pool::release(std::unique_ptr<Connection> conn, PoolClock::time_point created) {
   if (conn->in_transaction()) {
     try {

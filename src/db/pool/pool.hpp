@@ -65,6 +65,12 @@ class Pool : public std::enable_shared_from_this<Pool> {
   // holder of a connection that wants a second only if it costs no wait: waiting for it
   // could leave every holder waiting on the others.
   std::optional<PooledConnection> try_acquire_idle();
+  // An idle connection taken out of the pool for good, on the same terms; its holder may give
+  // it back. Opening one reads the schema first, some ten milliseconds.
+  std::optional<Connection> take_idle();
+  // A connection of this pool's file joins its idle ones while there is room; it is closed
+  // otherwise.
+  void give(Connection conn);
 
   // Closes the idle connections and refuses further acquisitions.
   void close();

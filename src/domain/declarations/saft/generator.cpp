@@ -167,25 +167,43 @@ struct SaftSectionStopped {};
 
 // A connection of its own for a worker that writes sections. Each page of the period is
 // read about once, so the usual page cache serves: a larger one only costs the filling.
+// It goes to the pool at the end, so the next file need not read the schema again.
 struct SaftReader {
-  explicit SaftReader(db::Connection c) : conn(std::move(c)) {}
+  SaftReader(db::Connection c, db::Pool& pool) : conn(std::move(c)), home(pool.weak_from_this()) {}
+  SaftReader(const SaftReader&) = delete;
+  SaftReader& operator=(const SaftReader&) = delete;
+  ~SaftReader() {
+    snapshot.reset();
+    if (auto pool = home.lock()) try {
+        pool->give(std::move(conn));
+      } catch (const std::exception&) {
+        // closed instead
+      }
+  }
   db::Connection conn;
   std::unique_ptr<db::Transaction> snapshot;
+  std::weak_ptr<db::Pool> home;
 };
 
 // The connections the other workers read on: as many as there are cores to run them, up to
-// one per large section; fewer when a connection cannot be opened. They are opened at
-// once: each reads the schema first, some ten milliseconds.
+// one per large section; fewer when a connection cannot be opened. The pool's idle ones are
+// taken first; the others are opened at once: each reads the schema first, some ten
+// milliseconds.
 std::vector<std::unique_ptr<SaftReader>> open_saft_readers(db::Pool& pool, unsigned wanted) {
   db::ConnectionOptions options = pool.connection_options();
   options.create_if_missing = false;
+  std::vector<std::unique_ptr<SaftReader>> readers;
+  while (readers.size() < wanted) {
+    auto idle = pool.take_idle();
+    if (!idle) break;
+    readers.push_back(std::make_unique<SaftReader>(std::move(*idle), pool));
+  }
   const auto open = [options] { return db::Connection::open(options); };
   std::vector<std::future<db::Connection>> opening;
-  for (unsigned k = 0; k < wanted; ++k) opening.push_back(util::beside(open));
-  std::vector<std::unique_ptr<SaftReader>> readers;
+  for (std::size_t k = readers.size(); k < wanted; ++k) opening.push_back(util::beside(open));
   for (auto& f : opening) {
     try {
-      readers.push_back(std::make_unique<SaftReader>(f.get()));
+      readers.push_back(std::make_unique<SaftReader>(f.get(), pool));
     } catch (const AppError&) {
       // The sections are shared among the workers there are.
     }
