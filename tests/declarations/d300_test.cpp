@@ -297,6 +297,56 @@ TEST(D300Data, UnreadableAmountsAndMissingRatesAreRefusedByName) {
   }
 }
 
+// With idle connections the month's lines are read in parts, a part beside another: the return
+// is the one a single reading gives, a group's rate as its first line writes it, and a refusal
+// names the earliest document of the period.
+TEST(D300Data, AMonthReadInPartsIsTheMonthReadAtOnce) {
+  const auto seed = [](testing::LedgerDb& db) {
+    db.invoice("i1", "F-1", "2026-03-02", "VALIDATED");
+    db.line("i1", "S", "21", "1000.00", "210.00");
+    db.line("i1", "S", "11", "100.00", "11.00");
+    db.invoice("i2", "F-2", "2026-03-16", "VALIDATED");
+    db.line("i2", "S", "21.00", "500.00", "105.00");
+    db.line("i2", "K", "0", "300.00", "0.00", "service");
+    db.invoice("i3", "F-3", "2026-03-28T10:00:00", "VALIDATED", "EUR", "4.9765");
+    db.line("i3", "S", "21", "100.00", "21.00");
+    db.line("i3", "S", "21", "33.33", "7.00");
+    db.invoice("i4", "F-4", "2026-03-31", "STORNED");
+    db.line("i4", "S", "11", "-50.00", "-5.50");
+  };
+  const auto text = [](const db::declarations::D300Data& d) {
+    std::string out = d.total_base + "/" + d.total_vat + ":";
+    for (const auto& g : d.groups)
+      out += " " + g.vat_category + "@" + g.vat_rate + "=" + g.base + "/" + g.vat;
+    return out;
+  };
+  // Each idle connection the pool holds can read a part.
+  const auto warm = [](testing::LedgerDb& db) {
+    auto a = db.pool->acquire();
+    auto b = db.pool->acquire();
+    auto c = db.pool->acquire();
+  };
+  testing::LedgerDb once;
+  seed(once);
+  const std::string at_once =
+      text(db::declarations::compute_d300_return(*once.pool, "c1", "2026-03-01", "2026-03-31"));
+  testing::LedgerDb parts;
+  seed(parts);
+  warm(parts);
+  EXPECT_EQ(
+      text(db::declarations::compute_d300_return(*parts.pool, "c1", "2026-03-01", "2026-03-31")),
+      at_once);
+  EXPECT_NE(at_once.find("S@21="), std::string::npos) << at_once;
+
+  parts.exec("UPDATE invoice_line_items SET vat_amount = 'x' WHERE invoice_id IN ('i2', 'i4')");
+  warm(parts);
+  const std::string refused = refusal([&] {
+    db::declarations::compute_d300_return(*parts.pool, "c1", "2026-03-01", "2026-03-31");
+  });
+  EXPECT_NE(refused.find("F-2"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("F-4"), std::string::npos) << refused;
+}
+
 TEST(D300Data, DatesCompanyAndCashVat) {
   testing::LedgerDb db;
   EXPECT_NE(refusal([&] {

@@ -1,7 +1,9 @@
 #include "db/declarations/d300_data.hpp"
 
 #include <algorithm>
+#include <future>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -12,6 +14,7 @@
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/gl/self_assessment.hpp"
 #include "error/app_error.hpp"
+#include "util/cores.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -270,6 +273,65 @@ std::string memo_window_start(std::string_view to) {
 
 }  // namespace
 
+namespace {
+
+// The issued lines of [first, last] (`last` the period's end), below `before` when given: the
+// lei ones summed by group, the foreign ones kept by invoice, to be taken to lei as their
+// notes are, per group of lines, their VAT adding up to the document's own lei figure.
+struct D300ForeignGroup {
+  GroupKey key;
+  Decimal rate, base, vat;
+};
+struct D300Foreign {
+  std::string currency;
+  std::optional<Decimal> fx;
+  std::map<std::tuple<std::string, std::string, std::string>, D300ForeignGroup> groups;
+};
+struct D300SalesPart {
+  D300DataGroupMap lei;
+  std::map<std::string, D300Foreign> foreign;
+};
+
+D300SalesPart read_d300_sales(Connection& conn, std::string_view company_id, std::string_view first,
+                              std::string_view last, std::optional<std::string_view> before,
+                              const vat::CashVatWindow& window) {
+  std::string sql = kD300DataSales;
+  if (window.enabled) sql += kSalesDeferred;
+  if (before) sql += " AND i.issue_date < ?6";
+  auto st = conn.prepare(sql);
+  st.bind(1, first).bind(2, last).bind(3, company_id);
+  if (window.enabled) st.bind(4, window.start).bind(5, window.end);
+  if (before) st.bind(6, *before);
+  D300SalesPart out;
+  D300RateCache rates;
+  while (st.step()) {
+    const auto label = [&] { return vat::issued_label(st.text(7)); };
+    const auto& [rate, key] = rates(st, 0, label);
+    const std::string currency = st.text(5);
+    const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 6);
+    const std::string category = st.text(1);
+    std::string kind;
+    if (category == "K") kind = util::trim(st.text(2)) == "service" ? "services" : "goods";
+    if (fx) {
+      D300Foreign& f = out.foreign[st.text(8)];
+      f.currency = currency;
+      f.fx = fx;
+      D300ForeignGroup& g = f.groups[{category, st.text(0), st.text(2)}];
+      g.key = {key, category, kind};
+      g.rate = rate;
+      g.base += d300_money(st, 3, label);
+      g.vat += d300_money(st, 4, label);
+      continue;
+    }
+    const Decimal base = d300_lei(d300_money(st, 3, label), currency, fx, label);
+    const Decimal vat = d300_lei(d300_money(st, 4, label), currency, fx, label);
+    d300_data_add(out.lei, {key, category, kind}, rate, base, vat);
+  }
+  return out;
+}
+
+}  // namespace
+
 D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::string_view from,
                              std::string_view to) {
   check_date("Data de început", from);
@@ -293,48 +355,43 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
   }
   D300DataGroupMap sales;
   {
+    // A month's lines are most of the return's reading: where idle connections and cores can
+    // be had, the later parts of the period are read meanwhile, each on its own, and added
+    // after the earlier parts, as one reading in date order would meet them; a refusal is the
+    // earliest part's.
     auto conn = pool.acquire();
-    auto st = conn->prepare(window.enabled ? std::string(kD300DataSales) + kSalesDeferred
-                                           : kD300DataSales);
-    st.bind(1, from).bind(2, to).bind(3, company_id);
-    if (window.enabled) st.bind(4, window.start).bind(5, window.end);
-    D300RateCache rates;
-    // A foreign invoice is taken to lei as its note is: per group of lines, its VAT adding
-    // up to the document's own lei figure.
-    struct ForeignGroup {
-      GroupKey key;
-      Decimal rate, base, vat;
-    };
-    struct Foreign {
-      std::string currency;
-      std::optional<Decimal> fx;
-      std::map<std::tuple<std::string, std::string, std::string>, ForeignGroup> groups;
-    };
-    std::map<std::string, Foreign> foreign;
-    while (st.step()) {
-      const auto label = [&] { return vat::issued_label(st.text(7)); };
-      const auto& [rate, key] = rates(st, 0, label);
-      const std::string currency = st.text(5);
-      const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 6);
-      const std::string category = st.text(1);
-      std::string kind;
-      if (category == "K") kind = util::trim(st.text(2)) == "service" ? "services" : "goods";
-      if (fx) {
-        Foreign& f = foreign[st.text(8)];
-        f.currency = currency;
-        f.fx = fx;
-        ForeignGroup& g = f.groups[{category, st.text(0), st.text(2)}];
-        g.key = {key, category, kind};
-        g.rate = rate;
-        g.base += d300_money(st, 3, label);
-        g.vat += d300_money(st, 4, label);
-        continue;
-      }
-      const Decimal base = d300_lei(d300_money(st, 3, label), currency, fx, label);
-      const Decimal vat = d300_lei(d300_money(st, 4, label), currency, fx, label);
-      d300_data_add(sales, {key, category, kind}, rate, base, vat);
+    std::vector<PooledConnection> others;
+    for (unsigned k = 1; k < util::usable_cores(3); ++k) {
+      auto idle = pool.try_acquire_idle();
+      if (!idle) break;
+      others.push_back(std::move(*idle));
     }
-    for (auto& [id, f] : foreign) {
+    const std::vector<std::string> starts =
+        util::later_parts_first_days(from, to, static_cast<unsigned>(others.size()) + 1);
+    std::vector<std::future<D300SalesPart>> later;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      const std::optional<std::string_view> before =
+          k + 1 < starts.size() ? std::optional<std::string_view>(starts[k + 1]) : std::nullopt;
+      later.push_back(
+          util::beside([&, &other = *others[k], first = std::string_view(starts[k]), before] {
+            return read_d300_sales(other, company_id, first, to, before, window);
+          }));
+    }
+    D300SalesPart whole = read_d300_sales(
+        *conn, company_id, from, to,
+        starts.empty() ? std::nullopt : std::optional<std::string_view>(starts.front()), window);
+    for (auto& part : later) {
+      D300SalesPart next = part.get();
+      for (auto& [key, sums] : next.lei) {
+        auto [it, fresh] = whole.lei.try_emplace(key, sums);
+        if (fresh) continue;
+        it->second.base += sums.base;
+        it->second.vat += sums.vat;
+      }
+      whole.foreign.merge(next.foreign);
+    }
+    sales = std::move(whole.lei);
+    for (auto& [id, f] : whole.foreign) {
       std::vector<Decimal> vats;
       for (const auto& [k, g] : f.groups) vats.push_back(g.vat);
       gl::vat_to_lei_as_document(vats, f.currency, f.fx);
