@@ -271,10 +271,6 @@ std::string memo_window_start(std::string_view to) {
   return fmt::format("{:04}-{:02}-01", n / 12, n % 12 + 1);
 }
 
-}  // namespace
-
-namespace {
-
 // The issued lines of [first, last] (`last` the period's end), below `before` when given: the
 // lei ones summed by group, the foreign ones kept by invoice, to be taken to lei as their
 // notes are, per group of lines, their VAT adding up to the document's own lei figure.

@@ -1607,12 +1607,9 @@ struct GlDocumentReader {
   GlDocumentReader& operator=(const GlDocumentReader&) = delete;
   ~GlDocumentReader() {
     snapshot.reset();
-    if (auto pool = home.lock()) try {
-        pool->give(std::move(conn));
-      } catch (const std::exception&) {
-        // closed instead
-      }
+    if (auto pool = home.lock()) pool->give(std::move(conn));
   }
+
   Connection conn;
   std::optional<Transaction> snapshot;
   std::weak_ptr<Pool> home;

@@ -203,13 +203,18 @@ std::optional<Connection> Pool::take_idle() {
   return std::move(*conn);
 }
 
-void Pool::give(Connection conn) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (closed_ || open_count_ >= options_.max_connections) return;  // closed as it goes
-    ++open_count_;
+void Pool::give(Connection conn) noexcept {
+  try {
+    auto owned = std::make_unique<Connection>(std::move(conn));
+    {
+      const std::lock_guard lock(mutex_);
+      if (closed_ || open_count_ >= options_.max_connections) return;  // closed as it goes
+      ++open_count_;
+    }
+    release(std::move(owned), PoolClock::now());
+  } catch (...) {
+    // Closed instead.
   }
-  release(std::make_unique<Connection>(std::move(conn)), PoolClock::now());
 }
 
 void Pool::release(std::unique_ptr<Connection> conn, PoolClock::time_point created) {

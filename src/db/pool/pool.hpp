@@ -70,7 +70,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::optional<Connection> take_idle();
   // A connection of this pool's file joins its idle ones while there is room; it is closed
   // otherwise.
-  void give(Connection conn);
+  void give(Connection conn) noexcept;
 
   // Closes the idle connections and refuses further acquisitions.
   void close();

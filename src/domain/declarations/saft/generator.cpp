@@ -174,12 +174,9 @@ struct SaftReader {
   SaftReader& operator=(const SaftReader&) = delete;
   ~SaftReader() {
     snapshot.reset();
-    if (auto pool = home.lock()) try {
-        pool->give(std::move(conn));
-      } catch (const std::exception&) {
-        // closed instead
-      }
+    if (auto pool = home.lock()) pool->give(std::move(conn));
   }
+
   db::Connection conn;
   std::unique_ptr<db::Transaction> snapshot;
   std::weak_ptr<db::Pool> home;
