@@ -1,7 +1,6 @@
 #include "db/declarations/d300_data.hpp"
 
 #include <algorithm>
-#include <future>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -13,8 +12,8 @@
 #include "db/gl/amounts.hpp"
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/gl/self_assessment.hpp"
+#include "db/pool/period_parts.hpp"
 #include "error/app_error.hpp"
-#include "util/cores.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -351,40 +350,25 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
   }
   D300DataGroupMap sales;
   {
-    // A month's lines are most of the return's reading: where idle connections and cores can
-    // be had, the later parts of the period are read meanwhile, each on its own, and added
-    // after the earlier parts, as one reading in date order would meet them; a refusal is the
-    // earliest part's.
+    // A month's lines are most of the return's reading.
     auto conn = pool.acquire();
-    std::vector<PooledConnection> others;
-    for (unsigned k = 1; k < util::usable_cores(3); ++k) {
-      auto idle = pool.try_acquire_idle();
-      if (!idle) break;
-      others.push_back(std::move(*idle));
-    }
-    const std::vector<std::string> starts =
-        util::later_parts_first_days(from, to, static_cast<unsigned>(others.size()) + 1);
-    std::vector<std::future<D300SalesPart>> later;
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-      const std::optional<std::string_view> before =
-          k + 1 < starts.size() ? std::optional<std::string_view>(starts[k + 1]) : std::nullopt;
-      later.push_back(
-          util::beside([&, &other = *others[k], first = std::string_view(starts[k]), before] {
-            return read_d300_sales(other, company_id, first, to, before, window);
-          }));
-    }
-    D300SalesPart whole = read_d300_sales(
-        *conn, company_id, from, to,
-        starts.empty() ? std::nullopt : std::optional<std::string_view>(starts.front()), window);
-    for (auto& part : later) {
-      D300SalesPart next = part.get();
-      for (auto& [key, sums] : next.lei) {
+    D300SalesPart whole;
+    const auto parts = read_period_in_parts(
+        pool, from, to,
+        [&](std::optional<std::string_view> before) {
+          whole = read_d300_sales(*conn, company_id, from, to, before, window);
+        },
+        [&](Connection& other, std::string_view first, std::optional<std::string_view> before) {
+          return read_d300_sales(other, company_id, first, to, before, window);
+        });
+    for (const D300SalesPart& next : parts) {
+      for (const auto& [key, sums] : next.lei) {
         auto [it, fresh] = whole.lei.try_emplace(key, sums);
         if (fresh) continue;
         it->second.base += sums.base;
         it->second.vat += sums.vat;
       }
-      whole.foreign.merge(next.foreign);
+      whole.foreign.insert(next.foreign.begin(), next.foreign.end());
     }
     sales = std::move(whole.lei);
     for (auto& [id, f] : whole.foreign) {

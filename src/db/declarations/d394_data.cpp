@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -18,9 +17,8 @@
 #include "db/gl/amounts.hpp"
 #include "db/gl/fiscal_receipt.hpp"
 #include "db/gl/self_assessment.hpp"
+#include "db/pool/period_parts.hpp"
 #include "error/app_error.hpp"
-#include "util/cores.hpp"
-#include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
@@ -328,38 +326,21 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     }
   };
   {
-    // A month's sales are most of the statement's reading: where idle connections and cores
-    // can be had, the later parts of the period are read meanwhile, each on its own, and
-    // their groups are added after the earlier parts', as one reading in date order would
-    // meet them.
+    // A month's sales are most of the statement's reading.
     auto conn = pool.acquire();
-    std::vector<PooledConnection> others;
-    for (unsigned k = 1; k < util::usable_cores(3); ++k) {
-      auto idle = pool.try_acquire_idle();
-      if (!idle) break;
-      others.push_back(std::move(*idle));
-    }
-    const std::vector<std::string> starts =
-        util::later_parts_first_days(from, to, static_cast<unsigned>(others.size()) + 1);
-    // A range of fewer days than parts has fewer parts: the connections left go back.
-    while (others.size() > starts.size()) others.pop_back();
-    std::vector<std::future<D394DataGroupMap>> later;
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-      const std::optional<std::string_view> before =
-          k + 1 < starts.size() ? std::optional<std::string_view>(starts[k + 1]) : std::nullopt;
-      auto read = [&, &other = *others[k], first = std::string_view(starts[k]), before] {
-        D394DataGroupMap groups;
-        CuiCache codes;
-        read_sales(other, kD394DataSales, false, first, to, before, groups, codes);
-        return groups;
-      };
-      later.push_back(util::beside(read));
-    }
-    read_sales(*conn, kD394DataSales, false, from, to,
-               starts.empty() ? std::nullopt : std::optional<std::string_view>(starts.front()),
-               sales, cuis);
-    for (auto& part : later) {
-      for (auto& [key, g] : part.get()) {
+    auto parts = read_period_in_parts(
+        pool, from, to,
+        [&](std::optional<std::string_view> before) {
+          read_sales(*conn, kD394DataSales, false, from, to, before, sales, cuis);
+        },
+        [&](Connection& other, std::string_view first, std::optional<std::string_view> before) {
+          D394DataGroupMap groups;
+          CuiCache codes;
+          read_sales(other, kD394DataSales, false, first, to, before, groups, codes);
+          return groups;
+        });
+    for (auto& part : parts) {
+      for (auto& [key, g] : part) {
         auto [it, fresh] = sales.try_emplace(key);
         if (fresh) {
           it->second = std::move(g);
