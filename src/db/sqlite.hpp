@@ -77,6 +77,9 @@ class Statement {
 
   int column_count() const;
   bool is_null(int column) const;
+  // The kind of value the row holds, asked before the value is read another way.
+  bool is_integer(int column) const;
+  bool is_text(int column) const;
   std::string text(int column) const;  // NULL reads as ""
   std::optional<std::string> optional_text(int column) const;
   // The text without a copy, valid until the next step or reset; nullopt for NULL.

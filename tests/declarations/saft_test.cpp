@@ -1174,6 +1174,28 @@ TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
   EXPECT_EQ(value_of(accounts, "OpeningCreditBalance", accounts.find("<AccountID>704")), "1.01");
 }
 
+// A day's notes by number as the database orders its values, a number stored as bytes after
+// every text.
+TEST_F(SaftMonth, ADaysNotesComeByNumberAsTheDatabaseOrdersThem) {
+  db.exec(
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, description, source_type, source_id) VALUES "
+      "('n1', 'c1', 'DIVERSE', 'DIV', 'B', '2026-05-04', 'b', 'MANUAL', 'n1'),"
+      "('n2', 'c1', 'DIVERSE', 'DIV', X'41', '2026-05-04', 'bytes', 'MANUAL', 'n2'),"
+      "('n3', 'c1', 'DIVERSE', 'DIV', 'A', '2026-05-04', 'a', 'MANUAL', 'n3');"
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
+      "SELECT 'e' || id, id, 1, '4111', '1.00', '0' FROM gl_journal WHERE id LIKE 'n%'");
+  db.recount_day_totals();
+  const std::string gl = section(preview(5, std::nullopt), "GeneralLedgerEntries");
+  std::vector<std::string> written;
+  for (auto at = gl.find("<Description>"); at != std::string::npos;
+       at = gl.find("<Description>", at + 1))
+    // The notes' own, not their journal's or their lines'.
+    if (const std::string d = value_of(gl, "Description", at); d == "a" || d.starts_with("b"))
+      written.push_back(d);
+  EXPECT_EQ(written, (std::vector<std::string>{"a", "b", "bytes"}));
+}
+
 TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
   db.exec(
       "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
@@ -1464,6 +1486,22 @@ TEST_F(SaftMonth, AnInvoicesLinesComeByPositionThenId) {
             (std::vector<std::string>{"First", "Serviciu", "Second a", "Second b", "Third"}));
   EXPECT_EQ(names("FA-0003"),
             (std::vector<std::string>{"Before the first", "Serviciu", "After the numbers"}));
+}
+
+// The series, a dash and the number in four digits at least, whatever kind of value the number
+// was stored as.
+TEST_F(SaftMonth, AnInvoiceNumberIsItsSeriesADashAndFourDigits) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12345", "FA-12345"}, {"-5", "FA--005"},  {"'12'", "FA-0012"},
+      {"'B7'", "FA-0000"},   {"2.5", "FA-0002"},
+  };
+  for (const auto& [stored, written] : cases) {
+    db.exec(std::string("UPDATE invoices SET number = ") + stored + " WHERE id = 'i2'");
+    const std::string xml = preview(3, std::nullopt);
+    EXPECT_NE(xml.find(std::string("<InvoiceNo>") + written + "</InvoiceNo>"), std::string::npos)
+        << stored;
+    EXPECT_NE(xml.find("<InvoiceNo>FA-0003</InvoiceNo>"), std::string::npos) << stored;
+  }
 }
 
 TEST_F(SaftMonth, SalesOnlyFileIsCleanedOfForbiddenCharacters) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <numeric>
+#include <tuple>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -32,13 +34,20 @@ constexpr const char* kLedgerSurvey =
 // company's notes, so only one day's notes at a time are sorted, and their lines are read
 // from the table's key apart, a note's together and in order. Sorted with the notes, the
 // lines made the sort many times larger.
+#define TOVANEL_SAFT_JOURNAL_NOTES                                                         \
+  "SELECT j.id, j.journal_id, j.journal_type, j.transaction_id, j.transaction_date, "      \
+  "COALESCE(j.description, ''), COALESCE(j.customer_id, ''), COALESCE(j.supplier_id, '') " \
+  "FROM gl_journal j "                                                                     \
+  "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "      \
+  "AND j.journal_id = ?4 "
 constexpr const char* kJournalNotes =
-    "SELECT j.id, j.journal_id, j.journal_type, j.transaction_id, j.transaction_date, "
-    "COALESCE(j.description, ''), COALESCE(j.customer_id, ''), COALESCE(j.supplier_id, '') "
-    "FROM gl_journal j "
-    "WHERE j.company_id = ?1 AND j.transaction_date >= ?2 AND j.transaction_date < ?3 "
-    "AND j.journal_id = ?4 "
-    "ORDER BY j.transaction_date, j.transaction_id, j.id";
+    TOVANEL_SAFT_JOURNAL_NOTES "ORDER BY j.transaction_date, j.transaction_id, j.id";
+// The same as the index gives them: a day's notes are put in order here, where the database
+// sorted them in a temporary tree.
+constexpr const char* kJournalNotesUnsorted = TOVANEL_SAFT_JOURNAL_NOTES;
+#undef TOVANEL_SAFT_JOURNAL_NOTES
+// Held in memory while they are put in order; past them the database orders the notes.
+constexpr std::size_t kHeldJournalNotes = 8192;
 constexpr const char* kNoteEntries =
     "SELECT e.record_id, e.account_code, COALESCE(e.debit, '0'), COALESCE(e.credit, '0'), "
     "COALESCE(e.customer_id, ''), COALESCE(e.supplier_id, ''), e.tax_type, e.tax_code, "
@@ -118,12 +127,15 @@ constexpr const char* kUnits =
     "SELECT DISTINCT unit FROM products WHERE company_id = ?1 AND unit != '' ORDER BY unit";
 constexpr const char* kProducts =
     "SELECT id, name, unit, code FROM products WHERE company_id = ?1 ORDER BY name, id";
-// The invoice columns (0-13) are the same in both queries; columns 3-7 are the partner's.
-#define TOVANEL_SAFT_SALES_INVOICE_COLUMNS(partner)                                  \
-  "SELECT i.id, i.series || '-' || printf('%04d', i.number), i.issue_date, " partner \
-  ", COALESCE(i.subtotal_amount, i.total_amount), "                                  \
-  "COALESCE(i.vat_amount, '0'), i.total_amount, "                                    \
-  "COALESCE(i.currency, 'RON'), i.exchange_rate, i.storno_of_invoice_id IS NOT NULL "
+// The invoice columns (0-14) are the same in every query; columns 3-7 are the partner's. The
+// number is written out here from the series (1) and the number (14): the database's own
+// formatting of it cost a fifth of reading the invoice.
+#define TOVANEL_SAFT_SALES_INVOICE_COLUMNS(partner)                                    \
+  "SELECT i.id, i.series, i.issue_date, " partner                                      \
+  ", COALESCE(i.subtotal_amount, i.total_amount), "                                    \
+  "COALESCE(i.vat_amount, '0'), i.total_amount, "                                      \
+  "COALESCE(i.currency, 'RON'), i.exchange_rate, i.storno_of_invoice_id IS NOT NULL, " \
+  "i.number "
 #define TOVANEL_SAFT_SALES_WHERE                                          \
   "WHERE i.company_id = ?1 AND i.issue_date >= ?2 AND i.issue_date < ?3 " \
   "AND i.status IN ('VALIDATED', 'STORNED') "
@@ -144,13 +156,12 @@ constexpr const char* kPartnerBook =
 #define TOVANEL_SAFT_SALES_LINE_COLUMNS                                              \
   "SELECT l.position, l.name, l.description, l.quantity, l.unit_price, l.vat_rate, " \
   "COALESCE(l.vat_category, 'S'), l.subtotal_amount, l.vat_amount, l.total_amount, " \
-  "COALESCE(l.revenue_kind, 'goods'), l.id, "                                        \
-  "typeof(l.position) = 'integer' AND typeof(l.id) = 'text' "                        \
-  "FROM invoice_line_items l WHERE l.invoice_id = ?1 "
+  "COALESCE(l.revenue_kind, 'goods'), l.id FROM invoice_line_items l WHERE l.invoice_id = ?1 "
 constexpr const char* kSaftRowsSalesLines =
     TOVANEL_SAFT_SALES_LINE_COLUMNS "ORDER BY l.position, l.id";
 // The same lines as the index gives them: an invoice's few lines are put in order here,
-// where the database sorted each invoice's lines in a temporary tree of its own.
+// where the database sorted each invoice's lines in a temporary tree of its own. Whether
+// they can be is told by the kinds of their values, read as they come.
 constexpr const char* kSaftRowsSalesLinesUnsorted = TOVANEL_SAFT_SALES_LINE_COLUMNS;
 #undef TOVANEL_SAFT_SALES_LINE_COLUMNS
 // The line's invoice tells a line from none: with it the index of the lines' VAT holds every
@@ -275,20 +286,67 @@ Decimal sum_of(const Statement& st, int column) {
   return Decimal::parse(st.text(column)).value_or(Decimal());
 }
 
-void for_each_note_line_of(Statement& notes, Statement& lines, SaftNoteLine& r,
-                           const std::function<void(const SaftNoteLine&)>& row) {
+// A note of a journal as its query gives it, held while a day's notes are put in order.
+struct SaftJournalNote {
+  std::string id, journal_id;
+  std::optional<std::string> journal_type;
+  std::string transaction_id, transaction_date, description, customer, supplier;
+};
+
+void read_journal_note(const Statement& st, SaftJournalNote& n) {
+  read_saft_text(st, 0, n.id);
+  read_saft_text(st, 1, n.journal_id);
+  read_saft_optional_text(st, 2, n.journal_type);
+  read_saft_text(st, 3, n.transaction_id);
+  read_saft_text(st, 4, n.transaction_date);
+  read_saft_text(st, 5, n.description);
+  read_saft_text(st, 6, n.customer);
+  read_saft_text(st, 7, n.supplier);
+}
+
+// The journal's notes of the period into the first places of `held`, and in `order` those
+// places by date, transaction and id: texts compared as the database compares them, byte by
+// byte. False where a key is no text or the notes are too many to hold: the database then
+// orders them. The notes held before are written over, keeping their strings' storage.
+bool read_journal_notes(Connection& conn, std::string_view company_id, std::string_view first,
+                        std::string_view last, std::string_view journal,
+                        std::vector<SaftJournalNote>& held, std::vector<std::size_t>& order) {
+  auto notes = period_query(conn, kJournalNotesUnsorted, company_id, first, last);
+  notes.bind(4, journal);
+  std::size_t count = 0;
   while (notes.step()) {
-    read_saft_text(notes, 0, r.note_id);
+    // Before a value is read: reading it as text would change its kind.
+    if (count == kHeldJournalNotes || !notes.is_text(0) || !notes.is_text(3) || !notes.is_text(4))
+      return false;
+    if (count == held.size()) held.emplace_back();
+    read_journal_note(notes, held[count++]);
+  }
+  order.resize(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const SaftJournalNote &x = held[a], &y = held[b];
+    return std::tie(x.transaction_date, x.transaction_id, x.id) <
+           std::tie(y.transaction_date, y.transaction_id, y.id);
+  });
+  return true;
+}
+
+// Each line of the notes `next` gives (null after the last), a note's in their order.
+template <typename Next>
+void for_each_note_line_of(Next next, Statement& lines, SaftNoteLine& r,
+                           const std::function<void(const SaftNoteLine&)>& row) {
+  while (const SaftJournalNote* n = next()) {
     lines.reset();
-    lines.bind_static(1, r.note_id);
+    lines.bind_static(1, n->id);
     if (!lines.step()) continue;
-    read_saft_text(notes, 1, r.journal_id);
-    read_saft_optional_text(notes, 2, r.journal_type);
-    read_saft_text(notes, 3, r.transaction_id);
-    read_saft_text(notes, 4, r.transaction_date);
-    read_saft_text(notes, 5, r.description);
-    read_saft_text(notes, 6, r.note_customer);
-    read_saft_text(notes, 7, r.note_supplier);
+    r.note_id.assign(n->id);
+    r.journal_id.assign(n->journal_id);
+    r.journal_type = n->journal_type;
+    r.transaction_id.assign(n->transaction_id);
+    r.transaction_date.assign(n->transaction_date);
+    r.description.assign(n->description);
+    r.note_customer.assign(n->customer);
+    r.note_supplier.assign(n->supplier);
     r.has_line = true;
     do {
       r.record_id = lines.optional_int64(0).value_or(0);
@@ -416,10 +474,27 @@ void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
                                 std::string_view journal,
                                 const std::function<void(const SaftNoteLine&)>& row) {
   SaftNoteLine r;
+  auto lines = conn.cached(kNoteEntries);
+  // A worker writes a journal a day at a time: each day's notes take the places of the last.
+  thread_local std::vector<SaftJournalNote> held;
+  std::vector<std::size_t> order;
+  if (read_journal_notes(conn, company_id, first, last, journal, held, order)) {
+    std::size_t k = 0;
+    for_each_note_line_of(
+        [&]() -> const SaftJournalNote* { return k < order.size() ? &held[order[k++]] : nullptr; },
+        lines, r, row);
+    return;
+  }
   auto notes = period_query(conn, kJournalNotes, company_id, first, last);
   notes.bind(4, journal);
-  auto lines = conn.cached(kNoteEntries);
-  for_each_note_line_of(notes, lines, r, row);
+  SaftJournalNote note;
+  for_each_note_line_of(
+      [&]() -> const SaftJournalNote* {
+        if (!notes.step()) return nullptr;
+        read_journal_note(notes, note);
+        return &note;
+      },
+      lines, r, row);
 }
 
 SaftLedgerSums saft_ledger_sums(Connection& conn, std::string_view company_id,
@@ -625,7 +700,8 @@ std::size_t read_sales_lines(Connection& conn, Statement& lines, const std::stri
   bool plain = true;
   while (lines.step()) {
     if (count == held.size()) held.emplace_back();
-    plain = plain && lines.int64(12) != 0;
+    // Before a value is read: reading it as text would change its kind.
+    plain = plain && lines.is_integer(0) && lines.is_text(11);
     read_sales_line(lines, held[count++]);
   }
   lines.reset();
@@ -651,10 +727,34 @@ std::size_t read_sales_lines(Connection& conn, Statement& lines, const std::stri
   return count;
 }
 
-void read_saft_sales_invoice(const Statement& st, SaftSalesRow& r) {
+constexpr const char* kSalesInvoiceFullNumber =
+    "SELECT series || '-' || printf('%04d', number) FROM invoices WHERE id = ?1";
+constexpr int kSalesInvoiceNumberColumn = 14;
+
+// The series, a dash and the number in four digits at least, as the database writes it: a
+// number or a series of another kind than usual is written by the database itself.
+void read_sales_full_number(Connection& conn, const Statement& st, SaftSalesRow& r) {
+  if (st.is_text(1) && st.is_integer(kSalesInvoiceNumberColumn)) {
+    r.full_number_known = true;
+    r.full_number =
+        fmt::format("{}-{:04}", *st.optional_text_view(1), st.int64(kSalesInvoiceNumberColumn));
+    return;
+  }
+  if (st.is_null(1)) {
+    r.full_number_known = false;
+    r.full_number.clear();
+    return;
+  }
+  auto one = conn.cached(kSalesInvoiceFullNumber);
+  one.bind_static(1, r.id);
+  const bool found = one.step();
+  r.full_number_known = found && !one.is_null(0);
+  r.full_number = found ? one.text(0) : std::string();
+}
+
+void read_saft_sales_invoice(Connection& conn, const Statement& st, SaftSalesRow& r) {
   read_saft_text(st, 0, r.id);
-  r.full_number_known = !st.is_null(1);
-  read_saft_text(st, 1, r.full_number);
+  read_sales_full_number(conn, st, r);
   read_saft_text(st, 2, r.issue_date);
   read_saft_text(st, 3, r.contact_id);
   read_saft_text(st, 4, r.contact_cui);
@@ -697,7 +797,7 @@ void for_each_saft_sales_row(Connection& conn, std::string_view company_id, std:
   std::vector<SaftSalesLine> held;
   std::vector<std::size_t> order;
   while (st.step()) {
-    read_saft_sales_invoice(st, r);
+    read_saft_sales_invoice(conn, st, r);
     if (partners) {
       // As the join reads an invoice whose partner is missing: empty, the country "RO".
       const auto found = st.is_null(3) ? partners->end() : partners->find(r.contact_id);
@@ -751,7 +851,7 @@ void for_each_saft_sales_invoice(Connection& conn, std::string_view company_id,
                          first, last);
   SaftSalesRow r;
   while (st.step()) {
-    read_saft_sales_invoice(st, r);
+    read_saft_sales_invoice(conn, st, r);
     row(r);
   }
 }
