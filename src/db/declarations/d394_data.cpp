@@ -19,6 +19,7 @@
 #include "db/gl/self_assessment.hpp"
 #include "db/pool/period_parts.hpp"
 #include "error/app_error.hpp"
+#include "util/cores.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
@@ -357,6 +358,92 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     // declares only what is left.
     read_sales(*conn, kSettledAdvances, true, from, to, std::nullopt, sales, cuis);
   }
+  // The rest reads other tables: it is read meanwhile, its fault given after the sales'.
+  auto rest = util::beside([&]() {
+    D394Data out;
+    CuiCache codes;
+    {
+      auto conn = pool.acquire();
+      auto st = conn->prepare(kSeries);
+      st.bind(1, company_id).bind(2, from).bind(3, to);
+      while (st.step()) out.invoice_series.push_back({st.text(0), st.int64(1), st.int64(2)});
+    }
+
+    {
+      auto conn = pool.acquire();
+      for (int pass = 0; pass < 2; ++pass) {
+        auto st = conn->prepare(pass == 0 ? std::string(kD394DataReceivedCount)
+                                          : std::string(kD394DataReceivedCount) +
+                                                kD394DataReceivedUnparsed);
+        st.bind(1, company_id).bind(2, from).bind(3, to);
+        const std::int64_t n = st.step() ? st.int64(0) : 0;
+        (pass == 0 ? out.purchase_invoice_count : out.purchase_unparsed_count) = n;
+      }
+    }
+    const vat::CashVatWindow window = vat::load_cash_vat_window(pool, company_id);
+    std::set<std::string> cash_suppliers;
+    {
+      auto conn = pool.acquire();
+      auto st = conn->prepare(kCashVatSuppliers);
+      st.bind(1, company_id);
+      while (st.step()) {
+        std::string cui = normalize_partner_cui(st.text(0));
+        if (!cui.empty()) cash_suppliers.insert(std::move(cui));
+      }
+    }
+    const auto in_window = [&](const std::string& date) {
+      return window.enabled && (!window.start || date >= *window.start) &&
+             (!window.end || date <= *window.end);
+    };
+    D394DataGroupMap purchases;
+    {
+      auto conn = pool.acquire();
+      auto st = conn->prepare(kD394DataPurchases);
+      st.bind(1, company_id).bind(2, from).bind(3, to);
+      while (st.step()) {
+        Line line;
+        const auto label = [&] { return vat::received_label(st.text(9)); };
+        const std::string currency = st.is_null(3) ? "RON" : st.text(3);
+        const auto fx = gl::usable_rate(st, 4);
+        line.invoice = st.text(0);
+        line.cui = st.text(1);
+        line.category = st.is_null(5) ? "S" : st.text(5);
+        const Decimal rate = column_money(st, 6, label);
+        line.rate = d394_data_whole_percent(rate);
+        line.base = column_money(st, 7, label);
+        line.vat = column_money(st, 8, label);
+        if (!gl::is_lei(currency)) {
+          line.base = vat::declared_lei(line.base, currency, fx, label());
+          line.vat = vat::declared_lei(line.vat, currency, fx, label());
+        }
+        // A domestic reverse charge carries no VAT from the supplier: the buyer's own,
+        // at the rate of the invoice's date, is what the statement declares.
+        if (line.category == "AE") {
+          const Decimal percent = rate > 0 && rate < 1 ? rate * 100 : rate;
+          if (auto own =
+                  gl::self_assess_vat("AE", percent, line.base, line.vat, st.text(10), label())) {
+            line.vat = own->vat;
+            line.rate = d394_data_whole_percent(own->rate);
+          }
+        }
+        if (line.category == "S" || line.category == "SR") {
+          line.cash_vat = in_window(st.text(10)) || cash_suppliers.count(codes(line.cui)) > 0;
+          if (line.cash_vat) line.art_key = "cash";
+        }
+        d394_data_add(purchases, codes, std::move(line), [&](Line& l) {
+          l.name = st.text(2);
+          l.document = label();
+        });
+      }
+    }
+    settle_invoices(purchases);
+    Decimal pbase, pvat;
+    out.purchase_partners = d394_data_output(purchases, pbase, pvat);
+    out.total_purchase_base = d394_data_text2(pbase);
+    out.total_purchase_vat = d394_data_text2(pvat);
+    out.cash_register = read_cash_register(pool, company_id, from, to);
+    return out;
+  });
   settle_invoices(sales);
   std::unordered_set<std::string_view> all, declared;
   for (const auto& [key, g] : sales) {
@@ -370,87 +457,14 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   data.partners = d394_data_output(sales, base, vat);
   data.total_base = d394_data_text2(base);
   data.total_vat = d394_data_text2(vat);
-  {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kSeries);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
-    while (st.step()) data.invoice_series.push_back({st.text(0), st.int64(1), st.int64(2)});
-  }
-
-  {
-    auto conn = pool.acquire();
-    for (int pass = 0; pass < 2; ++pass) {
-      auto st = conn->prepare(pass == 0 ? std::string(kD394DataReceivedCount)
-                                        : std::string(kD394DataReceivedCount) +
-                                              kD394DataReceivedUnparsed);
-      st.bind(1, company_id).bind(2, from).bind(3, to);
-      const std::int64_t n = st.step() ? st.int64(0) : 0;
-      (pass == 0 ? data.purchase_invoice_count : data.purchase_unparsed_count) = n;
-    }
-  }
-  const vat::CashVatWindow window = vat::load_cash_vat_window(pool, company_id);
-  std::set<std::string> cash_suppliers;
-  {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kCashVatSuppliers);
-    st.bind(1, company_id);
-    while (st.step()) {
-      std::string cui = normalize_partner_cui(st.text(0));
-      if (!cui.empty()) cash_suppliers.insert(std::move(cui));
-    }
-  }
-  const auto in_window = [&](const std::string& date) {
-    return window.enabled && (!window.start || date >= *window.start) &&
-           (!window.end || date <= *window.end);
-  };
-  D394DataGroupMap purchases;
-  {
-    auto conn = pool.acquire();
-    auto st = conn->prepare(kD394DataPurchases);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
-    while (st.step()) {
-      Line line;
-      const auto label = [&] { return vat::received_label(st.text(9)); };
-      const std::string currency = st.is_null(3) ? "RON" : st.text(3);
-      const auto fx = gl::usable_rate(st, 4);
-      line.invoice = st.text(0);
-      line.cui = st.text(1);
-      line.category = st.is_null(5) ? "S" : st.text(5);
-      const Decimal rate = column_money(st, 6, label);
-      line.rate = d394_data_whole_percent(rate);
-      line.base = column_money(st, 7, label);
-      line.vat = column_money(st, 8, label);
-      if (!gl::is_lei(currency)) {
-        line.base = vat::declared_lei(line.base, currency, fx, label());
-        line.vat = vat::declared_lei(line.vat, currency, fx, label());
-      }
-      // A domestic reverse charge carries no VAT from the supplier: the buyer's own,
-      // at the rate of the invoice's date, is what the statement declares.
-      if (line.category == "AE") {
-        const Decimal percent = rate > 0 && rate < 1 ? rate * 100 : rate;
-        if (auto own =
-                gl::self_assess_vat("AE", percent, line.base, line.vat, st.text(10), label())) {
-          line.vat = own->vat;
-          line.rate = d394_data_whole_percent(own->rate);
-        }
-      }
-      if (line.category == "S" || line.category == "SR") {
-        line.cash_vat = in_window(st.text(10)) || cash_suppliers.count(cuis(line.cui)) > 0;
-        if (line.cash_vat) line.art_key = "cash";
-      }
-      d394_data_add(purchases, cuis, std::move(line), [&](Line& l) {
-        l.name = st.text(2);
-        l.document = label();
-      });
-    }
-  }
-  settle_invoices(purchases);
-  Decimal pbase, pvat;
-  data.purchase_partners = d394_data_output(purchases, pbase, pvat);
-  data.total_purchase_base = d394_data_text2(pbase);
-  data.total_purchase_vat = d394_data_text2(pvat);
-
-  data.cash_register = read_cash_register(pool, company_id, from, to);
+  D394Data other = rest.get();
+  data.invoice_series = std::move(other.invoice_series);
+  data.purchase_invoice_count = other.purchase_invoice_count;
+  data.purchase_unparsed_count = other.purchase_unparsed_count;
+  data.purchase_partners = std::move(other.purchase_partners);
+  data.total_purchase_base = std::move(other.total_purchase_base);
+  data.total_purchase_vat = std::move(other.total_purchase_vat);
+  data.cash_register = std::move(other.cash_register);
   return data;
 }
 

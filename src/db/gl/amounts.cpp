@@ -108,10 +108,13 @@ Decimal sum_column(const Statement& st, int column) {
 
 namespace tovanel::db::gl {
 
-std::string doc_date(const std::string& text, std::string_view document) {
-  const std::string_view t(text);
+bool doc_date_ok(std::string_view t) {
   const bool tail_ok = t.size() == 10 || (t.size() > 10 && (t[10] == 'T' || t[10] == ' '));
-  if (tail_ok && util::parse_iso_date(t.substr(0, 10))) return std::string(t.substr(0, 10));
+  return tail_ok && util::parse_iso_date(t.substr(0, 10)).has_value();
+}
+
+std::string doc_date(const std::string& text, std::string_view document) {
+  if (doc_date_ok(text)) return text.substr(0, 10);
   throw AppError::validation(fmt::format(
       "Data documentului {} este invalidă: '{}' (aștept formatul AAAA-LL-ZZ).", document, text));
 }

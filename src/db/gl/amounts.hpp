@@ -59,4 +59,6 @@ namespace tovanel::db::gl {
 // calendar date followed by nothing or by a time ("2025-03-31T10:15"); Validation naming
 // `document` otherwise.
 std::string doc_date(const std::string& text, std::string_view document);
+// Whether doc_date takes the text.
+bool doc_date_ok(std::string_view text);
 }  // namespace tovanel::db::gl

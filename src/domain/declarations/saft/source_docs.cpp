@@ -267,16 +267,26 @@ struct PurchaseSection {
   }
 };
 
+// An invoice's amount in lei; `label` names the invoice, made only where the amount is not
+// plain lei, nearly never.
+template <typename Row, typename Label>
+Decimal invoice_lei(const std::string& text, const Row& r, const Label& label) {
+  if (db::gl::is_lei(r.currency))
+    if (const auto bani = db::gl::plain_bani(text)) return Decimal::from_scaled(*bani, 2);
+  const std::string name = label();
+  return lei_of(money_of(text, name), r.currency, r.rate, name);
+}
+
 // What an invoice adds to its section's header; the checks come first, so an invoice the
-// file cannot state is refused before any other of its figures.
-template <typename Section>
-void count_invoice(SaftSectionHead& head, const typename Section::Row& r,
-                   const std::string& label) {
+// file cannot state is refused before any other of its figures. `label` makes the invoice's
+// name, which only a refusal states.
+template <typename Section, typename Label>
+void count_invoice(SaftSectionHead& head, const typename Section::Row& r, const Label& label) {
   Section::check(r);
-  db::gl::doc_date(r.issue_date, label);
+  if (!db::gl::doc_date_ok(r.issue_date)) db::gl::doc_date(r.issue_date, label());
   ++head.entries;
-  head.debit += lei_of(money_of(Section::debit_text(r), label), r.currency, r.rate, label);
-  head.credit += lei_of(money_of(Section::credit_text(r), label), r.currency, r.rate, label);
+  head.debit += invoice_lei(Section::debit_text(r), r, label);
+  head.credit += invoice_lei(Section::credit_text(r), r, label);
 }
 
 // The header of an invoice section from its invoices alone: every invoice is checked before
@@ -291,7 +301,7 @@ SaftSectionHead check_invoices(const SectionScope& s) {
     if (any && r.id == current) return;
     any = true;
     current = r.id;
-    count_invoice<Section>(head, r, Section::label(r));
+    count_invoice<Section>(head, r, [&] { return Section::label(r); });
   });
   return head;
 }
@@ -326,7 +336,7 @@ SaftSectionHead write_invoice_body(SaftWriter& w, const SectionScope& s, const S
         return lei_of(money_of(text, label), r.currency, r.rate, label);
       };
       if (next) {
-        count_invoice<Section>(head, r, label);
+        count_invoice<Section>(head, r, [&] { return label; });
         close();
         open = true;
         current = r.id;
@@ -380,7 +390,7 @@ SaftSectionHead saft_sales_head(const SectionScope& s) {
     db::declarations::for_each_saft_sales_invoice(
         s.conn, s.company_id, s.first, s.last,
         [&](const SalesSection::Row& r) {
-          count_invoice<SalesSection>(head, r, SalesSection::label(r));
+          count_invoice<SalesSection>(head, r, [&] { return SalesSection::label(r); });
         },
         false);
   } catch (const AppError&) {
