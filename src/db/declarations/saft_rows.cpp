@@ -304,24 +304,22 @@ void read_journal_note(const Statement& st, SaftJournalNote& n) {
   read_saft_text(st, 7, n.supplier);
 }
 
-// The journal's notes of the period into the first places of `held`, and in `order` those
-// places by date, transaction and id: texts compared as the database compares them, byte by
-// byte. False where a key is no text or the notes are too many to hold: the database then
-// orders them. The notes held before are written over, keeping their strings' storage.
+// The journal's notes of the period into `held`, and in `order` their places by date,
+// transaction and id: texts compared as the database compares them, byte by byte. False where
+// a key is no text or the notes are too many to hold: the database then orders them.
 bool read_journal_notes(Connection& conn, std::string_view company_id, std::string_view first,
                         std::string_view last, std::string_view journal,
                         std::vector<SaftJournalNote>& held, std::vector<std::size_t>& order) {
   auto notes = period_query(conn, kJournalNotesUnsorted, company_id, first, last);
   notes.bind(4, journal);
-  std::size_t count = 0;
   while (notes.step()) {
     // Before a value is read: reading it as text would change its kind.
-    if (count == kHeldJournalNotes || !notes.is_text(0) || !notes.is_text(3) || !notes.is_text(4))
+    if (held.size() == kHeldJournalNotes || !notes.is_text(0) || !notes.is_text(3) ||
+        !notes.is_text(4))
       return false;
-    if (count == held.size()) held.emplace_back();
-    read_journal_note(notes, held[count++]);
+    read_journal_note(notes, held.emplace_back());
   }
-  order.resize(count);
+  order.resize(held.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const SaftJournalNote &x = held[a], &y = held[b];
@@ -475,8 +473,8 @@ void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
                                 const std::function<void(const SaftNoteLine&)>& row) {
   SaftNoteLine r;
   auto lines = conn.cached(kNoteEntries);
-  // A worker writes a journal a day at a time: each day's notes take the places of the last.
-  thread_local std::vector<SaftJournalNote> held;
+  // A file's journals are written a day at a time: a day's notes are held.
+  std::vector<SaftJournalNote> held;
   std::vector<std::size_t> order;
   if (read_journal_notes(conn, company_id, first, last, journal, held, order)) {
     std::size_t k = 0;
