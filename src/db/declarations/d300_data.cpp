@@ -353,7 +353,7 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     // A month's lines are most of the return's reading.
     auto conn = pool.acquire();
     D300SalesPart whole;
-    const auto parts = read_period_in_parts(
+    auto parts = read_period_in_parts(
         pool, from, to,
         [&](std::optional<std::string_view> before) {
           whole = read_d300_sales(*conn, company_id, from, to, before, window);
@@ -361,14 +361,14 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
         [&](Connection& other, std::string_view first, std::optional<std::string_view> before) {
           return read_d300_sales(other, company_id, first, to, before, window);
         });
-    for (const D300SalesPart& next : parts) {
+    for (D300SalesPart& next : parts) {
       for (const auto& [key, sums] : next.lei) {
         auto [it, fresh] = whole.lei.try_emplace(key, sums);
         if (fresh) continue;
         it->second.base += sums.base;
         it->second.vat += sums.vat;
       }
-      whole.foreign.insert(next.foreign.begin(), next.foreign.end());
+      whole.foreign.merge(next.foreign);
     }
     sales = std::move(whole.lei);
     for (auto& [id, f] : whole.foreign) {

@@ -1596,32 +1596,19 @@ util::Decimal month_end_fx_rate(Connection& conn, std::string_view company_id,
 
 // A second connection for the run's documents, its read begun at once: opened while the run
 // holds the write lock, it reads the books as the run found them. None when it cannot be
-// opened; the run then reads on its own transaction. An idle one of the pool is taken first,
-// and every one goes to the pool at the end, so the next run need not read the schema again.
-struct GlDocumentReader {
-  GlDocumentReader(Connection c, Pool& pool) : conn(std::move(c)), home(pool.weak_from_this()) {
-    snapshot.emplace(conn, Transaction::Mode::Deferred);
-    conn.prepare(kSnapshotStart).step();
-  }
-  GlDocumentReader(const GlDocumentReader&) = delete;
-  GlDocumentReader& operator=(const GlDocumentReader&) = delete;
-  ~GlDocumentReader() {
-    snapshot.reset();
-    if (auto pool = home.lock()) pool->give(std::move(conn));
-  }
-
-  Connection conn;
-  std::optional<Transaction> snapshot;
-  std::weak_ptr<Pool> home;
-};
+// opened; the run then reads on its own transaction. An idle one of the pool is taken first.
+using GlDocumentReader = LentConnection;
 
 std::unique_ptr<GlDocumentReader> open_document_reader(Pool& pool) {
   ConnectionOptions options = pool.connection_options();
   options.create_if_missing = false;
   try {
-    if (auto idle = pool.take_idle())
-      return std::make_unique<GlDocumentReader>(std::move(*idle), pool);
-    return std::make_unique<GlDocumentReader>(Connection::open(options), pool);
+    auto idle = pool.take_idle();
+    auto reader = std::make_unique<GlDocumentReader>(
+        idle ? std::move(*idle) : Connection::open(options), pool);
+    reader->snapshot.emplace(reader->conn, Transaction::Mode::Deferred);
+    reader->conn.prepare(kSnapshotStart).step();
+    return reader;
   } catch (const AppError&) {
     return nullptr;
   }

@@ -217,6 +217,11 @@ void Pool::give(Connection conn) noexcept {
   }
 }
 
+LentConnection::~LentConnection() {
+  snapshot.reset();
+  if (auto pool = home_.lock()) pool->give(std::move(conn));
+}
+
 void Pool::release(std::unique_ptr<Connection> conn, PoolClock::time_point created) {
   if (conn->in_transaction()) {
     try {

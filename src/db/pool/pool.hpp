@@ -111,6 +111,23 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::unique_ptr<KeptAnswers> kept_answers_;
 };
 
+// A connection held apart from the pool for a long read: one of its idle ones, or one opened
+// for the read. When it ends, its read ends and it joins the pool's idle ones while there is
+// room, so the next reader need not read the schema again.
+class LentConnection {
+ public:
+  LentConnection(Connection c, Pool& pool) : conn(std::move(c)), home_(pool.weak_from_this()) {}
+  LentConnection(const LentConnection&) = delete;
+  LentConnection& operator=(const LentConnection&) = delete;
+  ~LentConnection();
+
+  Connection conn;
+  std::optional<Transaction> snapshot;  // the read, ended before the connection goes back
+
+ private:
+  std::weak_ptr<Pool> home_;
+};
+
 // For one large write whose caller should not wait for the log to be copied back into the
 // file: while this lives, commits on `conn` leave the copy; when it ends, the copy is done
 // after the call's answer on a free connection of `pool`, passively, so no writer waits.

@@ -167,20 +167,7 @@ struct SaftSectionStopped {};
 
 // A connection of its own for a worker that writes sections. Each page of the period is
 // read about once, so the usual page cache serves: a larger one only costs the filling.
-// It goes to the pool at the end, so the next file need not read the schema again.
-struct SaftReader {
-  SaftReader(db::Connection c, db::Pool& pool) : conn(std::move(c)), home(pool.weak_from_this()) {}
-  SaftReader(const SaftReader&) = delete;
-  SaftReader& operator=(const SaftReader&) = delete;
-  ~SaftReader() {
-    snapshot.reset();
-    if (auto pool = home.lock()) pool->give(std::move(conn));
-  }
-
-  db::Connection conn;
-  std::unique_ptr<db::Transaction> snapshot;
-  std::weak_ptr<db::Pool> home;
-};
+using SaftReader = db::LentConnection;
 
 // The connections the other workers read on: as many as there are cores to run them, up to
 // one per large section; fewer when a connection cannot be opened. The pool's idle ones are
@@ -591,7 +578,7 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
       try {
         readers = open_saft_readers(pool, wanted);
         for (auto& r : readers) {
-          r->snapshot = std::make_unique<db::Transaction>(r->conn, db::Transaction::Mode::Deferred);
+          r->snapshot.emplace(r->conn, db::Transaction::Mode::Deferred);
           start_reading(r->conn);
         }
       } catch (...) {
