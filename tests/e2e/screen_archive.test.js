@@ -58,6 +58,12 @@ test("documents archive: rows, filters, saving a file, integrity and the ZIP", a
     }
     return route.continue();
   });
+  // A call to open a file leaves once the page's code has run: waited for, not assumed sent.
+  const openedCount = async (n) => {
+    for (const until = Date.now() + 30000; opened.length < n && Date.now() < until; ) {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  };
 
   await withFailureShot(page, "archive", async () => {
     await openProfileItem(page, "Documente");
@@ -111,10 +117,7 @@ test("documents archive: rows, filters, saving a file, integrity and the ZIP", a
     await page.getByText(`Document salvat: ${saved}`).waitFor();
     assert.deepEqual(readFileSync(saved), readFileSync(april.pdfPath));
     await rows.filter({ hasText: "Factură XML" }).getByRole("button", { name: "Deschide" }).click();
-    // The click's call leaves once the page's code has run: waited for, not assumed sent.
-    for (const until = Date.now() + 30000; opened.length === 0 && Date.now() < until; ) {
-      await new Promise((r) => setTimeout(r, 100));
-    }
+    await openedCount(1);
     assert.deepEqual(opened, [april.xmlPath]);
     await page.setViewportSize({ width: 1024, height: 600 });
     await page.screenshot({ path: join(artifacts, "archive-1024.png"), fullPage: true });
@@ -136,6 +139,8 @@ test("documents archive: rows, filters, saving a file, integrity and the ZIP", a
     const names = execFileSync("unzip", ["-Z1", path], { encoding: "utf8" });
     assert.match(names, new RegExp(`${april.fullNumber}`));
     await expectText(screen, /Exportă arhiva/);
+    // The file is opened after its toast is shown: its call may reach the route later.
+    await openedCount(2);
     assert.equal(opened.at(-1), path);
   });
 });
