@@ -99,6 +99,10 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
     await toast.waitFor();
     const zip = (await toast.innerText()).replace(/^Arhivă exportată: /, "").trim();
     assert.match(execFileSync("unzip", ["-Z1", zip], { encoding: "utf8" }), new RegExp(archived[0].fullNumber));
+    // The archive is opened after its toast is shown: its call may reach the route later.
+    for (const until = Date.now() + 30000; opened.length === 0 && Date.now() < until; ) {
+      await new Promise((r) => setTimeout(r, 100));
+    }
     assert.deepEqual(opened, [zip]);
 
     const integrity = reports.getByTestId("archive-integrity");
