@@ -120,5 +120,9 @@ test("VAT position: card, detail and dashboard show the return's row 34", async 
     const figure = page.locator('[data-figure="vat"]');
     await expectText(figure.locator(".dash-number"), /^2\.520,00 RON$/);
     await figure.locator('[data-vat-kind="payable"]').waitFor();
+    // The latest invoices come with their partner's name.
+    const rows = page.getByTestId("dash-invoices").locator("tbody tr");
+    await expectText(rows.first().locator("td").first(), /Client Alfa SRL$/);
+    assert.equal(await rows.count(), 3);
   });
 });

@@ -279,6 +279,15 @@ TEST_F(Status, ListFiltersAndPages) {
     EXPECT_EQ(items, c.items);
     EXPECT_EQ(answer["total"], c.total < 0 ? Json() : Json(c.total));
   }
+  // A page asked for with its partners' names names each partner of its items once.
+  auto partners = [&](Json page) {
+    return ok("list_invoices", {{"filter", {{"companyId", kA}, {"page", page}}}})["partners"];
+  };
+  EXPECT_EQ(partners({{"limit", 3}, {"offset", 0}, {"names", true}}),
+            Json::parse(R"([{"id":"ct-a","legalName":"CLIENT MARE SRL"}])"));
+  EXPECT_EQ(partners({{"limit", 3}, {"offset", 10}, {"names", true}}), Json::array());
+  EXPECT_EQ(partners({{"limit", 3}, {"offset", 0}}), Json());
+
   const Json page = ok("list_invoices", {{"filter", {{"companyId", kA}}}});
   EXPECT_EQ(page["offset"], 0);
   EXPECT_EQ(page["limit"], 500);

@@ -1,9 +1,12 @@
 #include "commands/invoices/invoices.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "commands/invoices/json.hpp"
 #include "db/audit.hpp"
+#include "db/partners/contacts.hpp"
 #include "error/app_error.hpp"
 #include "state/app_state.hpp"
 #include "util/dates.hpp"
@@ -106,7 +109,20 @@ db::InvoicePage list_invoices(const AppState& state, const ListInvoicesArgs& arg
   }
   check_filter_date(filter.date_from, "Data de început");
   check_filter_date(filter.date_to, "Data de sfârșit");
-  return db::query_invoice_page(pool_of(state), filter);
+  db::InvoicePage page = db::query_invoice_page(pool_of(state), filter);
+  if (filter.page && filter.page->names.value_or(false)) {
+    std::vector<std::string> ids;
+    for (const auto& i : page.items) {
+      if (!i.contact_id.empty() && std::find(ids.begin(), ids.end(), i.contact_id) == ids.end())
+        ids.push_back(i.contact_id);
+    }
+    auto& partners = page.partners.emplace();
+    if (!ids.empty()) {
+      for (auto& c : db::contacts_by_ids(pool_of(state), *filter.company_id, ids))
+        partners.push_back({std::move(c.id), std::move(c.legal_name)});
+    }
+  }
+  return page;
 }
 
 db::InvoiceDetail get_invoice(const AppState& state, const InvoiceKey& args) {

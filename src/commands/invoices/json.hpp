@@ -29,9 +29,10 @@ TOVANEL_JSON_RECORD(CreateLineInput, name, description, quantity, unit, unit_pri
                     vat_category, cpv_code, art331_code, revenue_kind)
 TOVANEL_JSON_RECORD(CreateInvoiceInput, company_id, contact_id, series, issue_date, due_date,
                     currency, exchange_rate, notes, payment_means_code, invoice_kind, lines)
-TOVANEL_JSON_RECORD(InvoicePageRequest, limit, offset, count)
+TOVANEL_JSON_RECORD(InvoicePageRequest, limit, offset, count, names)
 TOVANEL_JSON_RECORD(InvoiceFilter, company_id, statuses, date_from, date_to, query, page)
-TOVANEL_JSON_RECORD(InvoicePage, items, total, offset, limit)
+TOVANEL_JSON_RECORD(InvoicePartner, id, legal_name)
+TOVANEL_JSON_RECORD(InvoicePage, items, total, offset, limit, partners)
 TOVANEL_JSON_RECORD(RecurringInvoice, id, company_id, template_name, client_id, frequency,
                     next_issue_date, day_of_month, auto_submit_anaf, active, series, lines_json,
                     notes, created_at, updated_at, contract_id)

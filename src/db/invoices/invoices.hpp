@@ -53,6 +53,9 @@ struct InvoicePageRequest {
   // False: the page without counting every invoice that matches (a screen that shows only
   // the latest few has no use for the count, which walks the whole register).
   std::optional<bool> count;
+  // True: the page also names its partners, for a screen that shows only the latest few
+  // and would otherwise have to ask for them once the page is in.
+  std::optional<bool> names;
 };
 
 struct InvoiceFilter {
@@ -64,11 +67,18 @@ struct InvoiceFilter {
   std::optional<InvoicePageRequest> page;
 };
 
+struct InvoicePartner {
+  std::string id;
+  std::string legal_name;
+};
+
 struct InvoicePage {
   std::vector<Invoice> items;
   std::optional<std::int64_t> total = 0;  // none when the request asked for no count
   std::int64_t offset = 0;
   std::int64_t limit = 0;
+  // The partners the items name, when the request asked for their names.
+  std::optional<std::vector<InvoicePartner>> partners;
 };
 
 inline constexpr std::int64_t kDefaultPageLimit = 500;

@@ -3,7 +3,7 @@
 // and invoices. A figure whose command the back end does not have yet says so.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { PageHead, QueryErrorBanner } from "../../components/ui";
 import { MONTH_NAMES, toNumber } from "../../lib/format";
@@ -24,7 +24,7 @@ import { CashBars, Buckets, Figure, lei } from "./Figures";
 import { CeilingBanners } from "./CeilingBanners";
 import { MonthButton } from "./MonthButton";
 import { Notices } from "./Notices";
-import { dashboardReads, eurRonOf, monthIn, namedPartners, prefetchDashboard } from "./queries";
+import { dashboardReads, monthIn, prefetchDashboard, regimeLacksRate } from "./queries";
 import { RecentInvoices } from "./RecentInvoices";
 import { Trend } from "./Trend";
 import "./dashboard.css";
@@ -118,7 +118,16 @@ function Banners({ reads }: { reads: Reads }) {
   const intrastat = useQuery(reads.intrastat);
   const lastRejected = useQuery(reads.lastRejected);
   const vatCeiling = useQuery(reads.vatCeiling);
-  const regime = useQuery({ ...reads.regime(eurRonOf(rate.data)), enabled: !rate.isPending });
+  const regime = useQuery(reads.regime);
+  const qc = useQueryClient();
+  // The rate's read keeps the rate it reads: ceilings read beside it without one are read once
+  // more, with it.
+  const askedAgain = useRef(false);
+  useEffect(() => {
+    if (askedAgain.current || !regimeLacksRate(rate.data, regime.data)) return;
+    askedAgain.current = true;
+    void qc.invalidateQueries({ queryKey: reads.regime.queryKey });
+  }, [qc, rate.data, regime.data, reads.regime.queryKey]);
   const rejected = lastRejected.data?.items[0];
   return (
     <>
@@ -315,12 +324,10 @@ function NoticesPart({ reads }: { reads: Reads }) {
 
 function InvoicesPart({ reads }: { reads: Reads }) {
   const invoices = useQuery(reads.invoices);
-  const named = namedPartners(invoices.data?.items);
-  const contacts = useQuery({ ...reads.contacts(named), enabled: named.length > 0 });
   return (
     <RecentInvoices
       items={invoices.data?.items ?? []}
-      names={new Map((contacts.data ?? []).map((c) => [c.id, c.legalName]))}
+      names={new Map((invoices.data?.partners ?? []).map((c) => [c.id, c.legalName]))}
     />
   );
 }

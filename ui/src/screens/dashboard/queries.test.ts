@@ -1,6 +1,6 @@
 import { QueryClient } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { prefetchDashboard, QUICK_READS } from "./queries";
+import { prefetchDashboard, QUICK_READS, regimeLacksRate } from "./queries";
 
 describe("the overview's reads at the start", () => {
   const sent: { cmd: string; args: unknown; group?: string }[] = [];
@@ -26,27 +26,43 @@ describe("the overview's reads at the start", () => {
 
   const settle = () => new Promise((r) => setTimeout(r, 0));
 
-  it("sends the EUR rate alone, so the latest invoices and their partners do not wait on the BNR", async () => {
+  it("sends every read at once, the EUR rate alone, so nothing waits on the BNR", async () => {
     const qc = new QueryClient();
     prefetchDashboard(qc, "c1", new Date(2026, 11, 20));
     await settle();
     const group = (cmd: string) => sent.filter((s) => s.cmd === cmd).map((s) => s.group);
     // Alone: outside any group, or in a group of its own.
     const alone = (g: string | undefined) => g === undefined || sent.filter((s) => s.group === g).length === 1;
-    // The heavy reads first, in one request.
-    expect(sent.slice(0, 3).map((s) => s.cmd)).toEqual(["aging_report", "compute_d300", "aging_report"]);
-    expect(new Set(sent.slice(0, 3).map((s) => s.group)).size).toBe(1);
+    // The heavy reads first, in one request with the ceilings.
+    expect(sent.slice(0, 4).map((s) => s.cmd)).toEqual([
+      "aging_report",
+      "compute_d300",
+      "aging_report",
+      "tax_regime_status",
+    ]);
+    expect(new Set(sent.slice(0, 4).map((s) => s.group)).size).toBe(1);
     expect(alone(sent[0].group)).toBe(false);
     expect(group("fetch_bnr_rate").map(alone)).toEqual([true]);
-    // The latest invoices alone, the latest rejected one with the quick reads.
-    expect(group("list_invoices").map((g) => (g === QUICK_READS ? g : alone(g)))).toEqual([true, QUICK_READS]);
-    expect(group("list_contacts")).toHaveLength(1);
-    expect(group("tax_regime_status")).toEqual([]);
+    // The latest invoices, naming their partners, and the latest rejected one with the quick reads.
+    expect(group("list_invoices")).toEqual([QUICK_READS, QUICK_READS]);
+    expect(sent.find((s) => s.cmd === "list_invoices")?.args).toMatchObject({ filter: { page: { names: true } } });
+    const count = sent.length;
 
     answerRate({ rate: "4.9741" });
     await settle();
-    // The ceilings follow the rate.
-    expect(group("tax_regime_status").map(alone)).toEqual([true]);
+    // No read was waiting for another's answer.
+    expect(sent).toHaveLength(count);
+    expect(group("list_contacts")).toEqual([]);
+    expect(group("tax_regime_status")).toHaveLength(1);
     qc.clear();
+  });
+
+  it("reads the ceilings again only when the rate just read was not kept when they were read", () => {
+    const kept = { eurRate: "4.9741" } as never;
+    const none = { eurRate: null } as never;
+    expect(regimeLacksRate(4.9741, none)).toBe(true);
+    expect(regimeLacksRate(4.9741, kept)).toBe(false);
+    expect(regimeLacksRate(null, none)).toBe(false);
+    expect(regimeLacksRate(4.9741, undefined)).toBe(false);
   });
 });

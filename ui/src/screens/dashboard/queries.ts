@@ -32,9 +32,10 @@ const rangeOf = (month: string) => {
   return monthOf(new Date(y, m - 1, 1));
 };
 
-/** The distinct partners the latest invoices name. */
-export function namedPartners(items: InvoiceItem[] | undefined): string[] {
-  return [...new Set((items ?? []).flatMap((i) => (i.contactId ? [i.contactId] : [])))];
+/** The latest invoices, with the names of the partners they name. */
+export interface RecentPage {
+  items: InvoiceItem[];
+  partners: { id: string; legalName: string }[] | null;
 }
 
 export interface MonthBalances {
@@ -52,9 +53,12 @@ export function monthIn<T extends { month: string }>(
   return answer?.months.find((m) => m.month === month);
 }
 
-/** The bank's EUR rate as just read, none when it could not be read. */
-export function eurRonOf(rate: number | null | undefined): number | null {
-  return rate ?? null;
+/**
+ * Whether the ceilings are to be read again once the bank's EUR rate is in: they were read
+ * beside it, and without a rate kept, which the rate's read has just kept.
+ */
+export function regimeLacksRate(rate: number | null | undefined, regime: TaxRegimeStatus | undefined): boolean {
+  return typeof rate === "number" && regime !== undefined && !regime.eurRate;
 }
 
 /**
@@ -116,12 +120,14 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
     }),
     // Only what is shown: the latest invoices and the latest rejected one, not the year's
     // invoices, which on a large year held up every screen opened while they arrived.
+    // Their partners' names come with them, rather than in a read sent once they are in.
     invoices: queryOptions({
       queryKey: ["invoices", companyId, "dashboard"],
       queryFn: () =>
-        api.invoices.list({ companyId, page: { offset: 0, limit: RECENT_INVOICES, count: false } }) as Promise<{
-          items: InvoiceItem[];
-        }>,
+        api.invoices.list({
+          companyId,
+          page: { offset: 0, limit: RECENT_INVOICES, count: false, names: true },
+        }) as Promise<RecentPage>,
     }),
     pnl: pnlOf(month),
     pnlPrevious: pnlOf(previousMonth(month)),
@@ -148,35 +154,28 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
     }),
     // The ceilings take the rate the program keeps (the read above keeps the bank's); they
     // are read again once that read is in.
-    regime: (eurRon: number | null) =>
-      queryOptions({
-        queryKey: keys.ceilings(companyId, year, eurRon ?? 0),
-        queryFn: () => api.companies.taxRegimeStatus(companyId, year) as Promise<TaxRegimeStatus>,
-      }),
+    // At the rate the program keeps, as on the companies' screen.
+    regime: queryOptions({
+      queryKey: keys.ceilings(companyId, year, "kept"),
+      queryFn: () => api.companies.taxRegimeStatus(companyId, year) as Promise<TaxRegimeStatus>,
+    }),
     balance: queryOptions({ ...monthRead, select: (a: MonthBalances) => monthIn(a, month) }),
     cashSeries: cashMonths,
     notices: queryOptions({
       queryKey: keys.notifications,
       queryFn: () => api.notifications.list() as Promise<Notice[]>,
     }),
-    // Only the partners the latest invoices name, not every contact of the company.
-    contacts: (named: string[]) =>
-      queryOptions({
-        queryKey: ["contacts", companyId, "dashboard", named],
-        queryFn: () => api.contacts.list({ companyId, ids: named }) as Promise<{ id: string; legalName: string }[]>,
-      }),
   };
 }
 
 /**
  * Sends the overview's reads of the month of `selected` (this month by default): the three
- * heavy ones (the two ageings and the VAT position) first, in one request (the screen is
- * whole only once the slowest is in, and each answer drawn on its own costs the page's time);
- * the EUR rate and the latest invoices each on its own, whose answers two others need (the
- * ceilings need the rate, the partners the invoices): the rate may have to come from the BNR
- * over the network, and a request of several calls waits for its slowest; then the other
- * quick ones together, answered in one go. Reads already answered or on their way are not
- * sent again.
+ * heavy ones (the two ageings and the VAT position) first, in one request with the ceilings
+ * (the screen is whole only once the slowest is in, and each answer drawn on its own costs
+ * the page's time); the EUR rate on its own, as it may have to come from the BNR over the
+ * network and a request of several calls waits for its slowest; then the quick ones
+ * together, answered in one go. No read waits for another's answer. Reads already answered
+ * or on their way are not sent again.
  */
 export function prefetchDashboard(qc: QueryClient, companyId: string, selected = new Date()): void {
   const company = qc.getQueryData<Company[]>(keys.companies)?.find((c) => c.id === companyId);
@@ -186,26 +185,12 @@ export function prefetchDashboard(qc: QueryClient, companyId: string, selected =
     send(r.receivable);
     send(r.vatReturn);
     send(r.payable);
+    send(r.regime);
   }, HEAVY_READS);
-  // Each in a group of its own, so it leaves after the heavy ones, alone.
-  together(
-    () =>
-      void qc.fetchQuery(r.rate).then(
-        (rate) => send(r.regime(eurRonOf(rate))),
-        () => {},
-      ),
-  );
-  together(
-    () =>
-      void qc.fetchQuery(r.invoices).then(
-        (invoices) => {
-          const named = namedPartners(invoices.items);
-          if (named.length > 0) send(r.contacts(named));
-        },
-        () => {},
-      ),
-  );
+  // In a group of its own, so it leaves after the heavy ones, alone.
+  together(() => send(r.rate));
   together(() => {
+    send(r.invoices);
     send(r.intrastat);
     for (const q of [r.pnl, r.pnlPrevious, r.series, r.lastRejected, r.vatCeiling]) send(q);
     send(r.cashSeries);
