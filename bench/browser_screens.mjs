@@ -168,8 +168,18 @@ try {
     const first = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     first.setDefaultTimeout(limitMs);
     await first.addInitScript(watchDashboard, limitMs);
+    // The figure is read through the protocol itself: the driver's own evaluation would first
+    // load its helper script into the page, on the page's thread, while the dashboard draws.
+    const devtools = await first.context().newCDPSession(first);
     await first.goto(`${program.base}#key=${encodeURIComponent(program.key)}`);
-    const [shown, layout] = await first.evaluate(async () => [await window.__benchDashboard, window.__benchLayout]);
+    const { result, exceptionDetails } = await devtools.send("Runtime.evaluate", {
+      expression: "(async () => [await window.__benchDashboard, window.__benchLayout])()",
+      awaitPromise: true,
+      returnByValue: true,
+    });
+    if (exceptionDetails) throw new Error(`dashboard: ${exceptionDetails.text}`);
+    const [shown, layout] = result.value;
+    await devtools.detach();
     if (typeof shown === "number") {
       (times.dashboard ??= []).push(shown);
       (times.dashboard_after_layout ??= []).push(shown - layout);
