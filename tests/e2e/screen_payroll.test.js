@@ -178,6 +178,26 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
   });
 
   await withFailureShot(page, "payroll-statement", async () => {
+    // The month's first list of additions is read before the addition below and answers after
+    // it: the addition is shown all the same.
+    let added;
+    const addition = new Promise((r) => (added = r));
+    let first = true;
+    const late = async (route) => {
+      const { cmd } = JSON.parse(route.request().postData() ?? "{}");
+      if (cmd === "create_spor") {
+        const response = await route.fetch();
+        added();
+        return route.fulfill({ response });
+      }
+      if (cmd !== "list_sporuri" || !first) return route.fallback();
+      first = false;
+      const response = await route.fetch();
+      await addition;
+      await new Promise((r) => setTimeout(r, 500));
+      return route.fulfill({ response });
+    };
+    await page.route("**/__tovanel/ipc", late);
     await screen.getByRole("tab", { name: "Stat de salarii" }).click();
     const items = screen.getByTestId("payroll-items");
     await items.getByLabel("Angajat").selectOption({ label: "Pop Ana" });
@@ -185,6 +205,7 @@ test("payroll: employees, the month's run, the simulator and the D112 preview", 
     await items.getByLabel("Fel").fill("vechime");
     await items.getByRole("button", { name: "Adaugă" }).click();
     await items.getByText("vechime").waitFor();
+    await page.unroute("**/__tovanel/ipc", late);
 
     await screen.getByRole("button", { name: "Rulează stat salarii" }).click();
     await page.getByText(/Stat de salarii postat — net total [\d.]+,\d\d lei\./).waitFor();

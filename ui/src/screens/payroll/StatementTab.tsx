@@ -4,6 +4,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { formatAmount, formatDateList } from "../../lib/format";
+import { readAfterChange } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { type Employee, monthBounds } from "./payrollRules";
 import { NumberInput } from "../../components/NumberInput";
@@ -182,7 +183,7 @@ function MonthItems({ companyId, period, employees }: { companyId: string; perio
       if (what === "spor") await api.payroll.createSpor(input);
       else await api.payroll.createRetinere(input);
       setAmount("");
-      await qc.invalidateQueries({ queryKey: key });
+      await readAfterChange(qc, key);
     } catch (err) {
       toast.fail(err, t("payroll.items.failed"));
     }
@@ -191,7 +192,7 @@ function MonthItems({ companyId, period, employees }: { companyId: string; perio
     try {
       if (spor) await api.payroll.deleteSpor(item.id, companyId);
       else await api.payroll.deleteRetinere(item.id, companyId);
-      await qc.invalidateQueries({ queryKey: key });
+      await readAfterChange(qc, key);
     } catch (err) {
       toast.fail(err, t("payroll.items.failed"));
     }
