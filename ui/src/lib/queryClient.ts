@@ -63,8 +63,7 @@ export const keys = {
   auth: ["auth", "status"] as const,
   companies: ["companies"] as const,
   company: (id: string) => ["companies", id] as const,
-  ceilings: (companyId: string, year: number, eurRon: number | string) =>
-    ["ceilings", "regime", companyId, year, eurRon] as const,
+  ceilings: (companyId: string, year: number) => ["ceilings", "regime", companyId, year] as const,
   vatCeiling: (companyId: string, year: number) => ["ceilings", "vat", companyId, year] as const,
   eurRate: (year: number) => ["bnr", "EUR", year] as const,
   unread: ["notifications", "unread"] as const,

@@ -65,7 +65,7 @@ export function CeilingMonitor({ company }: { company: Company }) {
   // The ceilings are converted at the rate the program keeps for the previous year's end;
   // none kept is said, with the way to fetch it from the bank or type it on the D100.
   const regime = useQuery<TaxRegimeStatus>({
-    queryKey: keys.ceilings(company.id, year, "kept"),
+    queryKey: keys.ceilings(company.id, year),
     queryFn: () => api.companies.taxRegimeStatus(company.id, year),
   });
   const [fetching, setFetching] = useState(false);

@@ -152,11 +152,10 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
       queryKey: keys.vatCeiling(companyId, year),
       queryFn: () => api.companies.vatRegistrationStatus(companyId, year) as Promise<VatRegistrationStatus>,
     }),
-    // The ceilings take the rate the program keeps (the read above keeps the bank's); they
-    // are read again once that read is in.
-    // At the rate the program keeps, as on the companies' screen.
+    // The ceilings take the rate the program keeps, as on the companies' screen; the read
+    // above keeps the bank's, and they are read again if they were read without one.
     regime: queryOptions({
-      queryKey: keys.ceilings(companyId, year, "kept"),
+      queryKey: keys.ceilings(companyId, year),
       queryFn: () => api.companies.taxRegimeStatus(companyId, year) as Promise<TaxRegimeStatus>,
     }),
     balance: queryOptions({ ...monthRead, select: (a: MonthBalances) => monthIn(a, month) }),
