@@ -41,10 +41,10 @@ export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile
   const dir = mkdtempSync(join(tmpdir(), "tovanel-"));
   const keyFile = join(dir, "key");
   const proc = spawn(exe, ["--headless", ...(useKeyFile ? ["--key-file", keyFile] : [])], {
-    // The BNR's rates are asked of a closed loopback port unless a test brings its own: a
-    // start asks for them, and the internet's answer (or a failed name look-up) takes a time
-    // of its own, after which the overview's follow-up calls come.
-    env: { TOVANEL_BNR_URL: "https://127.0.0.1:9", ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, "data"), XDG_CONFIG_HOME: join(dir, "config"), ...extraEnv },
+    // The BNR's rates and the release server's forms catalogue are asked of a closed loopback
+    // port unless a test brings its own: a start asks for both, and the internet's answer (or
+    // a failed name look-up) takes a time of its own.
+    env: { TOVANEL_BNR_URL: "https://127.0.0.1:9", TOVANEL_RELEASE_URL: "https://127.0.0.1:9", ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, "data"), XDG_CONFIG_HOME: join(dir, "config"), ...extraEnv },
     stdio: ["ignore", "pipe", stderr],
   });
   // A loaded machine (the whole suite at once) can take a while to create a fresh database.

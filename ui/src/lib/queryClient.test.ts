@@ -1,6 +1,6 @@
 import { QueryClient, QueryObserver } from "@tanstack/react-query";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { coalesced, readAfterChange } from "./queryClient";
+import { coalesced, readAfterChange, readShownAgain } from "./queryClient";
 
 describe("answers told together", () => {
   afterEach(() => vi.useRealTimers());
@@ -46,6 +46,30 @@ describe("reading again after a change", () => {
     await reading;
     expect(observer.getCurrentResult().data).toBe(true);
     expect(shown).not.toContain(false);
+    off();
+  });
+
+  it("reads what the screen shows again, a first read on its way included, and nothing else", async () => {
+    const qc = new QueryClient();
+    const answers: ((value: string[]) => void)[] = [];
+    const observer = new QueryObserver<string[]>(qc, {
+      queryKey: ["invoices", "c1", "dashboard"],
+      queryFn: () => new Promise<string[]>((resolve) => answers.push(resolve)),
+    });
+    const off = observer.subscribe(() => {});
+    let hidden = 0;
+    await qc.prefetchQuery({ queryKey: ["contacts"], queryFn: () => ++hidden });
+    await new Promise((r) => setTimeout(r, 0));
+    expect(answers).toHaveLength(1);
+    // The first read was sent before the invoice was issued.
+    const reading = readShownAgain(qc);
+    await new Promise((r) => setTimeout(r, 0));
+    answers[0]([]);
+    expect(answers).toHaveLength(2);
+    answers[1](["i1"]);
+    await reading;
+    expect(observer.getCurrentResult().data).toEqual(["i1"]);
+    expect(hidden).toBe(1);
     off();
   });
 });

@@ -51,6 +51,15 @@ export async function readAfterChange(qc: QueryClient, queryKey: readonly unknow
 }
 
 /**
+ * Reads every answer the screen shows again, now. A read still on its way is dropped rather
+ * than waited on: it was sent before, and may have been answered before a change made since.
+ */
+export async function readShownAgain(qc: QueryClient): Promise<void> {
+  await qc.cancelQueries({ type: "active" });
+  await qc.refetchQueries({ type: "active" });
+}
+
+/**
  * At sign-out or a session's end: every answer read for the user goes, so whoever signs in
  * next on this page never sees it while their own is read. The session status stays, to be
  * read again.

@@ -9,7 +9,7 @@ import { PageHead, QueryErrorBanner } from "../../components/ui";
 import { MONTH_NAMES, toNumber } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
-import { companiesQuery } from "../../lib/queryClient";
+import { companiesQuery, readShownAgain } from "../../lib/queryClient";
 import { vatPeriodOf } from "../../lib/vatPeriod";
 import {
   isMissingCommand,
@@ -67,7 +67,7 @@ function Dashboard({ companyId }: { companyId: string }) {
   const reads = dashboardReads(companyId, selected, period);
 
   const refresh = async () => {
-    await qc.refetchQueries({ type: "active" });
+    await readShownAgain(qc);
     toast.success(t("dashboard.refreshed"));
   };
 

@@ -1,5 +1,6 @@
 import { QueryClient } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { prefetchLayout } from "../layout/queries";
 import { prefetchDashboard, QUICK_READS, regimeLacksRate } from "./queries";
 
 describe("the overview's reads at the start", () => {
@@ -11,8 +12,9 @@ describe("the overview's reads at the start", () => {
       __TOVANEL_IPC__: {
         invoke: (cmd: string, args: unknown, options?: { together?: string }) => {
           sent.push({ cmd, args, group: options?.together });
-          // The BNR may take the network's time, or never answer.
+          // The BNR and the release server may take the network's time, or never answer.
           if (cmd === "fetch_bnr_rate") return new Promise((resolve) => (answerRate = resolve));
+          if (cmd === "check_form_versions") return new Promise(() => {});
           if (cmd === "list_invoices") return Promise.resolve({ items: [{ id: "i1", contactId: "p1" }] });
           return Promise.resolve(null);
         },
@@ -26,9 +28,10 @@ describe("the overview's reads at the start", () => {
 
   const settle = () => new Promise((r) => setTimeout(r, 0));
 
-  it("sends every read at once, the EUR rate alone, so nothing waits on the BNR", async () => {
+  it("sends every read at once, the network's alone, so nothing waits on the network", async () => {
     const qc = new QueryClient();
     prefetchDashboard(qc, "c1", new Date(2026, 11, 20));
+    prefetchLayout(qc, "c1", QUICK_READS);
     await settle();
     const group = (cmd: string) => sent.filter((s) => s.cmd === cmd).map((s) => s.group);
     // Alone: outside any group, or in a group of its own.
@@ -43,6 +46,8 @@ describe("the overview's reads at the start", () => {
     expect(new Set(sent.slice(0, 4).map((s) => s.group)).size).toBe(1);
     expect(alone(sent[0].group)).toBe(false);
     expect(group("fetch_bnr_rate").map(alone)).toEqual([true]);
+    expect(group("check_form_versions").map(alone)).toEqual([true]);
+    expect(group("unread_notification_count")).toEqual([QUICK_READS]);
     // The latest invoices, naming their partners, and the latest rejected one with the quick reads.
     expect(group("list_invoices")).toEqual([QUICK_READS, QUICK_READS]);
     expect(sent.find((s) => s.cmd === "list_invoices")?.args).toMatchObject({ filter: { page: { names: true } } });

@@ -10,7 +10,7 @@ import { useResolvedTheme } from "../../components/theme";
 import { toggleLanguage } from "../../lib/i18n";
 import { installIconPress } from "../../lib/iconPress";
 import { renderKeys } from "../../lib/platform";
-import { companiesQuery, forgetSignedInAnswers, keys } from "../../lib/queryClient";
+import { companiesQuery, forgetSignedInAnswers, keys, readShownAgain } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { applyDensity, useAppState } from "../../state/appState";
@@ -87,7 +87,7 @@ function useShortcuts(openShortcuts: () => void) {
         void navigate({ to: "/invoices/new" });
       } else if (e.key === "F5") {
         e.preventDefault();
-        void qc.refetchQueries({ type: "active" });
+        void readShownAgain(qc);
       } else if (mod && e.key === "/") {
         e.preventDefault();
         openShortcuts();

@@ -35,12 +35,15 @@ export const formVersionsQuery = {
 };
 
 /**
- * Sends the layout's reads for the company it opens on, together (they are all quick): in
- * `group`, the request of other quick reads sent with them.
+ * Sends the layout's reads for the company it opens on: the quick ones together, in `group`,
+ * the request of other quick reads sent with them; the forms catalogue in a request of its
+ * own, as it is asked of the release server over the network and a request of several calls
+ * waits for its slowest.
  */
 export function prefetchLayout(qc: QueryClient, companyId: string, group?: string): void {
+  const send = (q: object) => void qc.prefetchQuery(q as Parameters<QueryClient["prefetchQuery"]>[0]);
   together(() => {
-    for (const q of [unreadQuery, anafAuthQuery(companyId), anafTestEnvQuery, formVersionsQuery])
-      void qc.prefetchQuery(q as Parameters<QueryClient["prefetchQuery"]>[0]);
+    for (const q of [unreadQuery, anafAuthQuery(companyId), anafTestEnvQuery]) send(q);
   }, group);
+  together(() => send(formVersionsQuery));
 }
