@@ -1,6 +1,6 @@
 import { QueryClient, QueryObserver } from "@tanstack/react-query";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { coalesced, readAfterChange, readShownAgain } from "./queryClient";
+import { ChangeAwareQueryClient, coalesced, readAfterChange, readShownAgain } from "./queryClient";
 
 describe("answers told together", () => {
   afterEach(() => vi.useRealTimers());
@@ -70,6 +70,41 @@ describe("reading again after a change", () => {
     await reading;
     expect(observer.getCurrentResult().data).toEqual(["i1"]);
     expect(hidden).toBe(1);
+    off();
+  });
+
+  it("invalidates a first read on its way by reading once more after it, shown or not", async () => {
+    const qc = new ChangeAwareQueryClient();
+    const answers = new Map<string, ((value: string) => void)[]>();
+    const read = (name: string) => () =>
+      new Promise<string>((resolve) => answers.set(name, [...(answers.get(name) ?? []), resolve]));
+    const observer = new QueryObserver<string>(qc, { queryKey: ["spor", "list"], queryFn: read("shown") });
+    const off = observer.subscribe(() => {});
+    // A start's read of a screen not drawn yet, and whoever awaits it.
+    const awaited = qc.fetchQuery({ queryKey: ["spor", "month"], queryFn: read("hidden") });
+    await new Promise((r) => setTimeout(r, 0));
+    let settled = false;
+    const invalidated = qc.invalidateQueries({ queryKey: ["spor"] }).then(() => (settled = true));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(answers.get("shown")).toHaveLength(1);
+    // Both first reads were answered before the change.
+    answers.get("shown")![0]("before");
+    answers.get("hidden")![0]("before");
+    await expect(awaited).resolves.toBe("before");
+    await new Promise((r) => setTimeout(r, 0));
+    expect(answers.get("shown")).toHaveLength(2);
+    expect(settled).toBe(false);
+    answers.get("shown")![1]("after");
+    await invalidated;
+    expect(observer.getCurrentResult().data).toBe("after");
+    // Not shown: not read now, but stale for the screen that shows it next.
+    expect(answers.get("hidden")).toHaveLength(1);
+    expect(
+      qc
+        .getQueryCache()
+        .find({ queryKey: ["spor", "month"] })
+        ?.isStale(),
+    ).toBe(true);
     off();
   });
 });

@@ -31,8 +31,36 @@ export function coalesced(): (callback: () => void) => void {
 
 notifyManager.setScheduler(coalesced());
 
+/**
+ * A client whose invalidation after a change also reaches a first read still on its way. Left
+ * to itself, an invalidation waits on that read, which may have been answered before the
+ * change: its screen would keep the state before it. Such a query is read once more, after
+ * that read, and the invalidation's promise waits for it too.
+ */
+export class ChangeAwareQueryClient extends QueryClient {
+  override invalidateQueries(...args: Parameters<QueryClient["invalidateQueries"]>): Promise<void> {
+    const [filters, options] = args;
+    const first =
+      filters?.refetchType === "none"
+        ? []
+        : this.getQueryCache()
+            .findAll(filters)
+            .filter((q) => q.state.data === undefined && q.state.fetchStatus === "fetching");
+    const done = super.invalidateQueries(filters, options);
+    if (first.length === 0) return done;
+    const again = first.map((q) =>
+      // Without a read of its own, fetch hands back the one on its way.
+      q
+        .fetch()
+        .catch(() => undefined)
+        .then(() => super.invalidateQueries({ ...filters, queryKey: q.queryKey, exact: true }, options)),
+    );
+    return Promise.all([done, ...again]).then(() => undefined);
+  }
+}
+
 export function makeQueryClient(): QueryClient {
-  return new QueryClient({
+  return new ChangeAwareQueryClient({
     defaultOptions: {
       queries: { staleTime: 30_000, gcTime: 5 * 60_000, retry: 1, refetchOnWindowFocus: false },
       mutations: { retry: false },
@@ -41,9 +69,9 @@ export function makeQueryClient(): QueryClient {
 }
 
 /**
- * Reads the answers under `queryKey` again after a change the screen made. An invalidation
- * alone leaves a first read still on its way, and that read may have been answered before
- * the change: the screen would keep the state before it.
+ * Reads the answers under `queryKey` again after a change the screen made, dropping a first
+ * read still on its way: that read may have been answered before the change, and the screen
+ * then never shows the state before it, even for a moment.
  */
 export async function readAfterChange(qc: QueryClient, queryKey: readonly unknown[]): Promise<void> {
   await qc.cancelQueries({ queryKey });
