@@ -4,7 +4,6 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { formatAmount, formatDateList } from "../../lib/format";
-import { readAfterChange } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import { type Employee, monthBounds } from "./payrollRules";
 import { NumberInput } from "../../components/NumberInput";
@@ -183,7 +182,7 @@ function MonthItems({ companyId, period, employees }: { companyId: string; perio
       if (what === "spor") await api.payroll.createSpor(input);
       else await api.payroll.createRetinere(input);
       setAmount("");
-      await readAfterChange(qc, key);
+      await qc.invalidateQueries({ queryKey: key });
     } catch (err) {
       toast.fail(err, t("payroll.items.failed"));
     }
@@ -192,7 +191,7 @@ function MonthItems({ companyId, period, employees }: { companyId: string; perio
     try {
       if (spor) await api.payroll.deleteSpor(item.id, companyId);
       else await api.payroll.deleteRetinere(item.id, companyId);
-      await readAfterChange(qc, key);
+      await qc.invalidateQueries({ queryKey: key });
     } catch (err) {
       toast.fail(err, t("payroll.items.failed"));
     }
