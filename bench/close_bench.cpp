@@ -317,7 +317,9 @@ void BM_Close(benchmark::State& state) {
   sampling = false;
   sampler.join();
   // What the process holds once the close is over, as a user's program would: its whole
-  // resident set, and the database's mapped pages in it.
+  // resident set, and the database's mapped pages in it. A call lets go of some of what it
+  // held (its readers' views of the file) just after its answer: that is waited for.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   state.counters["rss_after_MB"] = status_mb("VmRSS");
   state.counters["file_after_MB"] = status_mb("RssFile");
   state.counters["anon_after_MB"] = anon_mb();

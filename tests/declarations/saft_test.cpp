@@ -176,6 +176,27 @@ TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
     EXPECT_EQ(bytes, "\n<A>a</A>\n<Big>" + body + "</Big>\n<Z>z</Z>\n");
     EXPECT_EQ(flushes, 2u);
   }
+  // Letters past ASCII are kept as they are and count as one character each against the
+  // limit; what XML forbids or no UTF-8 reads goes.
+  const struct {
+    std::string value;
+    std::size_t max_chars;
+    std::string written;
+  } cleaned[] = {
+      {"Încasare ăîșțâ", 256, "Încasare ăîșțâ"},
+      {"ăîșțâ", 5, "ăîșțâ"},
+      {"Încasare", 3, "Înc"},
+      {"ș\xEF\xBF\xBFț", 256, "șț"},
+      {std::string("a\xC3") + "b", 256, "ab"},
+      {"ă<b", 256, "ă&lt;b"},
+  };
+  for (const auto& t : cleaned) {
+    std::string bytes;
+    domain::declarations::saft::SaftWriter one([&](std::string_view b) { bytes += b; });
+    one.text("T", t.value, t.max_chars);
+    one.finish();
+    EXPECT_EQ(bytes, "\n<T>" + t.written + "</T>\n") << t.value;
+  }
 }
 
 // The file's bytes land in order whatever the pieces' sizes: across the direct blocks, at a

@@ -19,11 +19,6 @@ using util::Decimal;
 
 // ?3 is always the day after the period, so a stored date with a time on the last day
 // is still inside.
-// Each note's journal, counted here: grouped by the database, the period's notes were
-// sorted by their journal first.
-constexpr const char* kNoteJournals =
-    "SELECT journal_id FROM gl_journal "
-    "WHERE company_id = ?1 AND transaction_date >= ?2 AND transaction_date < ?3";
 // Every line's note, journal and tax code, a note's lines together.
 constexpr const char* kLedgerSurvey =
     "SELECT j.id, j.journal_id, e.tax_code, e.tax_percentage "
@@ -385,27 +380,6 @@ std::string saft_day_after(std::string_view date) {
   const std::chrono::year_month_day next{std::chrono::sys_days(*day) + std::chrono::days(1)};
   return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(next.year()),
                      static_cast<unsigned>(next.month()), static_cast<unsigned>(next.day()));
-}
-
-std::vector<SaftJournal> saft_journals(Connection& conn, std::string_view company_id,
-                                       std::string_view first, std::string_view last) {
-  std::vector<SaftJournal> journals;
-  auto st = period_query(conn, kNoteJournals, company_id, first, last);
-  // A period holds a few journals, their notes mostly in runs: the last one met is tried
-  // first.
-  SaftJournal* last_met = nullptr;
-  while (st.step()) {
-    const std::string_view id = st.optional_text_view(0).value_or("");
-    if (!last_met || last_met->id != id) {
-      const auto at = std::find_if(journals.begin(), journals.end(),
-                                   [&](const SaftJournal& j) { return j.id == id; });
-      last_met = at != journals.end() ? &*at : &journals.emplace_back(SaftJournal{std::string(id)});
-    }
-    ++last_met->notes;
-  }
-  std::sort(journals.begin(), journals.end(),
-            [](const SaftJournal& a, const SaftJournal& b) { return a.id < b.id; });
-  return journals;
 }
 
 SaftLedgerSurvey saft_ledger_survey(Connection& conn, std::string_view company_id,

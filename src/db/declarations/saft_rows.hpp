@@ -23,14 +23,6 @@ namespace tovanel::db::declarations {
 // The day after `date` (YYYY-MM-DD): the exclusive upper bound of a period.
 std::string saft_day_after(std::string_view date);
 
-// The journals the period's notes are in, by name, each with its number of notes.
-struct SaftJournal {
-  std::string id;
-  std::int64_t notes = 0;
-};
-std::vector<SaftJournal> saft_journals(Connection& conn, std::string_view company_id,
-                                       std::string_view first, std::string_view last);
-
 // One ledger line of a journal with its note (a note without lines has nothing to report).
 // Rows run by date, note number and line, read a day at a time, so memory stays bounded by
 // a day's lines.

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <future>
@@ -35,6 +36,7 @@
 #include "domain/declarations/saft/saft.hpp"
 #include "domain/declarations/saft/sections.hpp"
 #include "error/app_error.hpp"
+#include "util/after_answer.hpp"
 #include "util/cores.hpp"
 #include "util/dates.hpp"
 #include "util/private_file.hpp"
@@ -248,26 +250,42 @@ constexpr std::size_t kSaftPieceMemory = std::size_t{8} << 20;
 // The workers running the tasks in the document's order, each task on the connection of the
 // worker that takes it. A piece is begun only within `window` tasks of the first the document
 // has not taken in, so what waits in memory stays bounded whatever the period holds. The
-// document's own thread runs the task it waits for when no worker has taken it. Every
-// worker is stopped and waited for when this ends.
+// document's own thread runs the task it waits for when no worker has taken it. The tasks
+// may come in two goes: the workers wait for more until the last are added. Every worker is
+// stopped and waited for when this ends.
 class SaftTaskRun {
  public:
-  SaftTaskRun(std::vector<SaftTask>& tasks, std::size_t window, const db::Company& company,
+  SaftTaskRun(std::deque<SaftTask>& tasks, std::size_t window, const db::Company& company,
               const SaftDocument& doc)
       : tasks_(tasks), window_(window), company_(company), doc_(doc) {}
   SaftTaskRun(const SaftTaskRun&) = delete;
   SaftTaskRun& operator=(const SaftTaskRun&) = delete;
-  ~SaftTaskRun() {
+  ~SaftTaskRun() { stop(); }
+
+  // Every worker is stopped and waited for.
+  void stop() {
     {
       const std::lock_guard lock(mutex_);
       stop_ = true;
     }
     moved_.notify_all();
     for (auto& t : threads_) t.join();
+    threads_.clear();
   }
 
   // The tasks before `first` state no entries: they are not held to the window.
   void set_first_piece(std::size_t first) { taken_in_ = first; }
+  // The tasks that come after those given at first, the last there will be: made by `add`,
+  // which appends them to the tasks, while no worker reads the list.
+  template <typename Add>
+  void add_last(const Add& add) {
+    {
+      const std::lock_guard lock(mutex_);
+      add(tasks_);
+      sealed_ = true;
+    }
+    moved_.notify_all();
+  }
   // Read before any worker starts, and kept until they are stopped.
   void set_partners(const db::declarations::SaftPartnerBook* partners) { partners_ = partners; }
 
@@ -277,9 +295,9 @@ class SaftTaskRun {
     try {
       threads_.emplace_back([this, &conn, done = std::move(done)] {
         for (;;) {
-          const std::size_t k = take();
-          if (k == kNone) break;
-          run(k, conn);
+          SaftTask* task = take();
+          if (!task) break;
+          run(*task, conn);
         }
         if (done) done();
       });
@@ -292,9 +310,10 @@ class SaftTaskRun {
   // thrown here, the workers being stopped.
   SaftTask& wait(std::size_t k, db::Connection& conn) {
     std::unique_lock lock(mutex_);
-    while (!tasks_[k].done) {
+    SaftTask& task = tasks_[k];
+    while (!task.done) {
       if (next_ <= k && !stop_) {
-        const std::size_t mine = next_++;
+        SaftTask& mine = tasks_[next_++];
         lock.unlock();
         run(mine, conn);
         lock.lock();
@@ -302,12 +321,12 @@ class SaftTaskRun {
       }
       moved_.wait(lock);
     }
-    if (tasks_[k].error) {
+    if (task.error) {
       stop_ = true;
       moved_.notify_all();
-      std::rethrow_exception(tasks_[k].error);
+      std::rethrow_exception(task.error);
     }
-    return tasks_[k];
+    return task;
   }
 
   // The document has taken task `k` in: its memory serves a later piece, which may begin.
@@ -322,18 +341,19 @@ class SaftTaskRun {
   }
 
  private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-  std::size_t take() {
+  // The next task for a worker, taken from the list under the lock as more may be added;
+  // none once the run stops or every task, the last added, is taken.
+  SaftTask* take() {
     std::unique_lock lock(mutex_);
-    moved_.wait(lock,
-                [&] { return stop_ || next_ >= tasks_.size() || next_ < taken_in_ + window_; });
-    if (stop_ || next_ >= tasks_.size()) return kNone;
-    return next_++;
+    moved_.wait(lock, [&] {
+      return stop_ || (next_ >= tasks_.size() && sealed_) ||
+             (next_ < tasks_.size() && next_ < taken_in_ + window_);
+    });
+    if (stop_ || next_ >= tasks_.size()) return nullptr;
+    return &tasks_[next_++];
   }
 
-  void run(std::size_t k, db::Connection& conn) {
-    SaftTask& task = tasks_[k];
+  void run(SaftTask& task, db::Connection& conn) {
     try {
       // The piece is written straight into the memory the document takes it from.
       SaftWriter w(
@@ -372,7 +392,7 @@ class SaftTaskRun {
     return b;
   }
 
-  std::vector<SaftTask>& tasks_;
+  std::deque<SaftTask>& tasks_;   // read and grown under the mutex; a task stays where it is
   std::vector<SaftBytes> spare_;  // under the mutex
   const std::size_t window_;
   const db::Company& company_;
@@ -381,6 +401,7 @@ class SaftTaskRun {
   std::mutex mutex_;
   std::condition_variable moved_;  // a task done, taken in, or the run stopped
   std::size_t next_ = 0, taken_in_ = 0;
+  bool sealed_ = false;  // the last tasks are added
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
 };
@@ -413,8 +434,8 @@ void build_year(SaftWriter& w, db::Connection& conn, const db::Company& company,
 enum SaftHeadTask : std::size_t { kSalesHeadTask, kPurchasesHeadTask, kPaymentsHeadTask };
 
 struct SaftTasks {
-  std::vector<db::declarations::SaftJournal> journals;
-  std::vector<SaftTask> tasks;
+  std::vector<std::string> journals;  // those with lines, by id; known once the surveys are
+  std::deque<SaftTask> tasks;
   // The surveys of the ledger, then the issued invoices' codes, a month each; the headers
   // after them.
   std::size_t months = 0, heads = 0;
@@ -436,46 +457,11 @@ std::vector<std::string> saft_period_days(const SaftPeriod& period) {
 
 using SaftTaskBody = std::function<void(SaftTask&, SaftWriter&, const SectionScope&)>;
 
-// The period's journals, each month's counted on a reader of its own where there are
-// several: the pieces cannot be begun before the journals are known, and the workers wait.
-std::vector<db::declarations::SaftJournal> period_journals(
-    db::Connection& conn, std::vector<std::unique_ptr<SaftReader>>& readers,
-    const db::Company& company, const SaftPeriod& period) {
-  const std::vector<std::string> months = saft_period_months(period);
-  if (readers.size() < 2 || months.size() < 2)
-    return db::declarations::saft_journals(conn, company.id, period.first, period.last);
-  const std::size_t used = std::min(readers.size(), months.size());
-  const auto count = [&](std::size_t reader) {
-    std::vector<db::declarations::SaftJournal> found;
-    for (std::size_t m = reader; m < months.size(); m += used) {
-      const int year = std::stoi(months[m].substr(0, 4)), month = std::stoi(months[m].substr(5, 2));
-      const std::string first = std::max(period.first, day_text(year, month, 1));
-      const std::string last =
-          std::min(period.last, day_text(year, month, month_days(year, month)));
-      for (auto& j :
-           db::declarations::saft_journals(readers[reader]->conn, company.id, first, last))
-        found.push_back(std::move(j));
-    }
-    return found;
-  };
-  std::vector<std::future<std::vector<db::declarations::SaftJournal>>> counting;
-  for (std::size_t k = 1; k < used; ++k)
-    counting.push_back(util::beside([&count, k] { return count(k); }));
-  std::map<std::string, std::int64_t> notes;
-  for (auto& j : count(0)) notes[j.id] += j.notes;
-  for (auto& f : counting)
-    for (auto& j : f.get()) notes[j.id] += j.notes;
-  std::vector<db::declarations::SaftJournal> journals;
-  for (auto& [id, n] : notes) journals.push_back({id, n});
-  return journals;
-}
-
 std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
                                        std::vector<std::unique_ptr<SaftReader>>& readers,
                                        const SaftDocument& doc, const db::Company& company,
                                        const SaftPeriod& period) {
   auto out = std::make_unique<SaftTasks>();
-  out->journals = period_journals(conn, readers, company, period);
   out->partners = db::declarations::saft_partner_book(conn);
   auto& tasks = out->tasks;
   const auto whole = [&](SaftTaskBody body) {
@@ -504,36 +490,44 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
   whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_sales_head(s); });
   whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_purchase_head(s); });
   whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_payments_head(s); });
-  const std::vector<std::string> days = saft_period_days(period);
-  const auto pieces = [&](const SaftTaskBody& body) {
-    out->begins.push_back(tasks.size());
-    for (const std::string& day : days) {
-      SaftTask& t = tasks.emplace_back();
-      t.run = body;
-      t.first = day;
-      t.last = day;
-    }
-  };
-  for (const auto& j : out->journals)
-    pieces([id = j.id](SaftTask& t, SaftWriter& w, const SectionScope& s) {
-      t.head.entries = write_saft_journal_notes(w, s, id, t.opening);
-    });
-  pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_sales_entries(w, s); });
-  pieces(
-      [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_purchase_entries(w, s); });
-  pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_payment_entries(w, s); });
-  out->begins.push_back(tasks.size());
   // Four pieces a worker in memory, and the one the document takes in: with fewer, a worker
   // often waited for the document to take one in while it waited for a core.
   const std::size_t window = 4 * (readers.size() + 1) + 1;
   out->run = std::make_unique<SaftTaskRun>(tasks, window, company, doc);
   out->run->set_first_piece(out->heads + 3);
   out->run->set_partners(&out->partners);
-  // A reader is closed by its worker once it has no task left, beside the others' last
-  // pieces: letting go of a connection's mapping of the file takes some ten milliseconds,
-  // which the file's end waited for, a reader after the other.
-  for (auto& r : readers) out->run->start(r->conn, [&r] { r.reset(); });
+  // A reader's read ends once its worker has no task left, beside the others' last pieces;
+  // the connection goes back after the answer (see build_period).
+  for (auto& r : readers) out->run->start(r->conn, [&r] { r->snapshot.reset(); });
   return out;
+}
+
+// The pieces, a day each, of the journals the surveys found and of the issued and the received
+// invoices and of the payments: the last tasks of the run.
+void add_saft_pieces(SaftTasks& out, std::vector<std::string> journals, const SaftPeriod& period) {
+  out.journals = std::move(journals);
+  const std::vector<std::string> days = saft_period_days(period);
+  out.run->add_last([&](std::deque<SaftTask>& tasks) {
+    const auto pieces = [&](const SaftTaskBody& body) {
+      out.begins.push_back(tasks.size());
+      for (const std::string& day : days) {
+        SaftTask& t = tasks.emplace_back();
+        t.run = body;
+        t.first = day;
+        t.last = day;
+      }
+    };
+    for (const std::string& id : out.journals)
+      pieces([id](SaftTask& t, SaftWriter& w, const SectionScope& s) {
+        t.head.entries = write_saft_journal_notes(w, s, id, t.opening);
+      });
+    pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_sales_entries(w, s); });
+    pieces(
+        [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_purchase_entries(w, s); });
+    pieces(
+        [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_payment_entries(w, s); });
+    out.begins.push_back(tasks.size());
+  });
 }
 
 constexpr unsigned kSaftWorkers = 8;
@@ -607,9 +601,6 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   if (begun.valid()) tasks = begun.get();
   if (!tasks) tasks = begin_tasks(*conn, readers, doc, company, period);
   SaftTaskRun& run = *tasks->run;
-  const auto& begins = tasks->begins;
-  const std::size_t journals = tasks->journals.size();
-  const std::size_t sales_begin = begins[journals], purchases_begin = begins[journals + 1];
   const std::size_t months = tasks->months, heads = tasks->heads;
   SaftUsedTaxCodes used;
   std::map<std::string, std::int64_t> notes_with_lines;
@@ -620,12 +611,22 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
         used.ledger.emplace(c.code, c.percentage.value_or(""));
     for (const auto& [journal, notes] : survey.notes_with_lines) notes_with_lines[journal] += notes;
   }
+  // The journals are those whose notes have lines: a note without any states nothing. Their
+  // pieces are added while the workers read the codes and the sections' headers.
+  std::vector<std::string> found;
+  for (const auto& [journal, notes] : notes_with_lines) {
+    found.push_back(journal);
+    ledger.entries += notes;
+  }
+  add_saft_pieces(*tasks, std::move(found), period);
+  const auto& begins = tasks->begins;
+  const std::size_t journals = tasks->journals.size();
+  const std::size_t sales_begin = begins[journals], purchases_begin = begins[journals + 1];
   for (std::size_t k = months; k < heads; ++k) {
     SaftUsedTaxCodes& sales = run.wait(k, *conn).codes;
     used.sales.merge(sales.sales);
     used.sales_without_lines = used.sales_without_lines || sales.sales_without_lines;
   }
-  for (const auto& j : tasks->journals) ledger.entries += notes_with_lines[j.id];
   try {
     write_saft_master_files_end(w, s, used);
   } catch (const AppError&) {
@@ -672,6 +673,16 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   w.end("SourceDocuments");
   w.end(version.root);
   w.finish();
+  // The readers and the pieces' memory are let go of once the caller has the answer: a
+  // connection's mapping of the file takes some ten milliseconds to undo, and the readers'
+  // were undone one after the other, which the answer waited for.
+  run.stop();
+  struct LeftOver {
+    std::unique_ptr<SaftTasks> tasks;
+    std::vector<std::unique_ptr<SaftReader>> readers;
+  };
+  util::after_answer(
+      [left = std::make_shared<LeftOver>(LeftOver{std::move(tasks), std::move(readers)})] {});
 }
 
 void build(SaftDocument& doc, db::Pool& pool, const db::Company& company,
@@ -1030,6 +1041,7 @@ template <typename Count>
 void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& count) {
   // A payment line states no tax.
   const std::string none = money_text(Decimal());
+  std::string method, code = payment_mechanism_code(method);
   db::declarations::for_each_saft_payment(
       s.conn, s.company_id, s.first, s.last,
       [&](const auto& r) {
@@ -1038,7 +1050,11 @@ void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& co
         std::optional<ForeignAmount> fx;
         if (foreign)
           fx = ForeignAmount{r.inv_currency, money_of(r.amount, payment_label(r)), payment_rate(r)};
-        const std::string code = payment_mechanism_code(r.method);
+        // A period's payments use a few methods, mostly in runs: the last one's code serves.
+        if (r.method != method) {
+          method.assign(r.method);
+          code = payment_mechanism_code(method);
+        }
         const std::string reference = r.reference ? *r.reference : r.id;
         const std::string partner = util::format_saft_partner_id(r.contact_id, r.contact_cui);
         const std::string_view customer = r.supplier ? std::string_view("0") : partner;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "util/text.hpp"
+#include "util/utf8_scan.hpp"
 #include "util/xml.hpp"
 
 namespace tovanel::domain::declarations::saft {
@@ -22,12 +23,22 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   return plain;
 }();
 
-// Nothing to clean, cut or escape once it fits the limit. Most texts of the file are such.
+// Nothing to clean, cut or escape once it fits the limit: printable ASCII but markup, and
+// letters past it (diacritics) that XML allows. Most texts of the file are such.
 bool saft_writer_plain_text(std::string_view value, std::size_t max_chars) {
-  if (value.size() > max_chars) return false;
-  for (const char ch : value)
-    if (!kPlainByte[static_cast<unsigned char>(ch)]) return false;
-  return true;
+  std::size_t chars = 0;
+  for (std::size_t pos = 0; pos < value.size(); ++chars) {
+    const auto b = static_cast<unsigned char>(value[pos]);
+    if (b < 0x80) {
+      if (!kPlainByte[b]) return false;
+      ++pos;
+      continue;
+    }
+    const util::Utf8Step step = util::decode_utf8_at(value, pos);
+    if (!step.valid || !util::is_xml_char(step.value)) return false;
+    pos += step.size;
+  }
+  return chars <= max_chars;
 }
 
 char* put_bytes(char* at, std::string_view bytes) {
