@@ -682,7 +682,16 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
     std::vector<std::unique_ptr<SaftReader>> readers;
   };
   util::after_answer(
-      [left = std::make_shared<LeftOver>(LeftOver{std::move(tasks), std::move(readers)})] {});
+      [left = std::make_shared<LeftOver>(LeftOver{std::move(tasks), std::move(readers)})] {
+        // Their views hold most of the period's pages: they go, as they did at the workers' end.
+        for (auto& r : left->readers) {
+          try {
+            if (r) r->conn.release_mapped_pages();
+          } catch (const AppError&) {
+            // The pool tries again as the connection comes back.
+          }
+        }
+      });
 }
 
 void build(SaftDocument& doc, db::Pool& pool, const db::Company& company,
