@@ -429,8 +429,8 @@ void build_year(SaftWriter& w, db::Connection& conn, const db::Company& company,
 // The tasks of a month's or a quarter's file in the document's order: the tax codes of the
 // ledger and of the issued invoices, the headers of the three source sections, then the
 // pieces of each journal, of the issued and the received invoices and of the payments, a
-// day each. The workers are begun on the readers' connections; the journals are counted on
-// the connection given.
+// day each. The workers are begun on the readers' connections, the partners read on the
+// connection given; the pieces come once the surveys have found the journals.
 enum SaftHeadTask : std::size_t { kSalesHeadTask, kPurchasesHeadTask, kPaymentsHeadTask };
 
 struct SaftTasks {
@@ -562,7 +562,7 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
                      *conn, company.id, period.first, period.last)) *
                  kLeastLedgerLineBytes);
 
-  // The readers are opened, their snapshots begun and the journals counted on a thread of
+  // The readers are opened, their snapshots begun and their workers started on a thread of
   // their own while the file's beginning is written here.
   std::vector<std::unique_ptr<SaftReader>> readers;
   std::unique_ptr<SaftTasks> tasks;
