@@ -14,8 +14,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "util/json.hpp"
+#include "util/json_record.hpp"
 
 namespace tovanel {
 
@@ -81,5 +84,49 @@ class JsonTextWriter {
   bool after_key_ = false;
   bool ok_ = true;
 };
+
+namespace json_text_detail {
+
+template <class T>
+void write_value(JsonTextWriter& w, const T& value) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    w.string(value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    w.boolean(value);
+  } else if constexpr (std::is_integral_v<T>) {
+    static_assert(std::is_signed_v<T>, "an unsigned member goes through the tree");
+    w.integer(value);
+  } else if constexpr (util::json_detail::is_optional_v<T>) {
+    if (value)
+      write_value(w, *value);
+    else
+      w.null();
+  } else if constexpr (util::json_detail::is_vector_v<T>) {
+    w.begin_array();
+    for (const auto& element : value) write_value(w, element);
+    w.end_array();
+  } else {
+    // A record (TOVANEL_JSON_RECORD), found by argument-dependent lookup.
+    w.begin_object();
+    tovanel_json_members(value, [&w](std::string_view key, const auto& member) {
+      w.key(key);
+      write_value(w, member);
+    });
+    w.end_object();
+  }
+}
+
+}  // namespace json_text_detail
+
+// A record of strings, booleans, signed integers, optionals, vectors and records written as
+// its tree would be: a large answer of such records is written once, without the tree. A
+// text that is not valid UTF-8 goes through the tree, which refuses it as ever.
+template <class T>
+JsonText record_text(const T& value) {
+  JsonTextWriter w;
+  json_text_detail::write_value(w, value);
+  if (!w.ok()) return JsonText::of_tree(util::encode_json(value));
+  return JsonText::written(w.take());
+}
 
 }  // namespace tovanel

@@ -13,6 +13,9 @@
 //
 //   TOVANEL_JSON_RECORD_NAMED(Row, (kind, "type"), (vat_rate, "vatRate"))
 //
+// The declaration also lets a caller visit the members in that order, each with its key
+// (tovanel_json_members(record, f) calls f(key, member)), found the same way.
+//
 // Writing: members in declaration order; an empty optional is written as null.
 // Reading: keys the record does not name are ignored; an optional member may be absent or
 // null; any other member must be present and of its JSON type (strings, booleans, integers
@@ -243,14 +246,22 @@ T parse_json_as(std::string_view text) {
     ::tovanel::util::json_detail::read_member(tovanel_json_, tovanel_key_.view(),          \
                                               tovanel_value_.member);                      \
   }
+#define TOVANEL_JSON_DETAIL_VISIT(member)                                                  \
+  {                                                                                        \
+    static constexpr auto tovanel_key_ = ::tovanel::util::json_detail::camel_key(#member); \
+    tovanel_visit_(tovanel_key_.view(), tovanel_value_.member);                            \
+  }
 #define TOVANEL_JSON_DETAIL_WRITE_NAMED(pair) TOVANEL_JSON_DETAIL_WRITE_NAMED_I pair
 #define TOVANEL_JSON_DETAIL_WRITE_NAMED_I(member, name) \
   ::tovanel::util::json_detail::write_member(tovanel_json_, name, tovanel_value_.member);
 #define TOVANEL_JSON_DETAIL_READ_NAMED(pair) TOVANEL_JSON_DETAIL_READ_NAMED_I pair
 #define TOVANEL_JSON_DETAIL_READ_NAMED_I(member, name) \
   ::tovanel::util::json_detail::read_member(tovanel_json_, name, tovanel_value_.member);
+#define TOVANEL_JSON_DETAIL_VISIT_NAMED(pair) TOVANEL_JSON_DETAIL_VISIT_NAMED_I pair
+#define TOVANEL_JSON_DETAIL_VISIT_NAMED_I(member, name) \
+  tovanel_visit_(::std::string_view(name), tovanel_value_.member);
 
-#define TOVANEL_JSON_DETAIL_DEFINE(Type, write, read, ...)                           \
+#define TOVANEL_JSON_DETAIL_DEFINE(Type, write, read, visit, ...)                    \
   [[maybe_unused]] inline void to_json(::tovanel::util::Json& tovanel_json_,         \
                                        const Type& tovanel_value_) {                 \
     tovanel_json_ = ::tovanel::util::Json::object();                                 \
@@ -260,10 +271,17 @@ T parse_json_as(std::string_view text) {
                                          Type& tovanel_value_) {                     \
     ::tovanel::util::json_detail::expect_object(tovanel_json_);                      \
     TOVANEL_PP_FOR_EACH(read, __VA_ARGS__)                                           \
+  }                                                                                  \
+  template <class TovanelVisit>                                                      \
+  [[maybe_unused]] inline void tovanel_json_members(const Type& tovanel_value_,      \
+                                                    TovanelVisit&& tovanel_visit_) { \
+    TOVANEL_PP_FOR_EACH(visit, __VA_ARGS__)                                          \
   }
 
-#define TOVANEL_JSON_RECORD(Type, ...) \
-  TOVANEL_JSON_DETAIL_DEFINE(Type, TOVANEL_JSON_DETAIL_WRITE, TOVANEL_JSON_DETAIL_READ, __VA_ARGS__)
-#define TOVANEL_JSON_RECORD_NAMED(Type, ...)                        \
-  TOVANEL_JSON_DETAIL_DEFINE(Type, TOVANEL_JSON_DETAIL_WRITE_NAMED, \
-                             TOVANEL_JSON_DETAIL_READ_NAMED, __VA_ARGS__)
+#define TOVANEL_JSON_RECORD(Type, ...)                                                  \
+  TOVANEL_JSON_DETAIL_DEFINE(Type, TOVANEL_JSON_DETAIL_WRITE, TOVANEL_JSON_DETAIL_READ, \
+                             TOVANEL_JSON_DETAIL_VISIT, __VA_ARGS__)
+#define TOVANEL_JSON_RECORD_NAMED(Type, ...)                                                  \
+  TOVANEL_JSON_DETAIL_DEFINE(Type, TOVANEL_JSON_DETAIL_WRITE_NAMED,                           \
+                             TOVANEL_JSON_DETAIL_READ_NAMED, TOVANEL_JSON_DETAIL_VISIT_NAMED, \
+                             __VA_ARGS__)

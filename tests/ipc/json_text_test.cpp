@@ -5,6 +5,25 @@
 namespace tovanel {
 namespace {
 
+struct TextLeaf {
+  std::string partner_name;
+  std::optional<std::string> art331_code;
+  std::optional<bool> vat_registered;
+  bool cash_vat = false;
+  std::int64_t invoice_count = 0;
+};
+TOVANEL_JSON_RECORD(TextLeaf, partner_name, art331_code, vat_registered, cash_vat, invoice_count)
+
+struct TextRoot {
+  std::string company_cui;
+  std::vector<TextLeaf> partners;
+  std::vector<std::int64_t> months;
+  std::optional<TextLeaf> first;
+  int small = 0;
+};
+TOVANEL_JSON_RECORD_NAMED(TextRoot, (company_cui, "cui"), (partners, "partners"), (months, "luni"),
+                          (first, "first"), (small, "small"))
+
 using util::Json;
 
 std::string written(std::string_view s) {
@@ -121,6 +140,26 @@ TEST(JsonTextWriter, NestedValuesAsTheTreeWritesThem) {
   tree.push_back(Json{{"z", nullptr}});
   ASSERT_TRUE(w.ok());
   EXPECT_EQ(w.take(), tree.dump());
+}
+
+// A record written as text is what its tree dumps, names, order, nulls and all; one whose
+// text is no UTF-8 is handed back as the tree, for the dispatcher to refuse as ever.
+TEST(JsonTextWriter, RecordsAsTheirTree) {
+  TextRoot root{"RO14399840",
+                {{"Ana \"Pop\" SRL\n", "art. 331", true, true, 3},
+                 {"Șantier Ț", std::nullopt, std::nullopt, false, -9223372036854775807 - 1}},
+                {10, 11, 12},
+                std::nullopt,
+                -7};
+  JsonText text = record_text(root);
+  ASSERT_FALSE(text.tree);
+  EXPECT_EQ(text.text, util::encode_json(root).dump());
+  EXPECT_EQ(record_text(TextRoot{}).text, util::encode_json(TextRoot{}).dump());
+
+  root.first = TextLeaf{"\xff", {}, {}, false, 0};
+  text = record_text(root);
+  ASSERT_TRUE(text.tree);
+  EXPECT_EQ((*text.tree)["first"]["partnerName"], "\xff");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "domain/declarations/d394_json.hpp"
 #include "domain/declarations/export.hpp"
 #include "error/app_error.hpp"
+#include "ipc/json_text.hpp"
 #include "util/dates.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
@@ -99,10 +100,10 @@ std::string build_d394(const AppState& state, const std::string& company_id,
       sections, submission, {c.cui, c.legal_name, c.address, c.city, c.county}, version);
 }
 
-db::declarations::D394Data compute_d394(const AppState& state,
-                                        const DeclarationsD394PeriodArgs& a) {
-  return db::declarations::collect_d394_data(state.pool(), a.company_id, a.period_from,
-                                             a.period_to);
+// Written as text: a year's thousands of partner groups took longer as a tree than to add up.
+JsonText compute_d394(const AppState& state, const DeclarationsD394PeriodArgs& a) {
+  return record_text(
+      db::declarations::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to));
 }
 
 D394Preview preview_d394_xml(const AppState& state, const DeclarationsD394PreviewArgs& a) {
