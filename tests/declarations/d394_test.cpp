@@ -574,6 +574,47 @@ TEST_F(D394, AQuarterWithZReportsAndEveryPartnerTypeByHand) {
             std::string::npos);
 }
 
+// A month read in parts (its thirds, where cores allow): an invoice is counted once, and so
+// is a final invoice that a settled advance names beside its own lines. The advance's
+// group counts the invoice once too, whether the invoice has a line there or not.
+TEST_F(D394, InvoicesAcrossTheMonthAndSettledAdvancesCountOnce) {
+  db.exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, vat_payer) VALUES "
+      "('u1', 'c1', 'customer', 'RO11111110', 'Client Unu SRL', 1),"
+      "('u2', 'c1', 'customer', 'RO22222220', 'Client Doi SRL', 1)");
+  issued("u1", "2025-08-20", {{"S", "19", "1000", "190"}});  // i1, settled by i5
+  issued("u2", "2025-08-21", {{"S", "19", "500", "95"}});    // i2, settled by i6
+  issued("u1", "2025-09-02", {{"S", "19", "100", "19"}});
+  issued("u1", "2025-09-14", {{"S", "19", "200", "38"}, {"S", "19", "50", "9.50"}});
+  issued("u1", "2025-09-27", {{"S", "19", "3000", "570"}});
+  issued("u2", "2025-09-20", {{"Z", "0", "800", "0"}});
+  db.exec(
+      "UPDATE invoices SET invoice_kind = 'advance' WHERE id IN ('i1', 'i2');"
+      "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
+      "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
+      "('s1', 'c1', 'i5', 'i1', '1000', '190', '19'), "
+      "('s2', 'c1', 'i6', 'i2', '500', '95', '19')");
+  {
+    // Idle connections, each of which can read a part.
+    auto a = state().pool().acquire();
+    auto b = state().pool().acquire();
+    auto c = state().pool().acquire();
+  }
+  const util::Json d =
+      call("compute_d394",
+           {{"companyId", "c1"}, {"periodFrom", "2025-09-01"}, {"periodTo", "2025-09-30"}});
+  std::map<std::string, std::int64_t> groups;
+  for (const auto& p : d["partners"])
+    groups[p["partnerName"].get<std::string>() + " " + p["vatCategory"].get<std::string>()] =
+        p["invoiceCount"].get<std::int64_t>();
+  EXPECT_EQ(groups, (std::map<std::string, std::int64_t>{
+                        {"Client Unu SRL S", 3}, {"Client Doi SRL Z", 1}, {"Client Doi SRL S", 1}}))
+      << d["partners"].dump();
+  EXPECT_EQ(d["invoiceCount"], 4);
+  EXPECT_EQ(d["declaredSalesInvoiceCount"], 4);
+  EXPECT_EQ(d["totalBase"], "2650");
+}
+
 TEST_F(D394, FiguresGroupAndCountAsTheScreenShowsThem) {
   issued("k1", "2025-08-04", {{"S", "19.00", "10.005", "1"}, {"Z", "0", "5", "0"}});
   issued("k2", "2025-08-05", {{"S", "0.19", "10.005", "1"}});

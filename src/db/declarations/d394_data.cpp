@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -19,6 +23,7 @@
 #include "db/gl/self_assessment.hpp"
 #include "db/pool/period_parts.hpp"
 #include "error/app_error.hpp"
+#include "util/after_answer.hpp"
 #include "util/cores.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -142,7 +147,8 @@ class CuiCache {
 
 // `first` fills the name and document of a new group, read only then.
 template <class First>
-void d394_data_add(D394DataGroupMap& map, CuiCache& cuis, Line&& line, const First& first) {
+D394DataGroup& d394_data_add(D394DataGroupMap& map, CuiCache& cuis, Line&& line,
+                             const First& first) {
   D394DataKey key{cuis(line.cui), std::move(line.category), std::move(line.rate),
                   std::move(line.art_key)};
   auto it = map.find(key);
@@ -164,12 +170,35 @@ void d394_data_add(D394DataGroupMap& map, CuiCache& cuis, Line&& line, const Fir
     g.invoices.push_back(std::move(line.invoice));
   g.base += line.base;
   g.vat += line.vat;
+  return g;
+}
+
+void settle_group(D394DataGroup& g) {
+  std::sort(g.invoices.begin(), g.invoices.end());
+  g.invoices.erase(std::unique(g.invoices.begin(), g.invoices.end()), g.invoices.end());
 }
 
 void settle_invoices(D394DataGroupMap& map) {
-  for (auto& [key, g] : map) {
-    std::sort(g.invoices.begin(), g.invoices.end());
-    g.invoices.erase(std::unique(g.invoices.begin(), g.invoices.end()), g.invoices.end());
+  for (auto& [key, g] : map) settle_group(g);
+}
+
+bool declared_category(std::string_view category) {
+  return category == "S" || category == "SR" || category == "AE";
+}
+
+// The sales of a part of the period, each group's invoices named once, and the part's
+// invoices: a part's dates are its own, and so are its invoices.
+struct D394SalesPart {
+  D394DataGroupMap groups;
+  std::unordered_set<std::string> all, declared;
+};
+
+void settle_sales_part(D394SalesPart& part) {
+  for (auto& [key, g] : part.groups) {
+    settle_group(g);
+    part.all.insert(g.invoices.begin(), g.invoices.end());
+    if (declared_category(g.row.vat_category))
+      part.declared.insert(g.invoices.begin(), g.invoices.end());
   }
 }
 
@@ -289,77 +318,48 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   CuiCache cuis;
   D394DataGroupMap sales;
   // The lines of [first, last] into `map`: `last` binds as ?2, and `before`, when given,
-  // bounds the dates from above as well (?4, excluded).
-  const auto read_sales = [&](Connection& conn, const char* sql, bool deduction,
-                              std::string_view first, std::string_view last,
-                              std::optional<std::string_view> before, D394DataGroupMap& map,
-                              CuiCache& codes) {
-    auto st =
-        before ? conn.prepare(std::string(sql) + " AND i.issue_date < ?4") : conn.prepare(sql);
-    st.bind(1, first).bind(2, last).bind(3, company_id);
-    if (before) st.bind(4, *before);
-    while (st.step()) {
-      Line line;
-      const auto label = [&] { return vat::issued_label(st.text(10)); };
-      const std::string currency = st.is_null(3) ? "RON" : st.text(3);
-      const auto fx = gl::usable_rate(st, 4);
-      line.cui = st.text(0);
-      line.invoice = st.text(2);
-      line.category = st.is_null(5) ? "S" : st.text(5);
-      line.rate = d394_data_whole_percent(column_money(st, 6, label));
-      line.base = column_money(st, 7, label);
-      line.vat = column_money(st, 8, label);
-      if (deduction) {
-        line.base = -line.base;
-        line.vat = -line.vat;
-      }
-      if (!gl::is_lei(currency)) {
-        line.base = vat::declared_lei(line.base, currency, fx, label());
-        line.vat = vat::declared_lei(line.vat, currency, fx, label());
-      }
-      if (!st.is_null(9)) line.art331 = st.text(9);
-      if (line.category == "AE" && line.art331) line.art_key = *line.art331;
-      line.vat_registered = !st.is_null(11) && st.int64(11) != 0;
-      d394_data_add(map, codes, std::move(line), [&](Line& l) {
-        l.name = st.text(1);
-        l.document = label();
-      });
-    }
-  };
-  {
-    // A month's sales are most of the statement's reading.
-    auto conn = pool.acquire();
-    auto parts = read_period_in_parts(
-        pool, from, to,
-        [&](std::optional<std::string_view> before) {
-          read_sales(*conn, kD394DataSales, false, from, to, before, sales, cuis);
-        },
-        [&](Connection& other, std::string_view first, std::optional<std::string_view> before) {
-          D394DataGroupMap groups;
-          CuiCache codes;
-          read_sales(other, kD394DataSales, false, first, to, before, groups, codes);
-          return groups;
-        });
-    for (auto& part : parts) {
-      for (auto& [key, g] : part) {
-        auto [it, fresh] = sales.try_emplace(key);
-        if (fresh) {
-          it->second = std::move(g);
-          continue;
+  // bounds the dates from above as well (?4, excluded). Each line's group and invoice go to
+  // `met`, when given.
+  const auto read_sales =
+      [&](Connection& conn, const char* sql, bool deduction, std::string_view first,
+          std::string_view last, std::optional<std::string_view> before, D394DataGroupMap& map,
+          CuiCache& codes, std::vector<std::pair<D394DataGroup*, std::string>>* met = nullptr) {
+        auto st =
+            before ? conn.prepare(std::string(sql) + " AND i.issue_date < ?4") : conn.prepare(sql);
+        st.bind(1, first).bind(2, last).bind(3, company_id);
+        if (before) st.bind(4, *before);
+        while (st.step()) {
+          Line line;
+          const auto label = [&] { return vat::issued_label(st.text(10)); };
+          const std::string currency = st.is_null(3) ? "RON" : st.text(3);
+          const auto fx = gl::usable_rate(st, 4);
+          line.cui = st.text(0);
+          line.invoice = st.text(2);
+          line.category = st.is_null(5) ? "S" : st.text(5);
+          line.rate = d394_data_whole_percent(column_money(st, 6, label));
+          line.base = column_money(st, 7, label);
+          line.vat = column_money(st, 8, label);
+          if (deduction) {
+            line.base = -line.base;
+            line.vat = -line.vat;
+          }
+          if (!gl::is_lei(currency)) {
+            line.base = vat::declared_lei(line.base, currency, fx, label());
+            line.vat = vat::declared_lei(line.vat, currency, fx, label());
+          }
+          if (!st.is_null(9)) line.art331 = st.text(9);
+          if (line.category == "AE" && line.art331) line.art_key = *line.art331;
+          line.vat_registered = !st.is_null(11) && st.int64(11) != 0;
+          D394DataGroup& g = d394_data_add(map, codes, std::move(line), [&](Line& l) {
+            l.name = st.text(1);
+            l.document = label();
+          });
+          if (met) met->emplace_back(&g, g.invoices.back());
         }
-        D394DataGroup& into = it->second;
-        into.invoices.insert(into.invoices.end(), std::make_move_iterator(g.invoices.begin()),
-                             std::make_move_iterator(g.invoices.end()));
-        into.base += g.base;
-        into.vat += g.vat;
-      }
-    }
-    // The advance's VAT was declared when it was cashed: a final invoice that settles it
-    // declares only what is left.
-    read_sales(*conn, kSettledAdvances, true, from, to, std::nullopt, sales, cuis);
-  }
-  // The rest reads other tables: it is read meanwhile, its fault given after the sales'.
-  auto rest = util::beside([&]() {
+      };
+  // The rest reads other tables: it is read meanwhile, once the sales' parts have their
+  // connections, and its fault is given after the sales'.
+  const auto read_rest = [&]() {
     D394Data out;
     CuiCache codes;
     {
@@ -443,16 +443,73 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     out.total_purchase_vat = d394_data_text2(pvat);
     out.cash_register = read_cash_register(pool, company_id, from, to);
     return out;
-  });
-  settle_invoices(sales);
-  std::unordered_set<std::string_view> all, declared;
-  for (const auto& [key, g] : sales) {
-    all.insert(g.invoices.begin(), g.invoices.end());
-    const std::string& c = g.row.vat_category;
-    if (c == "S" || c == "SR" || c == "AE") declared.insert(g.invoices.begin(), g.invoices.end());
+  };
+  std::future<D394Data> rest;
+  // The parts, with what is left of them once merged, go after the answer: freeing their
+  // thousands of groups took longer than merging them.
+  auto parts = std::make_shared<std::vector<D394SalesPart>>();
+  std::int64_t invoice_count = 0, declared_count = 0;
+  {
+    // A month's sales are most of the statement's reading. Each part settles its own groups
+    // and counts its invoices.
+    auto conn = pool.acquire();
+    D394SalesPart first_part;
+    *parts = read_period_in_parts(
+        pool, from, to,
+        [&](std::optional<std::string_view> before) {
+          rest = util::beside(read_rest);
+          read_sales(*conn, kD394DataSales, false, from, to, before, first_part.groups, cuis);
+          settle_sales_part(first_part);
+        },
+        [&](Connection& other, std::string_view first, std::optional<std::string_view> before) {
+          D394SalesPart part;
+          CuiCache codes;
+          read_sales(other, kD394DataSales, false, first, to, before, part.groups, codes);
+          settle_sales_part(part);
+          return part;
+        });
+    parts->insert(parts->begin(), std::move(first_part));
+    // Parts name no invoice in common: their invoices, joined, are each named once.
+    sales = std::move(parts->front().groups);
+    for (std::size_t k = 1; k < parts->size(); ++k) {
+      for (auto& [key, g] : (*parts)[k].groups) {
+        auto [it, fresh] = sales.try_emplace(key);
+        if (fresh) {
+          it->second = std::move(g);
+          continue;
+        }
+        D394DataGroup& into = it->second;
+        into.invoices.insert(into.invoices.end(), std::make_move_iterator(g.invoices.begin()),
+                             std::make_move_iterator(g.invoices.end()));
+        into.base += g.base;
+        into.vat += g.vat;
+      }
+    }
+    for (const D394SalesPart& part : *parts) {
+      invoice_count += static_cast<std::int64_t>(part.all.size());
+      declared_count += static_cast<std::int64_t>(part.declared.size());
+    }
+    // The advance's VAT was declared when it was cashed: a final invoice that settles it
+    // declares only what is left. Its invoice is counted unless a line named it already.
+    std::vector<std::pair<D394DataGroup*, std::string>> met;
+    read_sales(*conn, kSettledAdvances, true, from, to, std::nullopt, sales, cuis, &met);
+    std::unordered_set<std::string> more_all, more_declared;
+    for (const auto& [g, invoice] : met) {
+      const auto named = [&](auto set) {
+        return std::any_of(parts->begin(), parts->end(),
+                           [&](const D394SalesPart& p) { return (p.*set).contains(invoice); });
+      };
+      if (!named(&D394SalesPart::all)) more_all.insert(invoice);
+      if (declared_category(g->row.vat_category) && !named(&D394SalesPart::declared))
+        more_declared.insert(invoice);
+    }
+    invoice_count += static_cast<std::int64_t>(more_all.size());
+    declared_count += static_cast<std::int64_t>(more_declared.size());
+    for (const auto& [g, invoice] : met) settle_group(*g);
   }
-  data.invoice_count = static_cast<std::int64_t>(all.size());
-  data.declared_sales_invoice_count = static_cast<std::int64_t>(declared.size());
+  if (util::answering()) util::after_answer([parts] {});
+  data.invoice_count = invoice_count;
+  data.declared_sales_invoice_count = declared_count;
   Decimal base, vat;
   data.partners = d394_data_output(sales, base, vat);
   data.total_base = d394_data_text2(base);
