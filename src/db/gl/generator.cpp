@@ -1442,6 +1442,10 @@ void post_supplier_payments(Run& run) {
   }
 }
 
+// Below this many keys the sweep looks them up on the run's thread alone.
+constexpr std::size_t kSweepKeysAShare = 8192;
+constexpr unsigned kSweepShares = 3;
+
 struct GlRangeNote {
   std::string id;
   GlGeneratorKey key;
@@ -1482,13 +1486,32 @@ void gl_notes_in_range(const Run& run, Connection& conn, GlRangeNotes& out) {
 void sweep_stale_notes(Run& run, const std::set<GlGeneratorKey>& also_kept,
                        std::optional<GlRangeNotes>& found) {
   if (!found) gl_notes_in_range(run, run.read(), found.emplace());
-  std::vector<char> posted(found->notes.size());
-  for (const GlGeneratorKey& k : run.posted)
-    if (auto at = found->at.find(GlRangeNotes::Key(k.first, k.second)); at != found->at.end())
-      posted[at->second] = 1;
+  // The keys are looked up a share a core: each lookup is mostly a wait for memory, and the
+  // run's other threads are done by now.
+  const GlRangeNotes& range = *found;
+  const auto mark = [&range, &keys = run.posted](std::size_t first, std::size_t end) {
+    std::vector<char> posted(range.notes.size());
+    for (std::size_t i = first; i < end; ++i)
+      if (auto at = range.at.find(GlRangeNotes::Key(keys[i].first, keys[i].second));
+          at != range.at.end())
+        posted[at->second] = 1;
+    return posted;
+  };
+  const std::size_t shares =
+      run.posted.size() < kSweepKeysAShare ? std::size_t{1} : util::usable_cores(kSweepShares);
+  std::vector<std::future<std::vector<char>>> others;
+  for (std::size_t k = 1; k < shares; ++k)
+    others.push_back(util::beside([&mark, &run, k, shares] {
+      return mark(run.posted.size() * k / shares, run.posted.size() * (k + 1) / shares);
+    }));
+  std::vector<char> posted = mark(0, run.posted.size() / shares);
+  for (auto& other : others) {
+    const std::vector<char> marked = other.get();
+    for (std::size_t i = 0; i < posted.size(); ++i) posted[i] |= marked[i];
+  }
   std::vector<std::string> stale;
   for (std::size_t i = 0; i < posted.size(); ++i)
-    if (!posted[i] && !also_kept.count(found->notes[i].key)) stale.push_back(found->notes[i].id);
+    if (!posted[i] && !also_kept.count(range.notes[i].key)) stale.push_back(range.notes[i].id);
   run.notes.flush();
   for (const auto& id : stale) run.tx.prepare(kGlGeneratorDeleteNote).bind(1, id).exec();
   if (!stale.empty())
@@ -1840,6 +1863,13 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     });
   else
     write_pending_gl_note_search(pool, company_id, from, to);
+  // The range's notes and the keys posted, a few strings each of every note, are let go of
+  // once the caller has its answer.
+  if (util::answering())
+    util::after_answer(
+        [left =
+             std::make_shared<std::pair<std::optional<GlRangeNotes>, std::vector<GlGeneratorKey>>>(
+                 std::move(in_range), std::move(run.posted))] {});
   run.result.skipped_received = run.result.skipped_received_refs.size();
   return std::move(run.result);
 }
