@@ -368,6 +368,8 @@ struct Run {
   std::set<std::string> cash_vat_partners;
   GlGenerationResult result;
   std::vector<GlGeneratorKey> posted;
+  // Notes compared beside the run and found as they are stored: left in place, never written.
+  std::uint64_t unchanged = 0;
   GlNoteBatch batch{tx};
   NoteWriter notes{batch};
 
@@ -426,6 +428,7 @@ class GlSideNotes {
   // Runs `build` on `side` (a run reading on `reader`) on a thread; whether it could start.
   bool start(Run& side, Connection& reader, std::function<void(Run&)> build) {
     reader_ = &reader;
+    run_ = &side;
     side.side = this;
     try {
       thread_ = std::thread([this, &side, build = std::move(build)] {
@@ -468,7 +471,9 @@ class GlSideNotes {
     hand_over();
     std::unique_lock lock(mutex_);
     if (stopping_) throw Stopped{};
-    queue_.push_back(Chunk{{}, {}, true});
+    Chunk end;
+    end.part_end = true;
+    queue_.push_back(std::move(end));
     changed_.notify_all();
   }
 
@@ -486,6 +491,10 @@ class GlSideNotes {
         changed_.notify_all();
       }
       if (chunk.part_end) return;
+      run.result.journals_inserted += chunk.unchanged.size();
+      run.result.entries_inserted += chunk.unchanged_lines;
+      run.unchanged += chunk.unchanged.size();
+      std::move(chunk.unchanged.begin(), chunk.unchanged.end(), std::back_inserter(run.posted));
       for (std::size_t i = 0; i < chunk.notes.size(); ++i)
         gl_generator_post(run, std::move(chunk.notes[i]), std::move(chunk.stored[i]));
     }
@@ -502,15 +511,49 @@ class GlSideNotes {
   struct Chunk {
     std::vector<GlBuiltNote> notes;
     std::vector<GlStoredNote> stored;
+    // The keys of the notes found as stored, and their lines: counted, not handed over.
+    std::vector<GlGeneratorKey> unchanged;
+    std::size_t unchanged_lines = 0;
     bool part_end = false;
   };
 
-  // The open notes compared and queued.
+  // Whether a note found as its key holds it stays where it is, as the writer would leave
+  // it: dated in a month of the run's range (which the run found unlocked under its write
+  // lock) and balanced. Any other goes to the writer, which refuses it where a run on one
+  // thread would have. Passing over the unchanged notes was most of a regeneration's end.
+  bool left_in_place(const GlBuiltNote& note, const GlStoredNote& stored) const {
+    if (stored.kind != GlStoredNote::Kind::Same) return false;
+    const std::string_view month = std::string_view(note.header.transaction_date).substr(0, 7);
+    if (month < std::string_view(run_->from).substr(0, 7) ||
+        month > std::string_view(run_->to).substr(0, 7))
+      return false;
+    try {
+      compute_note_imbalance(note.lines, note.header.source_id);
+    } catch (const AppError&) {
+      return false;
+    }
+    return true;
+  }
+
+  // The open notes compared and queued; those found as stored are only counted, here, so
+  // the run's thread and its writer pass over none of them.
   void hand_over() {
     if (open_.empty()) return;
     Chunk chunk;
-    chunk.stored = compare_stored_gl_notes(*reader_, open_);
-    chunk.notes = std::move(open_);
+    std::vector<GlStoredNote> stored = compare_stored_gl_notes(*reader_, open_);
+    chunk.notes.reserve(open_.size());
+    chunk.stored.reserve(open_.size());
+    for (std::size_t i = 0; i < open_.size(); ++i) {
+      GlBuiltNote& note = open_[i];
+      if (left_in_place(note, stored[i])) {
+        chunk.unchanged.emplace_back(std::move(note.header.source_type),
+                                     std::move(note.header.source_id));
+        chunk.unchanged_lines += note.lines.size();
+        continue;
+      }
+      chunk.notes.push_back(std::move(note));
+      chunk.stored.push_back(std::move(stored[i]));
+    }
     open_.clear();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return queue_.size() < kChunksAhead || stopping_; });
@@ -530,6 +573,7 @@ class GlSideNotes {
   }
 
   Connection* reader_ = nullptr;
+  const Run* run_ = nullptr;
   std::vector<GlBuiltNote> open_;
   std::thread thread_;
   std::mutex mutex_;
@@ -1844,7 +1888,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   }
   run.reader = nullptr;
   reader.reset();
-  run.result.journals_replaced = run.batch.replaced();
+  run.result.journals_replaced = run.batch.replaced() + run.unchanged;
   const SourceStamp stamp = take_source_stamp(*conn);
   tx.commit();
   // Ended here, so the pages the next steps' connections take are not left in its runs.
