@@ -334,6 +334,104 @@ D300SalesPart read_d300_sales(Connection& conn, std::string_view company_id, std
   return out;
 }
 
+// The invoices' count and the purchases' side of the return: the purchases, the settled
+// received advances and the VAT deductible once paid.
+D300Purchases read_d300_purchases(Pool& pool, std::string_view company_id, std::string_view from,
+                                  std::string_view to, const vat::CashVatWindow& window) {
+  D300Purchases out;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kInvoiceCount);
+    st.bind(1, from).bind(2, to).bind(3, company_id);
+    if (st.step()) out.invoice_count = st.int64(0);
+  }
+  {
+    auto conn = pool.acquire();
+    for (int pass = 0; pass < 2; ++pass) {
+      auto st = conn->prepare(pass == 0 ? std::string(kD300DataReceivedCount)
+                                        : std::string(kD300DataReceivedCount) +
+                                              kD300DataReceivedUnparsed);
+      st.bind(1, company_id).bind(2, from).bind(3, to);
+      const std::int64_t n = st.step() ? st.int64(0) : 0;
+      (pass == 0 ? out.received : out.unparsed) = n;
+    }
+  }
+  const bool deferral = vat::cash_vat_applies(pool, company_id, window.enabled);
+  D300DataGroupMap purchases;
+  Decimal& self_assessed = out.self_assessed;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(deferral ? std::string(kD300DataPurchases) + kPurchasesDeferred
+                                     : kD300DataPurchases);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    if (deferral) st.bind(4, window.enabled).bind(5, window.start).bind(6, window.end);
+    D300RateCache rates;
+    while (st.step()) {
+      const auto label = [&] { return vat::received_label(st.text(7)); };
+      const auto& [rate, key] = rates(st, 0, label);
+      const std::string currency = st.text(4);
+      const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 5);
+      const Decimal base = d300_lei(d300_money(st, 2, label), currency, fx, label);
+      const Decimal vat = d300_lei(d300_money(st, 3, label), currency, fx, label);
+      std::string category = st.text(1);
+      const std::string stored_kind = st.text(6);
+      std::string kind;
+      // Reverse charge and intra-community acquisitions carry no VAT of their own: the
+      // return declares what the company self-assesses, as the journal posts it.
+      const auto own_kind = gl::self_assessed_kind(category, st.text(9), stored_kind);
+      if (own_kind != gl::SelfAssessedKind::None) {
+        if (own_kind != gl::SelfAssessedKind::Domestic) category = "K";
+        if (category == "K") kind = stored_kind;
+        if (const auto own = gl::self_assess_vat(st.text(1), rate, base, vat, st.text(8),
+                                                 vat::received_label(st.text(7)))) {
+          self_assessed += own->vat;
+          d300_data_add(purchases, {gl::rate_key(own->rate), category, kind}, own->rate, base,
+                        own->vat);
+          continue;
+        }
+        self_assessed += vat;
+      } else if ((category == "E" || category == "Z") && util::trim(stored_kind) == "services") {
+        kind = stored_kind;
+      }
+      d300_data_add(purchases, {key, category, kind}, rate, base, vat);
+    }
+  }
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare(kD300SettledReceivedAdvances);
+    st.bind(1, company_id).bind(2, from).bind(3, to);
+    auto deferred = conn->prepare(std::string("SELECT ") + kFinalReceivedDeferred +
+                                  " FROM received_invoices ri WHERE ri.id = ?1");
+    while (st.step()) {
+      // Under cash VAT a standard-rated final invoice is declared as it is paid, and the
+      // payments already leave the advance out.
+      if (st.text(6) == "S") {
+        deferred.reset();
+        deferred.bind(1, st.text(7))
+            .bind(4, window.enabled)
+            .bind(5, window.start)
+            .bind(6, window.end);
+        if (deferred.step() && deferred.int64(0) != 0) continue;
+      }
+      const std::string currency = st.text(3);
+      const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 4);
+      // An advance still waiting for its rate is out of the journal, and so is its storno.
+      if (!gl::is_lei(currency) && !fx) continue;
+      const auto label = [&] { return vat::received_label(st.text(5)); };
+      const Decimal rate = d300_money(st, 2, label);
+      const Decimal base = d300_lei(d300_money(st, 0, label), currency, fx, label);
+      const Decimal vat = d300_lei(d300_money(st, 1, label), currency, fx, label);
+      d300_data_add(purchases, {gl::rate_key(rate), st.text(6), ""}, rate, -base, -vat);
+    }
+  }
+  if (deferral)
+    for (const auto& [key, row] :
+         vat::received_vat_deductible_at_payment(pool, company_id, from, to, window))
+      d300_data_add(purchases, {key.first, key.second, ""}, row.rate, row.base, row.vat);
+  out.out = d300_data_output(purchases, true);
+  return out;
+}
+
 }  // namespace
 
 D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::string_view from,
@@ -351,103 +449,6 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     data.company_cui = st.text(0);
   }
   const vat::CashVatWindow window = vat::load_cash_vat_window(pool, company_id);
-  // The purchases and the invoices' count read other rows than the sales' parts: they are read
-  // meanwhile, once the parts have their connections, and their fault is given after the
-  // sales'.
-  const auto read_purchases = [&] {
-    D300Purchases out;
-    {
-      auto conn = pool.acquire();
-      auto st = conn->prepare(kInvoiceCount);
-      st.bind(1, from).bind(2, to).bind(3, company_id);
-      if (st.step()) out.invoice_count = st.int64(0);
-    }
-    {
-      auto conn = pool.acquire();
-      for (int pass = 0; pass < 2; ++pass) {
-        auto st = conn->prepare(pass == 0 ? std::string(kD300DataReceivedCount)
-                                          : std::string(kD300DataReceivedCount) +
-                                                kD300DataReceivedUnparsed);
-        st.bind(1, company_id).bind(2, from).bind(3, to);
-        const std::int64_t n = st.step() ? st.int64(0) : 0;
-        (pass == 0 ? out.received : out.unparsed) = n;
-      }
-    }
-    const bool deferral = vat::cash_vat_applies(pool, company_id, window.enabled);
-    D300DataGroupMap purchases;
-    Decimal& self_assessed = out.self_assessed;
-    {
-      auto conn = pool.acquire();
-      auto st = conn->prepare(deferral ? std::string(kD300DataPurchases) + kPurchasesDeferred
-                                       : kD300DataPurchases);
-      st.bind(1, company_id).bind(2, from).bind(3, to);
-      if (deferral) st.bind(4, window.enabled).bind(5, window.start).bind(6, window.end);
-      D300RateCache rates;
-      while (st.step()) {
-        const auto label = [&] { return vat::received_label(st.text(7)); };
-        const auto& [rate, key] = rates(st, 0, label);
-        const std::string currency = st.text(4);
-        const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 5);
-        const Decimal base = d300_lei(d300_money(st, 2, label), currency, fx, label);
-        const Decimal vat = d300_lei(d300_money(st, 3, label), currency, fx, label);
-        std::string category = st.text(1);
-        const std::string stored_kind = st.text(6);
-        std::string kind;
-        // Reverse charge and intra-community acquisitions carry no VAT of their own: the
-        // return declares what the company self-assesses, as the journal posts it.
-        const auto own_kind = gl::self_assessed_kind(category, st.text(9), stored_kind);
-        if (own_kind != gl::SelfAssessedKind::None) {
-          if (own_kind != gl::SelfAssessedKind::Domestic) category = "K";
-          if (category == "K") kind = stored_kind;
-          if (const auto own = gl::self_assess_vat(st.text(1), rate, base, vat, st.text(8),
-                                                   vat::received_label(st.text(7)))) {
-            self_assessed += own->vat;
-            d300_data_add(purchases, {gl::rate_key(own->rate), category, kind}, own->rate, base,
-                          own->vat);
-            continue;
-          }
-          self_assessed += vat;
-        } else if ((category == "E" || category == "Z") && util::trim(stored_kind) == "services") {
-          kind = stored_kind;
-        }
-        d300_data_add(purchases, {key, category, kind}, rate, base, vat);
-      }
-    }
-    {
-      auto conn = pool.acquire();
-      auto st = conn->prepare(kD300SettledReceivedAdvances);
-      st.bind(1, company_id).bind(2, from).bind(3, to);
-      auto deferred = conn->prepare(std::string("SELECT ") + kFinalReceivedDeferred +
-                                    " FROM received_invoices ri WHERE ri.id = ?1");
-      while (st.step()) {
-        // Under cash VAT a standard-rated final invoice is declared as it is paid, and the
-        // payments already leave the advance out.
-        if (st.text(6) == "S") {
-          deferred.reset();
-          deferred.bind(1, st.text(7))
-              .bind(4, window.enabled)
-              .bind(5, window.start)
-              .bind(6, window.end);
-          if (deferred.step() && deferred.int64(0) != 0) continue;
-        }
-        const std::string currency = st.text(3);
-        const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 4);
-        // An advance still waiting for its rate is out of the journal, and so is its storno.
-        if (!gl::is_lei(currency) && !fx) continue;
-        const auto label = [&] { return vat::received_label(st.text(5)); };
-        const Decimal rate = d300_money(st, 2, label);
-        const Decimal base = d300_lei(d300_money(st, 0, label), currency, fx, label);
-        const Decimal vat = d300_lei(d300_money(st, 1, label), currency, fx, label);
-        d300_data_add(purchases, {gl::rate_key(rate), st.text(6), ""}, rate, -base, -vat);
-      }
-    }
-    if (deferral)
-      for (const auto& [key, row] :
-           vat::received_vat_deductible_at_payment(pool, company_id, from, to, window))
-        d300_data_add(purchases, {key.first, key.second, ""}, row.rate, row.base, row.vat);
-    out.out = d300_data_output(purchases, true);
-    return out;
-  };
   std::future<D300Purchases> purchases_side;
   D300DataGroupMap sales;
   {
@@ -457,7 +458,10 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     auto parts = read_period_in_parts(
         pool, from, to,
         [&](std::optional<std::string_view> before) {
-          purchases_side = util::beside(read_purchases);
+          // The purchases and the invoices' count read other rows: they are read meanwhile,
+          // once the parts have their connections, and their fault is given after the sales'.
+          purchases_side =
+              util::beside([&] { return read_d300_purchases(pool, company_id, from, to, window); });
           whole = read_d300_sales(*conn, company_id, from, to, before, window);
         },
         [&](Connection& other, std::string_view first, std::optional<std::string_view> before) {

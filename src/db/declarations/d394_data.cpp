@@ -5,7 +5,6 @@
 #include <exception>
 #include <future>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -320,43 +319,44 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   // The lines of [first, last] into `map`: `last` binds as ?2, and `before`, when given,
   // bounds the dates from above as well (?4, excluded). Each line's group and invoice go to
   // `met`, when given.
-  const auto read_sales =
-      [&](Connection& conn, const char* sql, bool deduction, std::string_view first,
-          std::string_view last, std::optional<std::string_view> before, D394DataGroupMap& map,
-          CuiCache& codes, std::vector<std::pair<D394DataGroup*, std::string>>* met = nullptr) {
-        auto st =
-            before ? conn.prepare(std::string(sql) + " AND i.issue_date < ?4") : conn.prepare(sql);
-        st.bind(1, first).bind(2, last).bind(3, company_id);
-        if (before) st.bind(4, *before);
-        while (st.step()) {
-          Line line;
-          const auto label = [&] { return vat::issued_label(st.text(10)); };
-          const std::string currency = st.is_null(3) ? "RON" : st.text(3);
-          const auto fx = gl::usable_rate(st, 4);
-          line.cui = st.text(0);
-          line.invoice = st.text(2);
-          line.category = st.is_null(5) ? "S" : st.text(5);
-          line.rate = d394_data_whole_percent(column_money(st, 6, label));
-          line.base = column_money(st, 7, label);
-          line.vat = column_money(st, 8, label);
-          if (deduction) {
-            line.base = -line.base;
-            line.vat = -line.vat;
-          }
-          if (!gl::is_lei(currency)) {
-            line.base = vat::declared_lei(line.base, currency, fx, label());
-            line.vat = vat::declared_lei(line.vat, currency, fx, label());
-          }
-          if (!st.is_null(9)) line.art331 = st.text(9);
-          if (line.category == "AE" && line.art331) line.art_key = *line.art331;
-          line.vat_registered = !st.is_null(11) && st.int64(11) != 0;
-          D394DataGroup& g = d394_data_add(map, codes, std::move(line), [&](Line& l) {
-            l.name = st.text(1);
-            l.document = label();
-          });
-          if (met) met->emplace_back(&g, g.invoices.back());
-        }
-      };
+  using Met = std::vector<std::pair<D394DataGroup*, std::string>>;
+  const auto read_sales = [&](Connection& conn, const char* sql, bool deduction,
+                              std::string_view first, std::string_view last,
+                              std::optional<std::string_view> before, D394DataGroupMap& map,
+                              CuiCache& codes, Met* met = nullptr) {
+    auto st =
+        before ? conn.prepare(std::string(sql) + " AND i.issue_date < ?4") : conn.prepare(sql);
+    st.bind(1, first).bind(2, last).bind(3, company_id);
+    if (before) st.bind(4, *before);
+    while (st.step()) {
+      Line line;
+      const auto label = [&] { return vat::issued_label(st.text(10)); };
+      const std::string currency = st.is_null(3) ? "RON" : st.text(3);
+      const auto fx = gl::usable_rate(st, 4);
+      line.cui = st.text(0);
+      line.invoice = st.text(2);
+      line.category = st.is_null(5) ? "S" : st.text(5);
+      line.rate = d394_data_whole_percent(column_money(st, 6, label));
+      line.base = column_money(st, 7, label);
+      line.vat = column_money(st, 8, label);
+      if (deduction) {
+        line.base = -line.base;
+        line.vat = -line.vat;
+      }
+      if (!gl::is_lei(currency)) {
+        line.base = vat::declared_lei(line.base, currency, fx, label());
+        line.vat = vat::declared_lei(line.vat, currency, fx, label());
+      }
+      if (!st.is_null(9)) line.art331 = st.text(9);
+      if (line.category == "AE" && line.art331) line.art_key = *line.art331;
+      line.vat_registered = !st.is_null(11) && st.int64(11) != 0;
+      D394DataGroup& g = d394_data_add(map, codes, std::move(line), [&](Line& l) {
+        l.name = st.text(1);
+        l.document = label();
+      });
+      if (met) met->emplace_back(&g, g.invoices.back());
+    }
+  };
   // The rest reads other tables: it is read meanwhile, once the sales' parts have their
   // connections, and its fault is given after the sales'.
   const auto read_rest = [&]() {
@@ -445,16 +445,15 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     return out;
   };
   std::future<D394Data> rest;
-  // The parts, with what is left of them once merged, go after the answer: freeing their
-  // thousands of groups took longer than merging them.
-  auto parts = std::make_shared<std::vector<D394SalesPart>>();
+  // The parts, with what is left of them once merged, go after the answer.
+  std::vector<D394SalesPart> parts;
   std::int64_t invoice_count = 0, declared_count = 0;
   {
     // A month's sales are most of the statement's reading. Each part settles its own groups
     // and counts its invoices.
     auto conn = pool.acquire();
     D394SalesPart first_part;
-    *parts = read_period_in_parts(
+    parts = read_period_in_parts(
         pool, from, to,
         [&](std::optional<std::string_view> before) {
           rest = util::beside(read_rest);
@@ -468,11 +467,11 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
           settle_sales_part(part);
           return part;
         });
-    parts->insert(parts->begin(), std::move(first_part));
+    parts.insert(parts.begin(), std::move(first_part));
     // Parts name no invoice in common: their invoices, joined, are each named once.
-    sales = std::move(parts->front().groups);
-    for (std::size_t k = 1; k < parts->size(); ++k) {
-      for (auto& [key, g] : (*parts)[k].groups) {
+    sales = std::move(parts.front().groups);
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+      for (auto& [key, g] : parts[k].groups) {
         auto [it, fresh] = sales.try_emplace(key);
         if (fresh) {
           it->second = std::move(g);
@@ -485,29 +484,30 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
         into.vat += g.vat;
       }
     }
-    for (const D394SalesPart& part : *parts) {
+    for (const D394SalesPart& part : parts) {
       invoice_count += static_cast<std::int64_t>(part.all.size());
       declared_count += static_cast<std::int64_t>(part.declared.size());
     }
     // The advance's VAT was declared when it was cashed: a final invoice that settles it
     // declares only what is left. Its invoice is counted unless a line named it already.
-    std::vector<std::pair<D394DataGroup*, std::string>> met;
+    Met met;
     read_sales(*conn, kSettledAdvances, true, from, to, std::nullopt, sales, cuis, &met);
     std::unordered_set<std::string> more_all, more_declared;
+    const auto named = [&](const std::string& invoice, bool declared) {
+      return std::any_of(parts.begin(), parts.end(), [&](const D394SalesPart& p) {
+        return (declared ? p.declared : p.all).contains(invoice);
+      });
+    };
     for (const auto& [g, invoice] : met) {
-      const auto named = [&](auto set) {
-        return std::any_of(parts->begin(), parts->end(),
-                           [&](const D394SalesPart& p) { return (p.*set).contains(invoice); });
-      };
-      if (!named(&D394SalesPart::all)) more_all.insert(invoice);
-      if (declared_category(g->row.vat_category) && !named(&D394SalesPart::declared))
+      if (!named(invoice, false)) more_all.insert(invoice);
+      if (declared_category(g->row.vat_category) && !named(invoice, true))
         more_declared.insert(invoice);
     }
     invoice_count += static_cast<std::int64_t>(more_all.size());
     declared_count += static_cast<std::int64_t>(more_declared.size());
     for (const auto& [g, invoice] : met) settle_group(*g);
   }
-  if (util::answering()) util::after_answer([parts] {});
+  util::let_go_after_answer(std::move(parts));
   data.invoice_count = invoice_count;
   data.declared_sales_invoice_count = declared_count;
   Decimal base, vat;

@@ -1909,11 +1909,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     write_pending_gl_note_search(pool, company_id, from, to);
   // The range's notes and the keys posted, a few strings each of every note, are let go of
   // once the caller has its answer.
-  if (util::answering())
-    util::after_answer(
-        [left =
-             std::make_shared<std::pair<std::optional<GlRangeNotes>, std::vector<GlGeneratorKey>>>(
-                 std::move(in_range), std::move(run.posted))] {});
+  util::let_go_after_answer(std::pair(std::move(in_range), std::move(run.posted)));
   run.result.skipped_received = run.result.skipped_received_refs.size();
   return std::move(run.result);
 }
