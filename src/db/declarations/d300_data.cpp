@@ -85,10 +85,6 @@ constexpr const char* kFinalReceivedDeferred =
 constexpr const char* kD300ZReports =
     "SELECT id, nr_z, serie_casa FROM fiscal_receipts WHERE company_id = ?1 AND status = "
     "'POSTED' AND report_date >= ?2 AND report_date <= ?3 ORDER BY report_date, id";
-constexpr const char* kD300DataReceivedCount =
-    "SELECT COUNT(*) as cnt FROM received_invoices WHERE company_id = ?1 AND issue_date >= ?2 "
-    "AND issue_date <= ?3 AND status != 'REJECTED'";
-constexpr const char* kD300DataReceivedUnparsed = " AND net_amount IS NULL";
 constexpr const char* kD300DataPurchases =
     "SELECT vl.vat_rate, vl.vat_category, vl.base_amount, vl.vat_amount, COALESCE(ri.currency, "
     "'RON') AS currency, ri.exchange_rate, ri.intra_eu_kind, "
@@ -345,17 +341,10 @@ D300Purchases read_d300_purchases(Pool& pool, std::string_view company_id, std::
     st.bind(1, from).bind(2, to).bind(3, company_id);
     if (st.step()) out.invoice_count = st.int64(0);
   }
-  {
-    auto conn = pool.acquire();
-    for (int pass = 0; pass < 2; ++pass) {
-      auto st = conn->prepare(pass == 0 ? std::string(kD300DataReceivedCount)
-                                        : std::string(kD300DataReceivedCount) +
-                                              kD300DataReceivedUnparsed);
-      st.bind(1, company_id).bind(2, from).bind(3, to);
-      const std::int64_t n = st.step() ? st.int64(0) : 0;
-      (pass == 0 ? out.received : out.unparsed) = n;
-    }
-  }
+  const vat::ReceivedInvoiceCounts received =
+      vat::count_received_invoices(pool, company_id, from, to);
+  out.received = received.counted;
+  out.unparsed = received.unparsed;
   const bool deferral = vat::cash_vat_applies(pool, company_id, window.enabled);
   D300DataGroupMap purchases;
   Decimal& self_assessed = out.self_assessed;

@@ -54,10 +54,6 @@ constexpr const char* kSeries =
     "SELECT series, MIN(number), MAX(number) FROM invoices WHERE company_id = ?1 AND status IN "
     "('VALIDATED', 'STORNED') AND issue_date >= ?2 AND issue_date <= ?3 GROUP BY series ORDER "
     "BY series";
-constexpr const char* kD394DataReceivedCount =
-    "SELECT COUNT(*) as cnt FROM received_invoices WHERE company_id = ?1 AND issue_date >= ?2 "
-    "AND issue_date <= ?3 AND status != 'REJECTED'";
-constexpr const char* kD394DataReceivedUnparsed = " AND net_amount IS NULL";
 constexpr const char* kD394DataPurchases =
     "SELECT ri.id AS invoice_id, ri.issuer_cui, ri.issuer_name, COALESCE(ri.currency, 'RON') AS "
     "currency, ri.exchange_rate, vl.vat_category, vl.vat_rate, vl.base_amount AS line_base, "
@@ -369,17 +365,10 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       while (st.step()) out.invoice_series.push_back({st.text(0), st.int64(1), st.int64(2)});
     }
 
-    {
-      auto conn = pool.acquire();
-      for (int pass = 0; pass < 2; ++pass) {
-        auto st = conn->prepare(pass == 0 ? std::string(kD394DataReceivedCount)
-                                          : std::string(kD394DataReceivedCount) +
-                                                kD394DataReceivedUnparsed);
-        st.bind(1, company_id).bind(2, from).bind(3, to);
-        const std::int64_t n = st.step() ? st.int64(0) : 0;
-        (pass == 0 ? out.purchase_invoice_count : out.purchase_unparsed_count) = n;
-      }
-    }
+    const vat::ReceivedInvoiceCounts received =
+        vat::count_received_invoices(pool, company_id, from, to);
+    out.purchase_invoice_count = received.counted;
+    out.purchase_unparsed_count = received.unparsed;
     const vat::CashVatWindow window = vat::load_cash_vat_window(pool, company_id);
     std::set<std::string> cash_suppliers;
     {

@@ -47,6 +47,15 @@ struct CashVatRateRow {
 // Keyed by (rate key, category); the category is always "S".
 using CashVatRows = std::map<std::pair<std::int64_t, std::string>, CashVatRateRow>;
 
+// The period's received invoices the returns count (all but the rejected), and those of them
+// whose net amount was never read from their file.
+struct ReceivedInvoiceCounts {
+  std::int64_t counted = 0;
+  std::int64_t unparsed = 0;
+};
+ReceivedInvoiceCounts count_received_invoices(Pool& pool, std::string_view company_id,
+                                              std::string_view from, std::string_view to);
+
 CashVatWindow load_cash_vat_window(Pool& pool, std::string_view company_id);
 // True when the company is under the regime, or one of its suppliers is.
 bool cash_vat_applies(Pool& pool, std::string_view company_id, bool company_enabled);
