@@ -332,40 +332,36 @@ void for_each_note_line_of(Next next, Statement& lines, SaftNoteLine& r,
     lines.reset();
     lines.bind_static(1, n->id);
     if (!lines.step()) continue;
-    r.note_id.assign(n->id);
-    r.journal_id.assign(n->journal_id);
+    r.note_id = n->id;
+    r.journal_id = n->journal_id;
     r.journal_type = n->journal_type;
-    r.transaction_id.assign(n->transaction_id);
-    r.transaction_date.assign(n->transaction_date);
-    r.description.assign(n->description);
-    r.note_customer.assign(n->customer);
-    r.note_supplier.assign(n->supplier);
+    r.transaction_id = n->transaction_id;
+    r.transaction_date = n->transaction_date;
+    r.description = n->description;
+    r.note_customer = n->customer;
+    r.note_supplier = n->supplier;
     r.has_line = true;
     do {
       r.record_id = lines.optional_int64(0).value_or(0);
-      read_saft_text(lines, 1, r.account_code);
-      // Plain amounts are taken as their bani; only another text is copied.
+      r.account_code = lines.optional_text_view(1).value_or("");
+      // Plain amounts are taken as their bani; only another text is kept.
       const std::string_view debit = lines.optional_text_view(2).value_or("");
       const std::string_view credit = lines.optional_text_view(3).value_or("");
       r.debit_bani = gl::plain_bani(debit);
       r.credit_bani = gl::plain_bani(credit);
-      if (r.debit_bani && r.credit_bani) {
-        r.debit.clear();
-        r.credit.clear();
-      } else {
-        r.debit.assign(debit);
-        r.credit.assign(credit);
-      }
-      read_saft_text(lines, 4, r.customer_id);
-      read_saft_text(lines, 5, r.supplier_id);
-      read_saft_optional_text(lines, 6, r.tax_type);
-      read_saft_optional_text(lines, 7, r.tax_code);
-      read_saft_optional_text(lines, 8, r.tax_percentage);
-      read_saft_optional_text(lines, 9, r.tax_base);
-      read_saft_optional_text(lines, 10, r.tax_amount);
-      read_saft_optional_text(lines, 11, r.currency_code);
-      read_saft_optional_text(lines, 12, r.amount_fx);
-      read_saft_optional_text(lines, 13, r.exchange_rate);
+      const bool plain = r.debit_bani && r.credit_bani;
+      r.debit = plain ? std::string_view() : debit;
+      r.credit = plain ? std::string_view() : credit;
+      r.customer_id = lines.optional_text_view(4).value_or("");
+      r.supplier_id = lines.optional_text_view(5).value_or("");
+      r.tax_type = lines.optional_text_view(6);
+      r.tax_code = lines.optional_text_view(7);
+      r.tax_percentage = lines.optional_text_view(8);
+      r.tax_base = lines.optional_text_view(9);
+      r.tax_amount = lines.optional_text_view(10);
+      r.currency_code = lines.optional_text_view(11);
+      r.amount_fx = lines.optional_text_view(12);
+      r.exchange_rate = lines.optional_text_view(13);
       row(r);
     } while (lines.step());
   }

@@ -25,22 +25,23 @@ std::string saft_day_after(std::string_view date);
 
 // One ledger line of a journal with its note (a note without lines has nothing to report).
 // Rows run by date, note number and line, read a day at a time, so memory stays bounded by
-// a day's lines.
+// a day's lines. Its texts are views of the row read, valid only while `row` runs: a
+// quarter's lines are millions of texts, each copied once more otherwise.
 struct SaftNoteLine {
-  std::string note_id, journal_id;
-  std::optional<std::string> journal_type;
-  std::string transaction_id, transaction_date, description, note_customer, note_supplier;
+  std::string_view note_id, journal_id;
+  std::optional<std::string_view> journal_type;
+  std::string_view transaction_id, transaction_date, description, note_customer, note_supplier;
   bool has_line = false;
   std::int64_t record_id = 0;
-  std::string account_code, debit, credit, customer_id, supplier_id;
+  std::string_view account_code, debit, credit, customer_id, supplier_id;
   // The amounts in bani when both are plain two-decimal texts; `debit` and `credit` are then
   // left empty.
   std::optional<std::int64_t> debit_bani, credit_bani;
-  std::optional<std::string> tax_type, tax_code, tax_percentage, tax_base, tax_amount;
+  std::optional<std::string_view> tax_type, tax_code, tax_percentage, tax_base, tax_amount;
   // The foreign currency, amount and rate of a line the ledger keeps in one (the lines of a
   // foreign document and its payments); none on lei lines, and no rate where no one rate
   // gave the lei.
-  std::optional<std::string> currency_code, amount_fx, exchange_rate;
+  std::optional<std::string_view> currency_code, amount_fx, exchange_rate;
 };
 void for_each_saft_journal_line(Connection& conn, std::string_view company_id,
                                 std::string_view first, std::string_view last,

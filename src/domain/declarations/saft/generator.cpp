@@ -123,7 +123,7 @@ std::pair<std::string, std::chrono::year_month_day> note_day(
   if (t.size() == 10 || (t.size() > 10 && (t[10] == 'T' || t[10] == ' ')))
     if (const auto ymd = util::parse_iso_date(t.substr(0, 10)))
       return {std::string(t.substr(0, 10)), *ymd};
-  const std::string date = db::gl::doc_date(r.transaction_date, note_label(r));
+  const std::string date = db::gl::doc_date(std::string(r.transaction_date), note_label(r));
   return {date, *util::parse_iso_date(date)};
 }
 
@@ -928,7 +928,10 @@ std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
   std::string note, note_customer, note_supplier, line_description;
   bool in_note = false;
   const auto row = [&](const db::declarations::SaftNoteLine& r) {
-    if (!opening) opening = SaftJournalOpening{r.journal_id, r.journal_type};
+    if (!opening) {
+      opening.emplace().journal_id = r.journal_id;
+      if (r.journal_type) opening->journal_type = std::string(*r.journal_type);
+    }
     if (!in_note || r.note_id != note) {
       if (in_note) w.end("Transaction");
       in_note = true;
@@ -948,8 +951,8 @@ std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
       w.text("CustomerID", note_customer, 35);
       w.text("SupplierID", note_supplier, 35);
     }
-    const std::string& customer = !r.customer_id.empty() ? r.customer_id : note_customer;
-    const std::string& supplier = !r.supplier_id.empty() ? r.supplier_id : note_supplier;
+    const std::string_view customer = !r.customer_id.empty() ? r.customer_id : note_customer;
+    const std::string_view supplier = !r.supplier_id.empty() ? r.supplier_id : note_supplier;
     w.start("TransactionLine");
     w.text("RecordID", std::to_string(r.record_id), 18);
     w.text("AccountID", r.account_code, 70);

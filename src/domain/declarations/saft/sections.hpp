@@ -41,14 +41,14 @@ Decimal rate_of(const std::string& text, std::string_view document);
 // The same, naming the document only when the text is refused: most rows are clean and
 // the name costs a format per amount.
 template <typename Label>
-Decimal money_or_refuse(const std::string& text, const Label& label) {
+Decimal money_or_refuse(std::string_view text, const Label& label) {
   if (auto d = Decimal::parse(text)) return *d;
-  return money_of(text, label());
+  return money_of(std::string(text), label());
 }
 template <typename Label>
-Decimal rate_or_refuse(const std::string& text, const Label& label) {
+Decimal rate_or_refuse(std::string_view text, const Label& label) {
   if (auto d = Decimal::parse(text)) return *d;
-  return rate_of(text, label());
+  return rate_of(std::string(text), label());
 }
 
 // Throws the Validation error naming the first ledger line of the scope's books whose
