@@ -17,13 +17,13 @@ namespace {
 
 using util::Decimal;
 
+// Both counts in one pass over the period's received invoices.
+constexpr const char* kReceivedCounts =
+    "SELECT COUNT(*), COALESCE(SUM(net_amount IS NULL), 0) FROM received_invoices "
+    "WHERE company_id = ?1 AND issue_date >= ?2 AND issue_date <= ?3 AND status != 'REJECTED'";
 // An invoice counts as deferrable while VALIDATED, or STORNED only by a storno after the
 // period end (?3). The stornos are found by the invoice they cancel: left to itself the
 // planner takes the earliest date from the issue-date index, walking every older invoice.
-constexpr const char* kReceivedCount =
-    "SELECT COUNT(*) as cnt FROM received_invoices WHERE company_id = ?1 AND issue_date >= ?2 "
-    "AND issue_date <= ?3 AND status != 'REJECTED'";
-constexpr const char* kReceivedUnparsed = " AND net_amount IS NULL";
 constexpr const char* kCountedStatus =
     "(i.status = 'VALIDATED' OR (i.status = 'STORNED' AND COALESCE((SELECT MIN(s.issue_date) "
     "FROM invoices s INDEXED BY idx_invoices_storno_of WHERE s.storno_of_invoice_id = i.id AND "
@@ -247,13 +247,9 @@ ReceivedInvoiceCounts count_received_invoices(Pool& pool, std::string_view compa
                                               std::string_view from, std::string_view to) {
   ReceivedInvoiceCounts out;
   auto conn = pool.acquire();
-  for (int pass = 0; pass < 2; ++pass) {
-    auto st = conn->prepare(pass == 0 ? std::string(kReceivedCount)
-                                      : std::string(kReceivedCount) + kReceivedUnparsed);
-    st.bind(1, company_id).bind(2, from).bind(3, to);
-    const std::int64_t n = st.step() ? st.int64(0) : 0;
-    (pass == 0 ? out.counted : out.unparsed) = n;
-  }
+  auto st = conn->prepare(kReceivedCounts);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  if (st.step()) out = {st.int64(0), st.int64(1)};
   return out;
 }
 
