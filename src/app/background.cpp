@@ -1,5 +1,6 @@
 #include "app/background.hpp"
 
+#include "app/overview_ahead.hpp"
 #include "app/startup.hpp"
 #include "background/reconcile.hpp"
 #include "background/tasks.hpp"
@@ -7,6 +8,7 @@
 #include "core/log.hpp"
 #include "db/gl/posting.hpp"
 #include "state/uploads.hpp"
+#include "util/dates.hpp"
 
 namespace tovanel {
 
@@ -40,6 +42,12 @@ void install_background(App& app, background::Supervisor& supervisor) {
         log::warn(log::kTargetLib, "Search rows not written; a search writes its own",
                   {{"err", e.what()}});
       }
+    });
+    // The overview's slow figures, read while the user signs in.
+    supervisor.spawn_once("overview_ahead", [](App& app, std::stop_token stop) {
+      const auto hold = app.maintenance().hold();
+      if (const AppState* state = app.state())
+        read_overview_ahead(*state, util::today_local_iso(), stop);
     });
   };
   // Each status pass first settles the uploads left uncertain since the last one.

@@ -26,10 +26,11 @@ TEST(Background, StartupStartsEveryTaskOfTheTableAndStopEndsThem) {
   background::Supervisor supervisor(app);
   install_background(*app, supervisor);
   run_startup_tasks(app);
-  // The eight tasks and the upload reconciliation; the re-read of received invoices and the
-  // register's search rows, with nothing to read or write, may have ended already.
+  // The eight tasks and the upload reconciliation; the re-read of received invoices, the
+  // register's search rows and the overview's figures, with nothing to read or write, may
+  // have ended already.
   EXPECT_GE(supervisor.running(), 9u);
-  EXPECT_LE(supervisor.running(), 11u);
+  EXPECT_LE(supervisor.running(), 12u);
 
   const auto before = std::chrono::steady_clock::now();
   supervisor.stop();

@@ -1,6 +1,8 @@
 #include "db/pool/kept_answers.hpp"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,29 @@ TEST(KeptAnswers, TheLeastRecentlyUsedGoesPastItsRoom) {
   EXPECT_EQ(c.reads, 3);
   c.answer(kept, "b");
   EXPECT_EQ(c.reads, 4);
+}
+
+// A second caller of a key being read waits for that read; when a commit lands during it, the
+// second reads for itself what the commit left.
+TEST(KeptAnswers, ACallerOfAKeyBeingReadTakesThatReadsAnswerUnlessACommitLanded) {
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "a commit during the read" : "nothing committed");
+    Counter c;
+    KeptAnswers kept(c.pool->connection_options());
+    std::string second;
+    std::thread other;
+    const std::string first = kept.answer("v", [&] {
+      const std::string v = c.value();
+      other = std::thread([&] { second = c.answer(kept); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (commit) c.pool->acquire()->exec("UPDATE t SET v = 7");
+      return v;
+    });
+    other.join();
+    EXPECT_EQ(first, "1");
+    EXPECT_EQ(second, commit ? "7" : "1");
+    EXPECT_EQ(c.reads, commit ? 2 : 1);
+  }
 }
 
 // Closed before its file is replaced (a restore), it keeps nothing and reads every time.

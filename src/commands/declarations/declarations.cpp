@@ -428,6 +428,11 @@ domain::declarations::DukOutcome validate_declaration_xml(const AppState&,
 
 }  // namespace
 
+void keep_overview_vat(const AppState& state, const std::string& company_id,
+                       const std::string& from, const std::string& to) {
+  compute_d300(state, DeclarationsPeriodArgs{company_id, from, to});
+}
+
 void register_declaration_commands(CommandRegistry& registry) {
   registry.add("list_declaration_filings", list_declaration_filings);
   registry.add("set_declaration_filing_status", set_declaration_filing_status);

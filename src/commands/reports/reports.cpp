@@ -232,6 +232,12 @@ std::string export_aging_csv(const AppState& state, const AgingCsvArgs& a) {
 
 }  // namespace
 
+void keep_overview_agings(const AppState& state, const std::string& company_id,
+                          const std::string& as_of) {
+  for (const char* direction : {"RECEIVABLE", "PAYABLE"})
+    aging_report(state, AgingArgs{company_id, direction, as_of, true});
+}
+
 void register_report_commands(CommandRegistry& registry) {
   registry.add("generate_vat_report", generate_vat_report);
   registry.add("export_report", export_report);

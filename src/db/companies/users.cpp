@@ -25,6 +25,9 @@ constexpr const char* kFailedLogin =
 constexpr const char* kSuccessfulLogin =
     "UPDATE users SET failed_attempts = 0, locked_until = NULL, last_login = ?2 WHERE id = ?1";
 constexpr const char* kLastCompany = "SELECT last_company_id FROM users WHERE id = ?1";
+constexpr const char* kLastCompanies =
+    "SELECT DISTINCT last_company_id FROM users WHERE is_active = 1 AND last_company_id IS NOT "
+    "NULL ORDER BY last_company_id";
 constexpr const char* kRememberCompany = "UPDATE users SET last_company_id = ?2 WHERE id = ?1";
 constexpr const char* kRoleAndActive = "SELECT role, is_active FROM users WHERE id = ?1";
 constexpr const char* kOtherActiveAdmins =
@@ -145,6 +148,14 @@ std::optional<std::string> last_company_of(Pool& pool, std::string_view user_id)
   auto st = conn->prepare(kLastCompany);
   st.bind(1, user_id);
   return st.step() ? st.optional_text(0) : std::nullopt;
+}
+
+std::vector<std::string> last_companies(Pool& pool) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kLastCompanies);
+  std::vector<std::string> out;
+  while (st.step()) out.push_back(st.text(0));
+  return out;
 }
 
 bool remember_last_company(Pool& pool, std::string_view user_id, std::string_view company_id) {

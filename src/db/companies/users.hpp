@@ -68,6 +68,8 @@ void record_successful_login(Pool& pool, std::string_view id, std::int64_t now);
 
 // The company the user last worked in, nullopt when none was recorded.
 std::optional<std::string> last_company_of(Pool& pool, std::string_view user_id);
+// The companies the active users last worked in, each once, in the order of their ids.
+std::vector<std::string> last_companies(Pool& pool);
 // Records `company_id` as the user's last company; false when no row has this id.
 bool remember_last_company(Pool& pool, std::string_view user_id, std::string_view company_id);
 

@@ -1,5 +1,7 @@
 #include "db/pool/kept_answers.hpp"
 
+#include <algorithm>
+
 #include "core/log.hpp"
 #include "error/app_error.hpp"
 
@@ -31,33 +33,53 @@ std::optional<std::int64_t> KeptAnswers::version() {
 }
 
 std::string KeptAnswers::answer(const std::string& key, const std::function<std::string()>& read) {
+  std::unique_lock lock(mutex_);
   std::optional<std::int64_t> before;
-  {
-    std::lock_guard lock(mutex_);
+  for (;;) {
     before = version();
-    if (before) {
-      for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-        if (it->key != key) continue;
-        if (it->version != *before) {
-          kept_.erase(it);
-          break;
-        }
+    if (!before) break;
+    auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.key == key; });
+    if (it != kept_.end()) {
+      if (it->version == *before) {
         kept_.splice(kept_.begin(), kept_, it);
         ++kept_given_;
         return it->answer;
       }
+      kept_.erase(it);
     }
-    ++reads_;
+    const auto same = [&](const Reading& r) { return r.key == key && r.version == *before; };
+    if (std::none_of(reading_.begin(), reading_.end(), same)) break;
+    // Its answer is kept when it ends, unless a commit landed meanwhile: then this call reads.
+    read_ended_.wait(lock, [&] { return std::none_of(reading_.begin(), reading_.end(), same); });
   }
-  std::string answer = read();
-  if (!before) return answer;
-  std::lock_guard lock(mutex_);
+  ++reads_;
+  if (!before) {
+    lock.unlock();
+    return read();
+  }
+  auto mine = reading_.insert(reading_.end(), {key, *before});
+  lock.unlock();
+  std::string answer;
+  try {
+    answer = read();
+  } catch (...) {
+    lock.lock();
+    end_reading(mine);
+    throw;
+  }
+  lock.lock();
+  end_reading(mine);
   // A commit while it ran may or may not be in what it read: such an answer is not kept.
   if (version() != before) return answer;
   std::erase_if(kept_, [&](const Kept& k) { return k.key == key; });
   kept_.push_front({key, *before, answer});
   if (kept_.size() > capacity_) kept_.pop_back();
   return answer;
+}
+
+void KeptAnswers::end_reading(std::list<Reading>::iterator reading) {
+  reading_.erase(reading);
+  read_ended_.notify_all();
 }
 
 void KeptAnswers::close() {
