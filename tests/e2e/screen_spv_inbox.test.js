@@ -7,12 +7,11 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:https";
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { chmodSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { answerEfactura, creationText } from "./anaf_fake.js";
-import { artifacts, expectText, expectValue, invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, expectValue, invoke, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
 const MESSAGES = [
   { data_creare: "202607011030", cif: "12345674", id_solicitare: "5001", detalii: "Factura cu id_incarcare=5001 emisa de cif_emitent=8000000000", tip: "FACTURA PRIMITA", id: "3001" },
@@ -82,8 +81,8 @@ function scriptedBrowser(dir) {
 }
 
 test("SPV inbox: authorise against the fake, list the messages, sync", async (t) => {
-  const dir = mkdtempSync(join(tmpdir(), "tovanel-spv-"));
-  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  // The program writes into the folder's config until the file's end, when it is stopped.
+  const dir = tempFolder("tovanel-spv-");
   const fake = await fakeAuthority(dir);
   t.after(fake.close);
   scriptedBrowser(dir);

@@ -72,6 +72,12 @@ async function startReady(dir, extraEnv = {}) {
   }
 }
 
+// WebKit's helper processes may still write into the home for a moment after the program
+// has exited: the removal tries again over a folder that was not empty yet.
+function removeHome(dir) {
+  rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+}
+
 function probe(dir) {
   const file = join(dir, "probe.json");
   return existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : null;
@@ -122,7 +128,7 @@ test("the window answers through the page, refuses bad keys, hands over a second
     assert.equal(await first.exited, 0);
   } finally {
     first.kill("SIGKILL");
-    rmSync(dir, { recursive: true, force: true });
+    removeHome(dir);
   }
 });
 
@@ -139,6 +145,6 @@ test("without a usable data folder the window opens and gated commands are unava
     assert.equal(await proc.exited, 0);
   } finally {
     proc.kill("SIGKILL");
-    rmSync(dir, { recursive: true, force: true });
+    removeHome(dir);
   }
 });
