@@ -174,9 +174,14 @@ export function fakeDukKit(forms, script = `printf 'ok\\n' > "$7"\necho 'Validar
   return root;
 }
 
-/** A command called the way the page calls it. */
+/**
+ * A command called the way the page calls it. A refusal, the program's error record, comes back
+ * as an error naming the command and the record (the browser would report only "Object").
+ */
 export function invoke(page, command, args = {}) {
-  return page.evaluate(([c, a]) => window.__TOVANEL_IPC__.invoke(c, a), [command, args]);
+  return page.evaluate(([c, a]) => window.__TOVANEL_IPC__.invoke(c, a).catch((e) => {
+    throw new Error(`${c}: ${JSON.stringify(e)}`);
+  }), [command, args]);
 }
 
 /**
