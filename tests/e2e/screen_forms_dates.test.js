@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 
 import { go, walkForms } from "./date_fields.js";
-import { invoke, startWithCompany, withFailureShot } from "./harness.js";
+import { expectCount, invoke, startWithCompany, withFailureShot } from "./harness.js";
 
 async function seed(page, companyId) {
   await invoke(page, "seed_standard_accounts", { companyId });
@@ -152,7 +152,12 @@ test("every date field stores the day typed, in en-US and ro-RO browsers", async
         name: "invoice payment",
         open: async () => {
           await go(page, "facturi-emise");
-          await page.getByTestId("invoices").locator("tbody tr", { hasText: "FACT-0001" }).getByTitle("Vizualizează").click();
+          // The list first shows what it kept from its last visit and then takes in the draft
+          // saved since, which moves the rows under the pointer: it is clicked once whole.
+          const rows = page.getByTestId("invoices").locator("tbody tr");
+          const saved = Number(execFileSync("sqlite3", ["-cmd", ".timeout 5000", database, "SELECT COUNT(*) FROM invoices"]));
+          await expectCount(rows, saved);
+          await rows.filter({ hasText: "FACT-0001" }).getByTitle("Vizualizează").click();
           await page.getByTestId("invoice-detail").getByRole("button", { name: "Înregistrează plata" }).click();
           await dialog.locator("input[name=paymentAmount]").fill("100");
         },
