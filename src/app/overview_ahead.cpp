@@ -4,8 +4,6 @@
 #include <chrono>
 #include <exception>
 
-#include <fmt/format.h>
-
 #include "commands/declarations/declarations.hpp"
 #include "commands/reports/reports.hpp"
 #include "core/log.hpp"
@@ -19,11 +17,6 @@ namespace {
 
 // A file of many companies reads ahead only the few most likely to be opened.
 constexpr std::size_t kMostCompanies = 3;
-
-std::string iso(std::chrono::year_month_day day) {
-  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.year()),
-                     static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-}
 
 }  // namespace
 
@@ -45,7 +38,8 @@ void read_overview_ahead(const AppState& state, std::string_view today, std::sto
   if (!day) return;
   const auto year = day->year();
   const auto shown = static_cast<unsigned>(day->month());
-  const std::string month_end = iso(ch::year_month_day{year / day->month() / ch::last});
+  const std::string month_end =
+      util::format_iso_date(ch::year_month_day{year / day->month() / ch::last});
   try {
     for (const auto& id : overview_ahead_companies(state.pool())) {
       if (stop.stop_requested()) return;
@@ -55,8 +49,9 @@ void read_overview_ahead(const AppState& state, std::string_view today, std::sto
         const unsigned last_month = quarterly ? first + 2 : shown;
         keep_overview_agings(state, id, month_end);
         if (stop.stop_requested()) return;
-        keep_overview_vat(state, id, iso(year / ch::month{first} / 1),
-                          iso(ch::year_month_day{year / ch::month{last_month} / ch::last}));
+        keep_overview_vat(
+            state, id, util::format_iso_date(year / ch::month{first} / 1),
+            util::format_iso_date(ch::year_month_day{year / ch::month{last_month} / ch::last}));
       } catch (const std::exception& e) {
         log::warn(log::kTargetLib, "The overview's figures were not read ahead",
                   {{"company", id}, {"err", e.what()}});

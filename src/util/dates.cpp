@@ -25,12 +25,15 @@ std::string iso_to_ro_dot_date(std::string_view text) {
   return out;
 }
 
+std::string format_iso_date(std::chrono::year_month_day day) {
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.year()),
+                     static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+}
+
 std::string format_iso_date(std::chrono::system_clock::time_point instant,
                             std::chrono::seconds utc_offset) {
-  const auto local_day = std::chrono::floor<std::chrono::days>(instant + utc_offset);
-  const std::chrono::year_month_day ymd{local_day};
-  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()),
-                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+  return format_iso_date(
+      std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(instant + utc_offset)});
 }
 
 std::optional<std::string> later_half_first_day(std::string_view from, std::string_view to) {
@@ -52,9 +55,7 @@ std::vector<std::string> later_parts_first_days(std::string_view from, std::stri
   const auto n = std::min<long long>(parts, span);
   for (long long k = 1; k < n; ++k) {
     const year_month_day day{first + days{span * k / n}};
-    out.push_back(fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.year()),
-                              static_cast<unsigned>(day.month()),
-                              static_cast<unsigned>(day.day())));
+    out.push_back(format_iso_date(day));
   }
   return out;
 }

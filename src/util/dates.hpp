@@ -15,6 +15,9 @@ namespace tovanel::util {
 // unchanged.
 std::string iso_to_ro_dot_date(std::string_view text);
 
+// `day` as YYYY-MM-DD.
+std::string format_iso_date(std::chrono::year_month_day day);
+
 // The calendar date, as YYYY-MM-DD, of `instant` seen at `utc_offset` from UTC.
 std::string format_iso_date(std::chrono::system_clock::time_point instant,
                             std::chrono::seconds utc_offset);

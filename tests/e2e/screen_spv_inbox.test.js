@@ -7,11 +7,10 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:https";
-import { createServer as createNetServer } from "node:net";
 import { chmodSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { answerEfactura, creationText } from "./anaf_fake.js";
+import { answerEfactura, creationText, freePort } from "./anaf_fake.js";
 import { artifacts, expectText, expectValue, invoke, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
 const MESSAGES = [
@@ -81,22 +80,6 @@ function scriptedBrowser(dir) {
   writeFileSync(join(dir, "config", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/https=fakebrowser.desktop\n");
 }
 
-// A loopback port free for the program's OAuth callback, below the range the system hands out
-// for other connections (the other tests' programs and browsers use it all the while).
-async function callbackPort() {
-  for (let port = 20000 + (process.pid % 12000); ; port = port === 31999 ? 20000 : port + 1) {
-    const probe = createNetServer();
-    const free = await new Promise((resolve) => {
-      probe.once("error", () => resolve(false));
-      probe.listen(port, "127.0.0.1", () => resolve(true));
-    });
-    if (free) {
-      await new Promise((r) => probe.close(r));
-      return port;
-    }
-  }
-}
-
 test("SPV inbox: authorise against the fake, list the messages, sync", async (t) => {
   // The program writes into the folder's config until the file's end, when it is stopped.
   const dir = tempFolder("tovanel-spv-");
@@ -111,7 +94,7 @@ test("SPV inbox: authorise against the fake, list the messages, sync", async (t)
 
   await withFailureShot(page, "spv-authorise", async () => {
     await invoke(page, "set_setting", { key: "anaf_oauth_client_id", value: "client-test" });
-    await invoke(page, "set_setting", { key: "anaf_oauth_callback_port", value: String(await callbackPort()) });
+    await invoke(page, "set_setting", { key: "anaf_oauth_callback_port", value: String(await freePort()) });
     await invoke(page, "anaf_set_oauth_client_secret", { secret: "secret-test" });
     await invoke(page, "anaf_authorize", { companyId });
     assert.equal(await invoke(page, "anaf_is_authenticated", { companyId }), true);
