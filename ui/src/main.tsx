@@ -14,9 +14,18 @@ const texts = setupTexts();
 const queryClient = makeQueryClient();
 const root = createRoot(document.getElementById("root")!);
 
+// How long the first drawing waits for the overview's reads: drawn once with its figures, the
+// overview costs the page one layout instead of one for each answer.
+const FIRST_DRAWING_WAIT_MS = 250;
+
 function showApplication() {
   // A refused or failed check is shown by the sign-in gate, which reads the same query.
-  openSession(queryClient).catch(() => undefined);
+  const opened = openSession(queryClient).catch(() => undefined);
+  const waited = new Promise((resolve) => setTimeout(resolve, FIRST_DRAWING_WAIT_MS));
+  void Promise.race([opened, waited]).then(drawApplication);
+}
+
+function drawApplication() {
   root.render(
     <StrictMode>
       <QueryClientProvider client={queryClient}>

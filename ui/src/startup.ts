@@ -9,6 +9,7 @@ import { companyToActivate } from "./screens/layout/nav";
 import { prefetchLayout } from "./screens/layout/queries";
 import { useAppState } from "./state/appState";
 
+/** Settles once the session is known and, for a start on the overview, its reads are in. */
 export async function openSession(qc: QueryClient): Promise<void> {
   const status = await qc.fetchQuery(sessionQuery);
   if (!status.authenticated || !startsOnOverview()) return;
@@ -21,6 +22,7 @@ export async function openSession(qc: QueryClient): Promise<void> {
   // Chosen before the layout's first drawing, which then shows the overview at once rather
   // than a screen without a company redrawn when the layout makes the same choice.
   if (chosen !== active) useAppState.getState().setActiveCompany(chosen);
-  prefetchDashboard(qc, chosen);
+  const overview = prefetchDashboard(qc, chosen);
   prefetchLayout(qc, chosen, QUICK_READS);
+  await overview;
 }

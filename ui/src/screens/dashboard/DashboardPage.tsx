@@ -57,11 +57,11 @@ function Dashboard({ companyId }: { companyId: string }) {
   // them (each part asks for its own reads, so an answer redraws only the part showing it).
   const [selected, setSelected] = useState(() => {
     const today = new Date();
-    prefetchDashboard(qc, companyId, today);
+    void prefetchDashboard(qc, companyId, today);
     return today;
   });
   const select = (d: Date) => {
-    prefetchDashboard(qc, companyId, d);
+    void prefetchDashboard(qc, companyId, d);
     setSelected(d);
   };
   const reads = dashboardReads(companyId, selected, period);

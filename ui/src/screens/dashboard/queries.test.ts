@@ -28,9 +28,9 @@ describe("the overview's reads at the start", () => {
 
   const settle = () => new Promise((r) => setTimeout(r, 0));
 
-  it("sends every read at once, the network's alone, so nothing waits on the network", async () => {
+  it("sends every read at once, the network's alone, so nothing waits on the network; in once all are", async () => {
     const qc = new QueryClient();
-    prefetchDashboard(qc, "c1", new Date(2026, 11, 20));
+    const overview = prefetchDashboard(qc, "c1", new Date(2026, 11, 20));
     prefetchLayout(qc, "c1", QUICK_READS);
     await settle();
     const group = (cmd: string) => sent.filter((s) => s.cmd === cmd).map((s) => s.group);
@@ -53,8 +53,14 @@ describe("the overview's reads at the start", () => {
     expect(sent.find((s) => s.cmd === "list_invoices")?.args).toMatchObject({ filter: { page: { names: true } } });
     const count = sent.length;
 
+    let settled = false;
+    void overview.then(() => (settled = true));
+    await settle();
+    // The overview is in only once the slowest read has answered.
+    expect(settled).toBe(false);
     answerRate({ rate: "4.9741" });
     await settle();
+    expect(settled).toBe(true);
     // No read was waiting for another's answer.
     expect(sent).toHaveLength(count);
     expect(group("list_contacts")).toEqual([]);

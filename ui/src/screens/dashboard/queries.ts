@@ -174,12 +174,13 @@ export function dashboardReads(companyId: string, selected: Date, vatPeriod: Vat
  * the page's time); the EUR rate on its own, as it may have to come from the BNR over the
  * network and a request of several calls waits for its slowest; then the quick ones
  * together, answered in one go. No read waits for another's answer. Reads already answered
- * or on their way are not sent again.
+ * or on their way are not sent again. Settles once every read is in, answered or refused.
  */
-export function prefetchDashboard(qc: QueryClient, companyId: string, selected = new Date()): void {
+export function prefetchDashboard(qc: QueryClient, companyId: string, selected = new Date()): Promise<void> {
   const company = qc.getQueryData<Company[]>(keys.companies)?.find((c) => c.id === companyId);
   const r = dashboardReads(companyId, selected, vatPeriodOf(company));
-  const send = (o: { queryKey: readonly unknown[] }) => void qc.prefetchQuery(o);
+  const sent: Promise<void>[] = [];
+  const send = (o: { queryKey: readonly unknown[] }) => void sent.push(qc.prefetchQuery(o));
   together(() => {
     send(r.receivable);
     send(r.vatReturn);
@@ -195,4 +196,5 @@ export function prefetchDashboard(qc: QueryClient, companyId: string, selected =
     send(r.cashSeries);
     send(r.notices);
   }, QUICK_READS);
+  return Promise.all(sent).then(() => undefined);
 }
