@@ -3,11 +3,11 @@
 import { after } from "node:test";
 import { createServer } from "node:http";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { exe, launchChromium, spawnHeadless } from "./program.js";
+import { exe, launchChromium, removeFolder, spawnHeadless } from "./program.js";
 
 export { exe };
 export const artifacts = join(process.env.TOVANEL_ARTIFACTS ?? new URL("../../test-artifacts", import.meta.url).pathname, "frontend");
@@ -24,7 +24,7 @@ after(async () => {
 /** A folder of the test file's own in the temporary folder, removed when the file ends. */
 export function tempFolder(prefix) {
   const dir = mkdtempSync(join(tmpdir(), prefix));
-  cleanups.push(() => rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 }));
+  cleanups.push(() => removeFolder(dir));
   return dir;
 }
 

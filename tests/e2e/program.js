@@ -9,6 +9,14 @@ import { join } from "node:path";
 export const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
 
 /**
+ * Removes a folder a program or its browser may still be writing into for a moment after it
+ * was stopped: the removal tries again over a folder that was not empty yet.
+ */
+export function removeFolder(dir) {
+  rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+}
+
+/**
  * Waits until the program's start has ended (ready or failed): it answers before that. A poll
  * that loses its connection (a kept-alive one the server closed as it was reused) is asked
  * again; a start that has not ended within `limitMs` fails.
@@ -67,11 +75,10 @@ export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile
     throw e;
   }).finally(() => clearTimeout(timer));
   const key = useKeyFile ? readFileSync(keyFile, "utf8") : decodeURIComponent(fragment.replace(/^#key=/, ""));
-  // The program may still write its last log lines while its folder goes: the removal tries
-  // again over a folder that was not empty yet.
+  // The program may still write its last log lines while its folder goes.
   const stop = () => {
     proc.kill("SIGTERM");
-    rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+    removeFolder(dir);
   };
   if (ready) {
     const exited = new Promise((_, reject) => proc.once("exit", (code) => reject(new Error(`exited with ${code}`))));

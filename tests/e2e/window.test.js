@@ -3,11 +3,12 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-const exe = process.env.TOVANEL_EXE ?? new URL("../../build/tovanel", import.meta.url).pathname;
+import { exe, removeFolder } from "./program.js";
+
 const artifacts = process.env.TOVANEL_ARTIFACTS ?? new URL("./artifacts", import.meta.url).pathname;
 let display;
 let xvfb;
@@ -72,12 +73,6 @@ async function startReady(dir, extraEnv = {}) {
   }
 }
 
-// WebKit's helper processes may still write into the home for a moment after the program
-// has exited: the removal tries again over a folder that was not empty yet.
-function removeHome(dir) {
-  rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
-}
-
 function probe(dir) {
   const file = join(dir, "probe.json");
   return existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : null;
@@ -128,7 +123,8 @@ test("the window answers through the page, refuses bad keys, hands over a second
     assert.equal(await first.exited, 0);
   } finally {
     first.kill("SIGKILL");
-    removeHome(dir);
+    // WebKit's helper processes may still write into the home after the program has exited.
+    removeFolder(dir);
   }
 });
 
@@ -145,6 +141,6 @@ test("without a usable data folder the window opens and gated commands are unava
     assert.equal(await proc.exited, 0);
   } finally {
     proc.kill("SIGKILL");
-    removeHome(dir);
+    removeFolder(dir);
   }
 });
