@@ -243,6 +243,33 @@ TEST(SaftFileOut, TheFileHoldsEveryByteInOrder) {
   }
 }
 
+// A write the disk refuses is thrown on the file's thread, by the call that meets it or at
+// the file's end, whether the blocks went to the disk's thread or through the cache.
+TEST(SaftFileOut, ARefusedWriteIsThrown) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct" : "through the cache");
+    TempDir dir;
+    const fs::path path = dir.path() / "d406.xml";
+    std::ofstream(path).put('x');
+    // Read only: every write is refused.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (direct ? O_DIRECT : 0));
+    if (fd < 0 && direct) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string bytes(3 * kMiB, 'x');
+    EXPECT_THROW(
+        {
+          domain::declarations::saft::SaftFileOut out(
+              fd, direct, [](int err) { throw std::runtime_error(std::strerror(err)); });
+          for (int k = 0; k < 8; ++k) out.put(bytes);
+          out.end_direct();
+        },
+        std::runtime_error);
+    ASSERT_EQ(::close(fd), 0);
+    EXPECT_EQ(fs::file_size(path), 1u);
+  }
+}
+
 TEST(SaftCodes, PartnerIdsAndTaxCodesByTable) {
   const std::tuple<const char*, const char*, const char*> ids[] = {
       {"x", "RO12345678", "0012345678"},

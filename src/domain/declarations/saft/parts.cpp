@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -126,64 +127,159 @@ namespace {
 
 constexpr std::size_t kSaftDirectBlock = std::size_t{4} << 20;
 constexpr std::size_t kSaftDirectAlign = 4096;
+// One block on its way to the disk, one waiting for it, and two to fill meanwhile: the pieces
+// come in bursts.
+constexpr std::size_t kSaftDirectBlocks = 4;
 // How many bytes written through the cache are handed to the disk at a time.
 constexpr std::uint64_t kSaftHandedBytes = std::uint64_t{16} << 20;
 
 }  // namespace
 
 SaftFileOut::SaftFileOut(int fd, bool direct, std::function<void(int)> failed)
-    : fd_(fd), failed_(std::move(failed)), block_(nullptr, &std::free) {
+    : fd_(fd), failed_(std::move(failed)) {
   if (!direct) return;
-  block_.reset(static_cast<char*>(std::aligned_alloc(kSaftDirectAlign, kSaftDirectBlock)));
+  // Without the blocks every byte goes through the cache, which the flag would refuse.
+  for (std::size_t k = 0; k < kSaftDirectBlocks; ++k) {
+    Buffer b(static_cast<char*>(std::aligned_alloc(kSaftDirectAlign, kSaftDirectBlock)),
+             &std::free);
+    if (!b) break;
+    free_.push_back(b.get());
+    blocks_.push_back(std::move(b));
+  }
+  if (blocks_.empty()) {
+    direct_ = true;
+    end_direct();
+    return;
+  }
+  block_ = free_.back();
+  free_.pop_back();
   direct_ = true;
-  // Without the block every byte goes through the cache, which the flag would refuse.
-  if (!block_) end_direct();
+  // Without a thread the blocks are written as they fill, each waited for.
+  if (blocks_.size() > 1) {
+    try {
+      disk_ = std::thread([this] { disk_work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+}
+
+SaftFileOut::~SaftFileOut() {
+  {
+    // A file left unfinished is not written on.
+    const std::lock_guard lock(mutex_);
+    queued_.clear();
+  }
+  stop_disk();
 }
 
 void SaftFileOut::put(std::string_view bytes) {
-  char* block = block_.get();
   while (direct_ && !bytes.empty()) {
     const std::size_t n = std::min(bytes.size(), kSaftDirectBlock - used_);
-    std::memcpy(block + used_, bytes.data(), n);
+    std::memcpy(block_ + used_, bytes.data(), n);
     used_ += n;
     bytes.remove_prefix(n);
-    if (used_ == kSaftDirectBlock) write_block();
+    if (used_ == kSaftDirectBlock) hand_block();
   }
   write_through(bytes);
+}
+
+// The full block goes to the disk's thread, or to the disk here without one; the next is
+// filled in a block the disk is done with.
+void SaftFileOut::hand_block() {
+  at_ += used_;
+  if (!disk_.joinable()) {
+    if (const int err = write_block(block_, used_)) failed_(err);
+    used_ = 0;
+    return;
+  }
+  int err = 0;
+  {
+    std::unique_lock lock(mutex_);
+    queued_.push_back({block_, used_});
+    moved_.notify_all();
+    moved_.wait(lock, [&] { return !free_.empty() || error_ != 0; });
+    err = error_;
+    if (!err) {
+      block_ = free_.back();
+      free_.pop_back();
+    }
+  }
+  used_ = 0;
+  if (err) {
+    // Nothing more is written past the refused block.
+    block_ = nullptr;
+    direct_ = false;
+    failed_(err);
+  }
+}
+
+// Waits for the blocks queued to be written, and for the thread's end.
+void SaftFileOut::stop_disk() {
+  if (!disk_.joinable()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  moved_.notify_all();
+  disk_.join();
+}
+
+void SaftFileOut::disk_work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    moved_.wait(lock, [&] { return stop_ || !queued_.empty(); });
+    if (queued_.empty()) return;
+    const Queued q = queued_.front();
+    queued_.pop_front();
+    const bool refused = error_ != 0;
+    lock.unlock();
+    const int err = refused ? 0 : write_block(q.data, q.size);
+    lock.lock();
+    free_.push_back(q.data);
+    if (err && !error_) error_ = err;
+    moved_.notify_all();
+  }
 }
 
 void SaftFileOut::end_direct() {
   if (!direct_) return;
   direct_ = false;
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) failed_(errno);
+  stop_disk();
+  int err = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    err = error_;
+  }
+  if (err) failed_(err);
+  if (!through_) {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) failed_(errno);
+    through_ = true;
+  }
   const std::size_t used = std::exchange(used_, 0);
-  write_through({block_.get(), used});
+  if (used > 0) write_through({block_, used});
 }
 
-void SaftFileOut::write_block() {
-  char* block = block_.get();
+// A block of the file, at its end; 0, or the errno of the write refused. A file system that
+// took the flag but not the write, or a short write, which leaves the rest unaligned, has
+// the rest written through the cache.
+int SaftFileOut::write_block(const char* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < used_) {
-    const ssize_t n = ::write(fd_, block + done, used_ - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd_, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EINVAL && done == 0) {
-      // The file system took the flag but not the write: the cache it is.
-      end_direct();
-      return;
+    if ((n < 0 && errno == EINVAL && !through_) || (n >= 0 && !through_ && done + n < size)) {
+      if (n > 0) done += static_cast<std::size_t>(n);
+      const int flags = ::fcntl(fd_, F_GETFL);
+      if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) return errno;
+      through_ = true;
+      continue;
     }
-    if (n < 0) failed_(errno);
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     done += static_cast<std::size_t>(n);
-    at_ += static_cast<std::uint64_t>(n);
-    if (done < used_) {
-      // A short write leaves the rest unaligned.
-      std::memmove(block, block + done, used_ - done);
-      used_ -= done;
-      end_direct();
-      return;
-    }
   }
-  used_ = 0;
+  return 0;
 }
 
 // The export makes the file durable before it takes its name: handed to the disk as they

@@ -4,12 +4,17 @@
 // larger than its share of memory goes on in an unnamed temporary file of its own, which
 // the document then takes in.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "db/sqlite.hpp"
 
@@ -39,14 +44,18 @@ class SectionFile {
 };
 
 // The audit file's bytes as they are written. With `direct` (the file opened with O_DIRECT)
-// whole blocks go to the disk past the page cache, from an aligned buffer: copying half a
+// whole blocks go to the disk past the page cache, from aligned buffers: copying half a
 // gigabyte into the cache cost the file's thread more than the disk takes to write it, and
-// those pages were written out before the file took its name anyway. The rest (the last
-// bytes, or all after end_direct) goes through the cache, handed to the disk as it comes.
-// A write refused calls `failed` with its errno, which throws.
+// those pages were written out before the file took its name anyway. A thread of its own
+// writes the filled blocks while the next are filled: written by the file's thread, each
+// block's wait for the disk held up the pieces, and the disk waited while they were taken
+// in. The rest (the last bytes, or all after end_direct) goes through the cache, handed to
+// the disk as it comes. A write refused calls `failed` with its errno, which throws, on the
+// file's thread.
 class SaftFileOut {
  public:
   SaftFileOut(int fd, bool direct, std::function<void(int)> failed);
+  ~SaftFileOut();
   SaftFileOut(const SaftFileOut&) = delete;
   SaftFileOut& operator=(const SaftFileOut&) = delete;
 
@@ -57,15 +66,35 @@ class SaftFileOut {
   void moved(std::uint64_t n) { at_ += n; }
 
  private:
-  void write_block();
+  using Buffer = std::unique_ptr<char, void (*)(void*)>;
+  struct Queued {
+    char* data;
+    std::size_t size;
+  };
+
+  void hand_block();
+  void stop_disk();
+  void disk_work();
+  int write_block(const char* data, std::size_t size);
   void write_through(std::string_view bytes);
 
   int fd_;
   std::function<void(int)> failed_;
-  std::unique_ptr<char, void (*)(void*)> block_;
+  std::vector<Buffer> blocks_;
+  char* block_ = nullptr;  // the block being filled
   std::size_t used_ = 0;
   bool direct_ = false;
+  // Only the disk's thread writes while the blocks go direct: it also takes the flag off the
+  // file when the file system refuses a direct write, and writes the rest through the cache.
+  bool through_ = false;
   std::uint64_t at_ = 0, handed_ = 0;
+  std::mutex mutex_;
+  std::condition_variable moved_;  // a block queued, written, or the thread stopped
+  std::deque<Queued> queued_;      // under the mutex, in the file's order
+  std::vector<char*> free_;        // under the mutex
+  int error_ = 0;                  // under the mutex: the first write refused
+  bool stop_ = false;              // under the mutex
+  std::thread disk_;
 };
 
 // Takes a write lock on `lock`, a connection of the pool whose usual wait for a lock is
