@@ -127,9 +127,9 @@ namespace {
 
 constexpr std::size_t kSaftDirectBlock = std::size_t{4} << 20;
 constexpr std::size_t kSaftDirectAlign = 4096;
-// One block on its way to the disk, one waiting for it, and two to fill meanwhile: the pieces
-// come in bursts.
-constexpr std::size_t kSaftDirectBlocks = 4;
+// The pieces and the disk are each the slower by turns: 64 MB lets either run ahead of the
+// other, where with 16 MB one often waited for the other.
+constexpr std::size_t kSaftDirectBlocks = 16;
 // How many bytes written through the cache are handed to the disk at a time.
 constexpr std::uint64_t kSaftHandedBytes = std::uint64_t{16} << 20;
 
