@@ -199,6 +199,14 @@ TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
   }
 }
 
+// `path` opened with `flags`, past the cache when `direct` and the file system allows it: one
+// without direct writes (tmpfs) is written through the cache.
+int open_audit_file(const fs::path& path, int flags, bool direct) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | (direct ? O_DIRECT : 0), 0600);
+  if (fd >= 0 || !direct) return fd;
+  return ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+}
+
 // The file's bytes land in order whatever the pieces' sizes: across the direct blocks, at a
 // block's exact end, after bytes written past the writer (a section's own file), and in the
 // tail; and the same through the cache alone.
@@ -208,10 +216,7 @@ TEST(SaftFileOut, TheFileHoldsEveryByteInOrder) {
     SCOPED_TRACE(direct ? "direct" : "through the cache");
     TempDir dir;
     const fs::path path = dir.path() / "d406.xml";
-    int fd = ::open(path.c_str(),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (direct ? O_DIRECT : 0), 0600);
-    // A file system without direct writes (tmpfs) is written through the cache.
-    if (fd < 0 && direct) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = open_audit_file(path, O_WRONLY | O_CREAT | O_TRUNC, direct);
     ASSERT_GE(fd, 0);
     std::string expected;
     std::size_t at = 0;
@@ -253,8 +258,7 @@ TEST(SaftFileOut, ARefusedWriteIsThrown) {
     const fs::path path = dir.path() / "d406.xml";
     std::ofstream(path).put('x');
     // Read only: every write is refused.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (direct ? O_DIRECT : 0));
-    if (fd < 0 && direct) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_audit_file(path, O_RDONLY, direct);
     ASSERT_GE(fd, 0);
     const std::string bytes(3 * kMiB, 'x');
     EXPECT_THROW(

@@ -251,13 +251,17 @@ void SaftFileOut::end_direct() {
     err = error_;
   }
   if (err) failed_(err);
-  if (!through_) {
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) failed_(errno);
-    through_ = true;
-  }
+  if (const int cleared = through_ ? 0 : go_through()) failed_(cleared);
   const std::size_t used = std::exchange(used_, 0);
   if (used > 0) write_through({block_, used});
+}
+
+// Takes the flag off the file: all after goes through the cache. 0, or the errno.
+int SaftFileOut::go_through() {
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) return errno;
+  through_ = true;
+  return 0;
 }
 
 // A block of the file, at its end; 0, or the errno of the write refused. A file system that
@@ -270,9 +274,7 @@ int SaftFileOut::write_block(const char* data, std::size_t size) {
     if (n < 0 && errno == EINTR) continue;
     if ((n < 0 && errno == EINVAL && !through_) || (n >= 0 && !through_ && done + n < size)) {
       if (n > 0) done += static_cast<std::size_t>(n);
-      const int flags = ::fcntl(fd_, F_GETFL);
-      if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) return errno;
-      through_ = true;
+      if (const int cleared = go_through()) return cleared;
       continue;
     }
     if (n < 0) return errno;

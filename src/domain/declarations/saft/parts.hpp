@@ -75,6 +75,7 @@ class SaftFileOut {
   void hand_block();
   void stop_disk();
   void disk_work();
+  int go_through();
   int write_block(const char* data, std::size_t size);
   void write_through(std::string_view bytes);
 
