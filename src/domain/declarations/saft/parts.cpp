@@ -147,8 +147,7 @@ SaftFileOut::SaftFileOut(int fd, bool direct, std::function<void(int)> failed)
     blocks_.push_back(std::move(b));
   }
   if (blocks_.empty()) {
-    direct_ = true;
-    end_direct();
+    if (const int err = go_through()) failed_(err);
     return;
   }
   block_ = free_.back();
