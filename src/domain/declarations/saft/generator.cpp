@@ -598,11 +598,19 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   SaftSectionHead ledger = saft_gl_head(s);
   // The file's beginning can be read while the sections are written.
   w.flush();
+  // The received invoices' codes need nothing the workers read: they are read here while the
+  // workers survey the ledger, and a refusal of theirs is given where the tax table is written.
+  SaftUsedTaxCodes used;
+  std::exception_ptr purchases_refused;
+  try {
+    saft_purchase_tax_codes(s, used);
+  } catch (const AppError&) {
+    purchases_refused = std::current_exception();
+  }
   if (begun.valid()) tasks = begun.get();
   if (!tasks) tasks = begin_tasks(*conn, readers, doc, company, period);
   SaftTaskRun& run = *tasks->run;
   const std::size_t months = tasks->months, heads = tasks->heads;
-  SaftUsedTaxCodes used;
   std::map<std::string, std::int64_t> notes_with_lines;
   for (std::size_t k = 0; k < months; ++k) {
     const db::declarations::SaftLedgerSurvey& survey = run.wait(k, *conn).survey;
@@ -628,6 +636,7 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
     used.sales_without_lines = used.sales_without_lines || sales.sales_without_lines;
   }
   try {
+    if (purchases_refused) std::rethrow_exception(purchases_refused);
     write_saft_master_files_end(w, s, used);
   } catch (const AppError&) {
     // Written one after the other, the journals and the issued invoices come before the tax

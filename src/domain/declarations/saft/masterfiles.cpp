@@ -189,14 +189,12 @@ std::string purchase_tax_description(const std::string& category, const std::str
   return "TVA deductibilă " + rate_text + "%";
 }
 
-struct TaxEntry {
-  std::string code, description, percentage;
-};
+using TaxEntry = SaftUsedTaxCodes::Entry;
 
 // Every VAT code the file writes, once each: the issued invoices' lines, the received
 // invoices' lines (or the rate their totals imply) and the ledger's lines. A period that
 // uses none has an empty table.
-std::vector<TaxEntry> tax_entries(const SectionScope& s, const SaftUsedTaxCodes& used) {
+std::vector<TaxEntry> tax_entries(const SaftUsedTaxCodes& used) {
   std::vector<TaxEntry> out;
   std::unordered_set<std::string> seen;
   const auto add = [&](std::string code, std::string description, std::string percentage) {
@@ -210,28 +208,7 @@ std::vector<TaxEntry> tax_entries(const SectionScope& s, const SaftUsedTaxCodes&
   }
   if (used.sales_without_lines)
     add(util::map_saft_tax_code("S", Decimal(), false), tax_description("S", "0", Decimal()), "0");
-  // A stored figure that does not read is skipped here: the invoice's own section refuses
-  // it by name.
-  for (const auto& [category, rate_text] :
-       db::declarations::saft_purchase_tax_pairs(s.conn, s.company_id, s.first, s.last)) {
-    const auto stored = Decimal::parse(util::trim(rate_text));
-    if (!stored) continue;
-    const Decimal rate = saft_purchase_percentage(*stored);
-    const std::string percentage = rate.normalize().to_string();
-    add(util::map_saft_tax_code(category, rate, true),
-        purchase_tax_description(category, percentage, rate), percentage);
-  }
-  db::declarations::for_each_saft_purchase_without_lines(
-      s.conn, s.company_id, s.first, s.last, [&](const db::declarations::SaftPurchaseRow& r) {
-        const auto net = Decimal::parse(util::trim(r.net_amount));
-        const auto vat = Decimal::parse(util::trim(r.vat_amount));
-        if (!net || !vat || (!db::gl::is_lei(r.currency) && !r.rate)) return;
-        const Decimal rate =
-            saft_implied_purchase_rate(db::gl::lei_value(*net, r.currency, r.rate), *vat);
-        const std::string percentage = rate.normalize().to_string();
-        add(util::map_saft_tax_code("S", rate, true),
-            purchase_tax_description("S", percentage, rate), percentage);
-      });
+  for (const auto& e : used.purchases) add(e.code, e.description, e.percentage);
   for (const auto& [code, percentage] : used.ledger) {
     const std::string shown = percentage.empty() ? "0" : percentage;
     add(code, "TVA " + shown + "%", shown);
@@ -239,8 +216,8 @@ std::vector<TaxEntry> tax_entries(const SectionScope& s, const SaftUsedTaxCodes&
   return out;
 }
 
-void write_tax_table(SaftWriter& w, const SectionScope& s, const SaftUsedTaxCodes& used) {
-  const std::vector<TaxEntry> entries = tax_entries(s, used);
+void write_tax_table(SaftWriter& w, const SaftUsedTaxCodes& used) {
+  const std::vector<TaxEntry> entries = tax_entries(used);
   w.start("TaxTable");
   for (const auto& e : entries) {
     w.start("TaxTableEntry");
@@ -481,6 +458,34 @@ void write_saft_year_master_files(SaftWriter& w, const SectionScope& s) {
   w.end("MasterFiles");
 }
 
+void saft_purchase_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used) {
+  const auto add = [&](std::string code, std::string description, std::string percentage) {
+    used.purchases.push_back({std::move(code), std::move(description), std::move(percentage)});
+  };
+  // A stored figure that does not read is skipped here: the invoice's own section refuses
+  // it by name.
+  for (const auto& [category, rate_text] :
+       db::declarations::saft_purchase_tax_pairs(s.conn, s.company_id, s.first, s.last)) {
+    const auto stored = Decimal::parse(util::trim(rate_text));
+    if (!stored) continue;
+    const Decimal rate = saft_purchase_percentage(*stored);
+    const std::string percentage = rate.normalize().to_string();
+    add(util::map_saft_tax_code(category, rate, true),
+        purchase_tax_description(category, percentage, rate), percentage);
+  }
+  db::declarations::for_each_saft_purchase_without_lines(
+      s.conn, s.company_id, s.first, s.last, [&](const db::declarations::SaftPurchaseRow& r) {
+        const auto net = Decimal::parse(util::trim(r.net_amount));
+        const auto vat = Decimal::parse(util::trim(r.vat_amount));
+        if (!net || !vat || (!db::gl::is_lei(r.currency) && !r.rate)) return;
+        const Decimal rate =
+            saft_implied_purchase_rate(db::gl::lei_value(*net, r.currency, r.rate), *vat);
+        const std::string percentage = rate.normalize().to_string();
+        add(util::map_saft_tax_code("S", rate, true),
+            purchase_tax_description("S", percentage, rate), percentage);
+      });
+}
+
 void write_saft_master_files_start(SaftWriter& w, const SectionScope& s) {
   w.start("MasterFiles");
   write_accounts(w, s);
@@ -493,7 +498,7 @@ void write_saft_master_files_start(SaftWriter& w, const SectionScope& s) {
 
 void write_saft_master_files_end(SaftWriter& w, const SectionScope& s,
                                  const SaftUsedTaxCodes& used) {
-  write_tax_table(w, s, used);
+  write_tax_table(w, used);
   write_uom_table(w, s);
   w.empty("AnalysisTypeTable");
   w.empty("MovementTypeTable");

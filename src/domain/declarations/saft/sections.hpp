@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "db/companies/companies.hpp"
 #include "db/declarations/saft_rows.hpp"
@@ -83,7 +84,16 @@ struct SaftUsedTaxCodes {
   // (code, percentage) of the ledger's lines, the empty and "000000" codes left out; a
   // line without a percentage gives "".
   std::set<std::pair<std::string, std::string>> ledger;
+  // The entries the received invoices give the table, in its order, some perhaps twice.
+  struct Entry {
+    std::string code, description, percentage;
+  };
+  std::vector<Entry> purchases;
 };
+
+// The entries of `used` the scope's received invoices give: they need neither the ledger's
+// nor the issued invoices' codes, so they are read while those are.
+void saft_purchase_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used);
 
 void write_saft_company(SaftWriter& w, const db::Company& company);
 // The yearly MasterFiles: accounts and the fixed-asset register.
