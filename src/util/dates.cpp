@@ -36,12 +36,6 @@ std::string format_iso_date(std::chrono::system_clock::time_point instant,
       std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(instant + utc_offset)});
 }
 
-std::optional<std::string> later_half_first_day(std::string_view from, std::string_view to) {
-  auto starts = later_parts_first_days(from, to, 2);
-  if (starts.empty()) return std::nullopt;
-  return std::move(starts.front());
-}
-
 std::vector<std::string> later_parts_first_days(std::string_view from, std::string_view to,
                                                 unsigned parts) {
   using namespace std::chrono;

@@ -32,10 +32,6 @@ std::int64_t unix_seconds_now();
 // date with a year from 0001. Answers nullopt for anything else.
 std::optional<std::chrono::year_month_day> parse_iso_date(std::string_view text);
 
-// The first day of the later half of [from, to] (both YYYY-MM-DD), as YYYY-MM-DD, when both
-// are real days and the range spans two days or more: where a range read in two halves
-// side by side is split.
-std::optional<std::string> later_half_first_day(std::string_view from, std::string_view to);
 // The first days of the later parts when [from, to] is cut into `parts` runs of days as even
 // as whole days allow, in order; fewer where the range has fewer days, none where either end
 // is no real day.

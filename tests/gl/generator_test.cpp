@@ -338,10 +338,10 @@ TEST(ManyNotes, OneThreadOrTwoGiveTheSameBooksAndTheSameFault) {
   EXPECT_EQ(faults[0][1].rfind("Validation: Perioada 2025-01 este blocată", 0), 0u) << faults[0][1];
 }
 
-// A year regenerated with the later half of its invoices and its payments built beside the
-// run (on three cores): the same books as on one core, a regeneration that finds them
-// unchanged keeps every note and its id, and of faults in both halves and in the payments
-// the one a run on one thread meets first is named.
+// A year regenerated with the later parts of its invoices and its payments built beside the
+// run (from three cores, more parts on more): the same books as on one core, a regeneration
+// that finds them unchanged keeps every note and its id, and of faults in the invoices' parts
+// and in the payments the one a run on one thread meets first is named.
 TEST(ManyNotes, NotesBuiltBesideTheRunGiveTheSameBooksAndTheSameFault) {
   struct Fault {
     const char* name;
@@ -360,6 +360,10 @@ TEST(ManyNotes, NotesBuiltBesideTheRunGiveTheSameBooksAndTheSameFault) {
        {"UPDATE invoice_line_items SET vat_amount = 'y' WHERE invoice_id = 'inv120'",
         "UPDATE invoice_line_items SET vat_amount = 'z' WHERE invoice_id = 'inv10'"},
        "Validation: Suma „z”"},
+      {"an earlier payment before a later one",
+       {"UPDATE payments SET paid_at = '2025-11-0x' WHERE id = 'p140'",
+        "UPDATE payments SET paid_at = '2025-02-0x' WHERE id = 'p20'"},
+       "Validation: Data documentului plata p20 este invalidă"},
   };
   std::string books[2], named[2][std::size(faults)];
   for (const bool one_core : {false, true}) {
@@ -388,6 +392,7 @@ TEST(ManyNotes, NotesBuiltBesideTheRunGiveTheSameBooksAndTheSameFault) {
       named[one_core][f] =
           refusal([&] { generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31"); });
       db.exec("UPDATE payments SET paid_at = '2025-11-01' WHERE id = 'p140'");
+      db.exec("UPDATE payments SET paid_at = '2025-02-21' WHERE id = 'p20'");
       db.exec("UPDATE invoice_line_items SET vat_amount = '19.00'");
       EXPECT_EQ(named[one_core][f].rfind(faults[f].named, 0), 0u) << named[one_core][f];
       EXPECT_EQ(db.journal(), books[one_core]);

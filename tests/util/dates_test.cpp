@@ -80,10 +80,6 @@ TEST(Dates, ARangeIsCutIntoRunsOfDaysAsEvenAsWholeDaysAllow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " " + c.to + " " + std::to_string(c.parts));
     EXPECT_EQ(later_parts_first_days(c.from, c.to, c.parts), c.starts);
-    if (c.parts == 2) {
-      EXPECT_EQ(later_half_first_day(c.from, c.to),
-                c.starts.empty() ? std::nullopt : std::optional<std::string>(c.starts.front()));
-    }
   }
 }
 

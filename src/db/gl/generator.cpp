@@ -1695,6 +1695,9 @@ std::vector<std::unique_ptr<GlDocumentReader>> open_document_readers(Pool& pool,
 
 namespace {
 
+// The threads a regeneration builds its notes on, at most.
+constexpr unsigned kGlRunThreads = 8;
+
 // Sorts after anything a date may carry after its day (char(1114111) in SQL).
 constexpr std::string_view kLastCharacter = "\xF4\x8F\xBF\xBF";
 
@@ -1714,11 +1717,11 @@ bool generated_before(Connection& conn, std::string_view company_id, std::string
   return st.step();
 }
 
-// A part of a run built beside it (see GlSideNotes): its own run over [from, the run's end],
-// with the company's settings of the run, and its own reader.
+// A part of a run built beside it (see GlSideNotes): its own run over [first, last], with the
+// company's settings of the run, and its own reader.
 struct GlRunSide {
-  GlRunSide(Connection& conn, const Run& main, std::string first)
-      : run(conn, main.company, first, main.to) {
+  GlRunSide(Connection& conn, const Run& main, std::string first, std::string last)
+      : run(conn, main.company, first, last) {
     run.cash_vat = main.cash_vat;
     run.cash_vat_start = main.cash_vat_start;
     run.cash_vat_end = main.cash_vat_end;
@@ -1802,72 +1805,116 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
       if (n && !n->empty()) run.cash_vat_partners.insert(*n);
     }
   }
-  const unsigned cores = util::usable_cores(3);
-  // The run's reader and, for a regeneration on a third core, one for each side, opened side
-  // by side: each reads the schema first, some milliseconds.
-  const auto late = util::later_half_first_day(from, to);
+  const unsigned cores = util::usable_cores(kGlRunThreads);
+  // A regeneration on a third core builds parts of the range beside the run, each on a reader
+  // opened before the run writes, so each reads the books and the ledger as the run found
+  // them: the later parts of the issued invoices, the received invoices after the last of
+  // them, and the payments in parts of their own, about two fifths of the work. A first
+  // generation is bound by its writer, which more threads would only crowd. A storno under
+  // cash VAT reads the ledger as the run has written it: such a company's invoices are all
+  // built by the run.
   const bool sides = cores > 2 && generated_before(*conn, company_id, from, to);
-  const bool split = late && !run.cash_vat;
-  const bool late_side = sides && split;
+  const unsigned payment_parts = std::max(1U, (cores * 2 + 2) / 5);
+  const std::vector<std::string> issued_starts =
+      sides && !run.cash_vat ? util::later_parts_first_days(from, to, cores - payment_parts)
+                             : std::vector<std::string>();
+  const std::vector<std::string> payment_starts =
+      sides ? util::later_parts_first_days(from, to, payment_parts) : std::vector<std::string>();
   std::vector<std::unique_ptr<GlDocumentReader>> readers;
-  if (cores > 1) readers = open_document_readers(pool, sides ? (late_side ? 3 : 2) : 1);
+  if (cores > 1)
+    readers =
+        open_document_readers(pool, sides ? 2 + issued_starts.size() + payment_starts.size() : 1);
   std::unique_ptr<GlDocumentReader> reader = readers.empty() ? nullptr : std::move(readers[0]);
   if (reader && !run.notes.start()) reader.reset();
   if (reader) run.reader = &reader->conn;
-  // With a third core, a regeneration builds the later half of the range's invoices and the
-  // payments meanwhile, each on a reader opened before the run writes, so each reads the
-  // books and the ledger as the run found them. A first generation is bound by its writer,
-  // which more threads would only crowd. A storno under cash VAT reads the ledger as the run
-  // has written it: such a company's invoices are all built by the run.
   std::optional<GlRangeNotes> in_range;  // before the sides: one writes it
   std::atomic<bool> range_taken{false};
-  // The sweep's notes, as the run found them, read by the side done first.
-  const auto read_range = [&in_range, &range_taken](Run& r) {
-    if (!range_taken.exchange(true)) gl_notes_in_range(r, r.read(), in_range.emplace());
+  // The sweep's notes, as the run found them, read over the whole range by the side done first.
+  const auto read_range = [&in_range, &range_taken,
+                           whole = std::pair(std::string(from), std::string(to))](Run& r) {
+    if (range_taken.exchange(true)) return;
+    r.from = whole.first;
+    r.to = whole.second;
+    gl_notes_in_range(r, r.read(), in_range.emplace());
   };
-  GlRunSide invoices(*conn, run, split ? *late : std::string(to));
-  GlRunSide payments(*conn, run, std::string(from));
+  // Up to a part's next one, whatever a date carries after its day.
+  const auto part_end = [&to](const std::vector<std::string>& starts, std::size_t k) {
+    return k < starts.size() ? gl_day_before(starts[k]).append(kLastCharacter) : std::string(to);
+  };
+  std::vector<std::unique_ptr<GlRunSide>> invoices, payments;
   if (reader && sides) {
-    // The received invoices, read from their own tables alone, are built there too once the
-    // later half is: a part of their own, posted after the advances as the run would.
-    if (late_side)
-      invoices.start(std::move(readers[2]), [&read_range, whole = std::string(from)](Run& r) {
-        post_issued_invoices(r, r.from, r.to);
-        r.side->end_part();
-        r.from = whole;
-        post_received_invoices(r);
-        read_range(r);
-      });
-    payments.start(std::move(readers[1]), [&read_range](Run& r) {
-      post_customer_payments(r);
-      post_supplier_payments(r);
-      read_range(r);
-    });
+    std::size_t next = 1;
+    for (std::size_t k = 0; k < issued_starts.size(); ++k) {
+      auto& side = *invoices.emplace_back(std::make_unique<GlRunSide>(
+          *conn, run, issued_starts[k], part_end(issued_starts, k + 1)));
+      const bool last = k + 1 == issued_starts.size();
+      // The received invoices, read from their own tables alone, are built after the last
+      // part: a part of their own, posted after the advances as the run would.
+      side.start(std::move(readers[next++]),
+                 [&read_range, last, whole = std::string(from)](Run& r) {
+                   post_issued_invoices(r, r.from, r.to);
+                   if (last) {
+                     r.side->end_part();
+                     r.from = whole;
+                     post_received_invoices(r);
+                   }
+                   read_range(r);
+                 });
+    }
+    // The suppliers' payments, fewer, after the customers' last part.
+    for (std::size_t k = 0; k <= payment_starts.size(); ++k) {
+      auto& side = *payments.emplace_back(std::make_unique<GlRunSide>(
+          *conn, run, k == 0 ? std::string(from) : payment_starts[k - 1],
+          part_end(payment_starts, k)));
+      const bool last = k == payment_starts.size();
+      side.start(std::move(readers[next++]),
+                 [&read_range, last, whole = std::string(from)](Run& r) {
+                   post_customer_payments(r);
+                   if (last) {
+                     r.from = whole;
+                     post_supplier_payments(r);
+                   }
+                   read_range(r);
+                 });
+    }
   }
+  // A part whose side could not start leaves the whole range to the run: the sides are
+  // stopped first, so none reads the range for the sweep meanwhile.
+  const auto started = [](const std::vector<std::unique_ptr<GlRunSide>>& parts) {
+    return std::all_of(parts.begin(), parts.end(), [](const auto& p) { return p->started(); });
+  };
+  if (!started(invoices) || !started(payments)) {
+    invoices.clear();
+    payments.clear();
+    in_range.reset();
+    range_taken = false;
+  }
+  const bool invoices_beside = !invoices.empty();
+  const bool payments_beside = !payments.empty();
   std::vector<std::string> reports;
   std::set<GlGeneratorKey> kept;
   try {
-    if (invoices.started()) {
-      // Up to the later half's first day, whatever a date carries after its day.
-      post_issued_invoices(run, from, gl_day_before(*late).append(kLastCharacter));
-      invoices.notes.post_into(run);
+    if (invoices_beside) {
+      post_issued_invoices(run, from, part_end(issued_starts, 0));
+      for (auto& side : invoices) side->notes.post_into(run);
     } else {
       post_issued_invoices(run, from, to);
     }
     post_advance_settlements(run);
-    if (invoices.started()) {
-      invoices.notes.post_into(run);
+    if (invoices_beside) {
+      GlRunSide& last = *invoices.back();
+      last.notes.post_into(run);
       const auto take = [](std::vector<std::string>& from, std::vector<std::string>& into) {
         std::move(from.begin(), from.end(), std::back_inserter(into));
       };
-      take(invoices.run.result.skipped_received_refs, run.result.skipped_received_refs);
-      take(invoices.run.result.unrated_received_refs, run.result.unrated_received_refs);
+      take(last.run.result.skipped_received_refs, run.result.skipped_received_refs);
+      take(last.run.result.unrated_received_refs, run.result.unrated_received_refs);
     } else {
       post_received_invoices(run);
     }
     post_received_settlements(run);
-    if (payments.started()) {
-      payments.notes.post_into(run);
+    if (payments_beside) {
+      for (auto& side : payments) side->notes.post_into(run);
     } else {
       post_customer_payments(run);
       post_supplier_payments(run);
