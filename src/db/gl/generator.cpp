@@ -1818,12 +1818,14 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   const std::vector<std::string> issued_starts =
       sides && !run.cash_vat ? util::later_parts_first_days(from, to, cores - payment_parts)
                              : std::vector<std::string>();
-  const std::vector<std::string> payment_starts =
-      sides ? util::later_parts_first_days(from, to, payment_parts) : std::vector<std::string>();
+  std::vector<std::string> payment_firsts;
+  if (sides) {
+    payment_firsts = util::later_parts_first_days(from, to, payment_parts);
+    payment_firsts.insert(payment_firsts.begin(), std::string(from));
+  }
   std::vector<std::unique_ptr<GlDocumentReader>> readers;
   if (cores > 1)
-    readers =
-        open_document_readers(pool, sides ? 2 + issued_starts.size() + payment_starts.size() : 1);
+    readers = open_document_readers(pool, 1 + issued_starts.size() + payment_firsts.size());
   std::unique_ptr<GlDocumentReader> reader = readers.empty() ? nullptr : std::move(readers[0]);
   if (reader && !run.notes.start()) reader.reset();
   if (reader) run.reader = &reader->conn;
@@ -1842,41 +1844,38 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     return k < starts.size() ? gl_day_before(starts[k]).append(kLastCharacter) : std::string(to);
   };
   std::vector<std::unique_ptr<GlRunSide>> invoices, payments;
+  std::size_t next = 1;  // the reader of the next side
+  // A side for each part beginning on one of `firsts`, each building `part` over its days;
+  // the last then builds `then` from the range's first day, a part of its own.
+  const auto start_parts = [&](std::vector<std::unique_ptr<GlRunSide>>& into,
+                               const std::vector<std::string>& firsts, void (*part)(Run&),
+                               void (*then)(Run&)) {
+    for (std::size_t k = 0; k < firsts.size(); ++k) {
+      auto& side = *into.emplace_back(
+          std::make_unique<GlRunSide>(*conn, run, firsts[k], part_end(firsts, k + 1)));
+      const bool last = k + 1 == firsts.size();
+      side.start(std::move(readers[next++]), [&read_range, part, then = last ? then : nullptr,
+                                              whole = std::string(from)](Run& r) {
+        part(r);
+        if (then) {
+          r.from = whole;
+          then(r);
+        }
+        read_range(r);
+      });
+    }
+  };
   if (reader && sides) {
-    std::size_t next = 1;
-    for (std::size_t k = 0; k < issued_starts.size(); ++k) {
-      auto& side = *invoices.emplace_back(std::make_unique<GlRunSide>(
-          *conn, run, issued_starts[k], part_end(issued_starts, k + 1)));
-      const bool last = k + 1 == issued_starts.size();
-      // The received invoices, read from their own tables alone, are built after the last
-      // part: a part of their own, posted after the advances as the run would.
-      side.start(std::move(readers[next++]),
-                 [&read_range, last, whole = std::string(from)](Run& r) {
-                   post_issued_invoices(r, r.from, r.to);
-                   if (last) {
-                     r.side->end_part();
-                     r.from = whole;
-                     post_received_invoices(r);
-                   }
-                   read_range(r);
-                 });
-    }
+    // The received invoices, read from their own tables alone, are posted after the advances
+    // as the run would.
+    start_parts(
+        invoices, issued_starts, [](Run& r) { post_issued_invoices(r, r.from, r.to); },
+        [](Run& r) {
+          r.side->end_part();
+          post_received_invoices(r);
+        });
     // The suppliers' payments, fewer, after the customers' last part.
-    for (std::size_t k = 0; k <= payment_starts.size(); ++k) {
-      auto& side = *payments.emplace_back(std::make_unique<GlRunSide>(
-          *conn, run, k == 0 ? std::string(from) : payment_starts[k - 1],
-          part_end(payment_starts, k)));
-      const bool last = k == payment_starts.size();
-      side.start(std::move(readers[next++]),
-                 [&read_range, last, whole = std::string(from)](Run& r) {
-                   post_customer_payments(r);
-                   if (last) {
-                     r.from = whole;
-                     post_supplier_payments(r);
-                   }
-                   read_range(r);
-                 });
-    }
+    start_parts(payments, payment_firsts, post_customer_payments, post_supplier_payments);
   }
   // A part whose side could not start leaves the whole range to the run: the sides are
   // stopped first, so none reads the range for the sweep meanwhile.
