@@ -614,6 +614,19 @@ TEST_F(SaftMonth, PartnerBalancesAreThoseOfTheLines) {
   db.exec(
       "UPDATE gl_partner_month_totals SET debit_bani = debit_bani - 1 "
       "WHERE customer_id = '0012345678' AND month = '2026-02'");
+  // Month totals whose sum leaves the integers are summed from the lines too.
+  db.exec(
+      "UPDATE gl_partner_month_totals SET debit_bani = debit_bani + 9223372036854000000 "
+      "WHERE customer_id = '0012345678' AND month IN ('2026-02', '2026-03')");
+  {
+    auto conn = db.pool->acquire();
+    expect_same_balances(
+        db::declarations::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31"),
+        balances_of_lines(db, "2026-03-01", "2026-03-31"));
+  }
+  db.exec(
+      "UPDATE gl_partner_month_totals SET debit_bani = debit_bani - 9223372036854000000 "
+      "WHERE customer_id = '0012345678' AND month IN ('2026-02', '2026-03')");
   // A line with more decimals than bani is summed from the lines.
   db.exec(
       "UPDATE gl_entry SET debit = '150.105' WHERE account_code = '4111' AND journal_pk = "

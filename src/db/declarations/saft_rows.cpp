@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -77,20 +79,11 @@ constexpr const char* kPartnerBalances =
     "WHERE j.company_id = ?1 AND j.transaction_date < ?3 "
     "AND (COALESCE(e.customer_id, '') != '' OR COALESCE(e.supplier_id, '') != '') "
     "GROUP BY e.customer_id, e.supplier_id";
-// The same from the partners' month totals, months before ?2 and before ?3 (YYYY-MM); the
-// last column is 0 where a sum holds a line whose amount is not plain bani or left the
-// integers.
-constexpr const char* kPartnerMonthBalances =
-    "SELECT customer_id, supplier_id, "
-    "gl_bani_sum(CASE WHEN month < ?2 THEN debit_bani END), "
-    "gl_bani_sum(CASE WHEN month < ?2 THEN credit_bani END), "
-    "gl_bani_sum(debit_bani), gl_bani_sum(credit_bani), "
-    "sum(odd_lines) = 0 AND typeof(gl_bani_sum(debit_bani)) = 'integer' "
-    "AND typeof(gl_bani_sum(credit_bani)) = 'integer' "
-    "AND typeof(gl_bani_sum(CASE WHEN month < ?2 THEN debit_bani END)) = 'integer' "
-    "AND typeof(gl_bani_sum(CASE WHEN month < ?2 THEN credit_bani END)) = 'integer' "
-    "FROM gl_partner_month_totals WHERE company_id = ?1 AND month < ?3 "
-    "GROUP BY customer_id, supplier_id";
+// The partners' month totals before ?3 (YYYY-MM), each telling whether it is before ?2. They
+// are summed by pair as they come: the database's grouping sorted them all first.
+constexpr const char* kPartnerMonthTotals =
+    "SELECT customer_id, supplier_id, month < ?2, debit_bani, credit_bani, odd_lines "
+    "FROM gl_partner_month_totals WHERE company_id = ?1 AND month < ?3";
 // A note dated in the month of a bound but before its first day (a date that is no
 // calendar day, such as the month alone) counts by its month on one side of the bound
 // and by its date on the other.
@@ -515,18 +508,44 @@ std::optional<SaftPartnerBalances> partner_balances_by_month(Connection& conn,
     st.bind(1, company_id).bind(2, bound);
     if (st.step() && st.int64(0) != 0) return std::nullopt;
   }
-  auto st = conn.prepare(kPartnerMonthBalances);
+  auto st = conn.prepare(kPartnerMonthTotals);
   st.bind(1, company_id).bind(2, first.substr(0, 7)).bind(3, end.substr(0, 7));
-  SaftPartnerBalances out;
+  // A pair's bani before the period and in all, debit and credit.
+  struct Sums {
+    std::int64_t bani[4] = {0, 0, 0, 0};
+  };
+  std::unordered_map<std::string, Sums> pairs;
+  std::string key;
   while (st.step()) {
-    if (st.int64(6) == 0) return std::nullopt;
+    // A line whose amount is not plain bani, or a sum past the integers, is summed from the
+    // lines instead.
+    if (!st.is_integer(3) || !st.is_integer(4) || st.int64(5) != 0) return std::nullopt;
+    const std::string_view customer = st.optional_text_view(0).value_or("");
+    const std::string_view supplier = st.optional_text_view(1).value_or("");
+    // The customer's length first, so no two pairs make one key.
+    const std::size_t length = customer.size();
+    key.assign(reinterpret_cast<const char*>(&length), sizeof length).append(customer);
+    key.append(supplier);
+    Sums& sums = pairs[key];
+    const bool before = st.int64(2) != 0;
+    for (int k = 0; k < 2; ++k) {
+      const std::int64_t bani = st.int64(3 + k);
+      if ((before && __builtin_add_overflow(sums.bani[k], bani, &sums.bani[k])) ||
+          __builtin_add_overflow(sums.bani[2 + k], bani, &sums.bani[2 + k]))
+        return std::nullopt;
+    }
+  }
+  SaftPartnerBalances out;
+  for (const auto& [pair, sums] : pairs) {
     const Decimal opening =
-        Decimal::from_scaled(st.int64(2), 2) - Decimal::from_scaled(st.int64(3), 2);
+        Decimal::from_scaled(sums.bani[0], 2) - Decimal::from_scaled(sums.bani[1], 2);
     const Decimal closing =
-        Decimal::from_scaled(st.int64(4), 2) - Decimal::from_scaled(st.int64(5), 2);
-    for (const auto& [side, column] :
-         {std::pair{&out.customers, 0}, std::pair{&out.suppliers, 1}}) {
-      const auto id = st.optional_text_view(column).value_or("");
+        Decimal::from_scaled(sums.bani[2], 2) - Decimal::from_scaled(sums.bani[3], 2);
+    std::size_t length = 0;
+    std::memcpy(&length, pair.data(), sizeof length);
+    const std::string_view ids = std::string_view(pair).substr(sizeof length);
+    for (const auto& [side, id] : {std::pair{&out.customers, ids.substr(0, length)},
+                                   std::pair{&out.suppliers, ids.substr(length)}}) {
       if (id.empty()) continue;
       SaftBalance& into = (*side)[std::string(id)];
       into.opening += opening;

@@ -436,9 +436,9 @@ enum SaftHeadTask : std::size_t { kSalesHeadTask, kPurchasesHeadTask, kPaymentsH
 struct SaftTasks {
   std::vector<std::string> journals;  // those with lines, by id; known once the surveys are
   std::deque<SaftTask> tasks;
-  // The surveys of the ledger, then the issued invoices' codes, a month each; the headers
-  // after them.
-  std::size_t months = 0, heads = 0;
+  // The surveys of the ledger, then the issued invoices' codes, a span of days each; the
+  // headers after them.
+  std::size_t surveys = 0, heads = 0;
   // Where the pieces of each journal begin, then those of the three source sections, then
   // the end.
   std::vector<std::size_t> begins;
@@ -470,21 +470,25 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
     t.first = period.first;
     t.last = period.last;
   };
-  // The codes are read a month at a time, so the file's tax table waits little for them.
-  const auto monthly = [&](SaftTaskBody body) {
-    for (const std::string& key : saft_period_months(period)) {
-      const int year = std::stoi(key.substr(0, 4)), month = std::stoi(key.substr(5, 2));
+  // The survey and the issued invoices' codes are read in spans of days, two a reader and a
+  // month at most each, so the readers end them about together: the journals and the tax
+  // table wait for them whole. A month each left most of the readers waiting for the slowest.
+  const std::vector<std::string> days = saft_period_days(period);
+  const std::size_t spans =
+      std::min(days.size(), std::max(saft_period_months(period).size(), 2 * readers.size()));
+  const auto spanned = [&](const SaftTaskBody& body) {
+    for (std::size_t k = 0; k < spans; ++k) {
       SaftTask& t = tasks.emplace_back();
       t.run = body;
-      t.first = std::max(period.first, day_text(year, month, 1));
-      t.last = std::min(period.last, day_text(year, month, month_days(year, month)));
+      t.first = days[k * days.size() / spans];
+      t.last = days[(k + 1) * days.size() / spans - 1];
     }
   };
-  monthly([](SaftTask& t, SaftWriter&, const SectionScope& s) {
+  spanned([](SaftTask& t, SaftWriter&, const SectionScope& s) {
     t.survey = db::declarations::saft_ledger_survey(s.conn, s.company_id, s.first, s.last);
   });
-  out->months = tasks.size();
-  monthly(
+  out->surveys = tasks.size();
+  spanned(
       [](SaftTask& t, SaftWriter&, const SectionScope& s) { saft_sales_tax_codes(s, t.codes); });
   out->heads = tasks.size();
   whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_sales_head(s); });
@@ -610,9 +614,9 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   if (begun.valid()) tasks = begun.get();
   if (!tasks) tasks = begin_tasks(*conn, readers, doc, company, period);
   SaftTaskRun& run = *tasks->run;
-  const std::size_t months = tasks->months, heads = tasks->heads;
+  const std::size_t surveys = tasks->surveys, heads = tasks->heads;
   std::map<std::string, std::int64_t> notes_with_lines;
-  for (std::size_t k = 0; k < months; ++k) {
+  for (std::size_t k = 0; k < surveys; ++k) {
     const db::declarations::SaftLedgerSurvey& survey = run.wait(k, *conn).survey;
     for (const auto& c : survey.codes)
       if (!c.code.empty() && c.code != "000000")
@@ -630,7 +634,7 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   const auto& begins = tasks->begins;
   const std::size_t journals = tasks->journals.size();
   const std::size_t sales_begin = begins[journals], purchases_begin = begins[journals + 1];
-  for (std::size_t k = months; k < heads; ++k) {
+  for (std::size_t k = surveys; k < heads; ++k) {
     SaftUsedTaxCodes& sales = run.wait(k, *conn).codes;
     used.sales.merge(sales.sales);
     used.sales_without_lines = used.sales_without_lines || sales.sales_without_lines;
