@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
@@ -80,7 +79,7 @@ constexpr const char* kPartnerBalances =
     "AND (COALESCE(e.customer_id, '') != '' OR COALESCE(e.supplier_id, '') != '') "
     "GROUP BY e.customer_id, e.supplier_id";
 // The partners' month totals before ?3 (YYYY-MM), each telling whether it is before ?2. They
-// are summed by pair as they come: the database's grouping sorted them all first.
+// are summed by partner as they come: the database's grouping sorted them all first.
 constexpr const char* kPartnerMonthTotals =
     "SELECT customer_id, supplier_id, month < ?2, debit_bani, credit_bani, odd_lines "
     "FROM gl_partner_month_totals WHERE company_id = ?1 AND month < ?3";
@@ -510,48 +509,36 @@ std::optional<SaftPartnerBalances> partner_balances_by_month(Connection& conn,
   }
   auto st = conn.prepare(kPartnerMonthTotals);
   st.bind(1, company_id).bind(2, first.substr(0, 7)).bind(3, end.substr(0, 7));
-  // A pair's bani before the period and in all, debit and credit.
+  // A partner's bani before the period and in all, debit and credit, on each side.
   struct Sums {
     std::int64_t bani[4] = {0, 0, 0, 0};
   };
-  std::unordered_map<std::string, Sums> pairs;
-  std::string key;
+  std::unordered_map<std::string, Sums> sides[2];
   while (st.step()) {
     // A line whose amount is not plain bani, or a sum past the integers, is summed from the
     // lines instead.
     if (!st.is_integer(3) || !st.is_integer(4) || st.int64(5) != 0) return std::nullopt;
-    const std::string_view customer = st.optional_text_view(0).value_or("");
-    const std::string_view supplier = st.optional_text_view(1).value_or("");
-    // The customer's length first, so no two pairs make one key.
-    const std::size_t length = customer.size();
-    key.assign(reinterpret_cast<const char*>(&length), sizeof length).append(customer);
-    key.append(supplier);
-    Sums& sums = pairs[key];
     const bool before = st.int64(2) != 0;
-    for (int k = 0; k < 2; ++k) {
-      const std::int64_t bani = st.int64(3 + k);
-      if ((before && __builtin_add_overflow(sums.bani[k], bani, &sums.bani[k])) ||
-          __builtin_add_overflow(sums.bani[2 + k], bani, &sums.bani[2 + k]))
-        return std::nullopt;
+    for (int side = 0; side < 2; ++side) {
+      const std::string_view id = st.optional_text_view(side).value_or("");
+      if (id.empty()) continue;
+      Sums& sums = sides[side][std::string(id)];
+      for (int k = 0; k < 2; ++k) {
+        const std::int64_t bani = st.int64(3 + k);
+        if ((before && __builtin_add_overflow(sums.bani[k], bani, &sums.bani[k])) ||
+            __builtin_add_overflow(sums.bani[2 + k], bani, &sums.bani[2 + k]))
+          return std::nullopt;
+      }
     }
   }
   SaftPartnerBalances out;
-  for (const auto& [pair, sums] : pairs) {
-    const Decimal opening =
-        Decimal::from_scaled(sums.bani[0], 2) - Decimal::from_scaled(sums.bani[1], 2);
-    const Decimal closing =
-        Decimal::from_scaled(sums.bani[2], 2) - Decimal::from_scaled(sums.bani[3], 2);
-    std::size_t length = 0;
-    std::memcpy(&length, pair.data(), sizeof length);
-    const std::string_view ids = std::string_view(pair).substr(sizeof length);
-    for (const auto& [side, id] : {std::pair{&out.customers, ids.substr(0, length)},
-                                   std::pair{&out.suppliers, ids.substr(length)}}) {
-      if (id.empty()) continue;
-      SaftBalance& into = (*side)[std::string(id)];
-      into.opening += opening;
-      into.closing += closing;
-    }
-  }
+  for (const auto& [into, side] :
+       {std::pair{&out.customers, &sides[0]}, std::pair{&out.suppliers, &sides[1]}})
+    for (const auto& [id, sums] : *side)
+      into->emplace(
+          id, SaftBalance{
+                  Decimal::from_scaled(sums.bani[0], 2) - Decimal::from_scaled(sums.bani[1], 2),
+                  Decimal::from_scaled(sums.bani[2], 2) - Decimal::from_scaled(sums.bani[3], 2)});
   return out;
 }
 
