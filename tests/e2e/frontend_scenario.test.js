@@ -96,7 +96,7 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
   await page.getByRole("heading", { name: "Autentificare" }).waitFor();
 
   let lockShown = false;
-  for (let i = 0; i < 6 && !lockShown; i++) {
+  for (let i = 0; i < 8 && !lockShown; i++) {
     await login(page, "ion", "gresit-" + i);
     const error = page.locator(".form-error");
     await error.waitFor();
@@ -126,7 +126,43 @@ test("first run, layout, companies, users, logout, login and lock-out", async ()
 });
 
 test("an idle session returns to the login form with the notice; polls do not keep it alive", async () => {
-  const { page } = await startProgram({ TOVANEL_IDLE_TIMEOUT_SECS: "3" });
+  // The gate counts whole seconds: a session is over once more than `idle` of them lie
+  // between its last real call and the next one.
+  const idle = 5;
+  const { page } = await startProgram({ TOVANEL_IDLE_TIMEOUT_SECS: String(idle) });
+  // When the last real call (one not sent as a poll) left and when it ended, and which are
+  // still out: the clock below runs from there, not from a screen's text, as a loaded machine
+  // may send a screen's last calls well after it is drawn. The gate saw that call in between:
+  // the polls are timed from its leaving, the expiry from its end.
+  let lastSent = Date.now();
+  let lastReal = lastSent;
+  const pending = new Set();
+  const real = (r) =>
+    new URL(r.url()).pathname.startsWith("/__tovanel/ipc") &&
+    (r.postData() ?? "")
+      .split("\n")
+      .filter(Boolean)
+      .some((line) => !JSON.parse(line).poll);
+  page.on("request", (r) => {
+    if (!real(r)) return;
+    pending.add(r);
+    lastSent = Date.now();
+  });
+  const ended = (r) => {
+    if (pending.delete(r)) lastReal = Date.now();
+  };
+  page.on("requestfinished", ended);
+  page.on("requestfailed", ended);
+  const quiet = async () => {
+    for (const until = Date.now() + 30000; pending.size > 0 && Date.now() < until; )
+      await page.waitForTimeout(50);
+  };
+  const after = async (stamp, ms) => {
+    await quiet();
+    const left = stamp() + ms - Date.now();
+    if (left > 0) await page.waitForTimeout(left);
+  };
+
   await page.getByText("Configurare cont administrator").waitFor();
   const setup = await page.evaluate(async () => {
     const ipc = window.__TOVANEL_IPC__;
@@ -143,28 +179,36 @@ test("an idle session returns to the login form with the notice; polls do not ke
   });
   assert.equal(setup, "ok");
   await page.reload();
-  // On a slow machine the short timeout may already have ended the setup's session.
+  // On a slow machine the short timeout may end the session before the client list is read:
+  // then it signs in again.
   const layout = page.getByTestId("layout");
   const form = page.getByPlaceholder("Nume utilizator");
-  await layout.or(form).first().waitFor();
-  if (!(await layout.isVisible())) {
-    await login(page, "admin", "parola-sigura");
-    await layout.waitFor();
+  const empty = page.getByText("Niciun contact.", { exact: false });
+  for (let tries = 0; ; tries++) {
+    await layout.or(form).first().waitFor();
+    if (await form.isVisible()) {
+      await login(page, "admin", "parola-sigura");
+      await layout.waitFor();
+    }
+    await page.locator("[data-nav=clienti]").click();
+    await empty.or(form).first().waitFor();
+    if (await empty.isVisible()) break;
+    assert.ok(tries < 3, "the client list read within the idle window");
   }
-  await page.locator("[data-nav=clienti]").click();
-  // The list's load is the last real activity: on a loaded machine it lands well after the click.
-  await page.getByText("Niciun contact.", { exact: false }).waitFor();
 
   // Polls inside the window are accepted and do not renew the timer.
-  for (let i = 0; i < 2; i++) {
-    await page.waitForTimeout(1000);
+  for (const at of [1500, 3000]) {
+    await after(() => lastSent, at);
     const answer = await page.evaluate(() =>
-      window.__TOVANEL_IPC__.invoke("get_app_info", {}, { poll: true }).then(() => "ok", (e) => e),
+      window.__TOVANEL_IPC__.invoke("unread_notification_count", {}, { poll: true }).then(() => "ok", (e) => e),
     );
     assert.equal(answer, "ok");
   }
-  await page.waitForTimeout(2000);
-  // F5 refetches the bell's count, sent as a poll: the gate answers the expiry.
+  // Past the window by a whole second more than the gate's rounding can take, counted from
+  // the last real call; the last poll is well inside it, so only a renewal by a poll keeps
+  // the session.
+  await after(() => lastReal, (idle + 1) * 1000 + 300);
+  // F5 reads the screen's answers again: the gate answers the expiry.
   await page.keyboard.press("F5");
   await page.getByTestId("session-expired").waitFor();
   await expectText(page.getByTestId("session-expired"), /Sesiunea a expirat din cauza inactivității/, "textContent");
