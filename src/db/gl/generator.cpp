@@ -212,6 +212,11 @@ using GlGeneratorKey = std::pair<std::string, std::string>;  // source type, sou
 // refused by the writer is thrown from the next add or flush; drain() lets the writer take
 // every note added, so that of two faults the one a run on one thread would meet first is
 // the one thrown.
+//
+// With the thread, the notes are compared with what their keys hold on the run's thread, on
+// a reader of the ledger as the run found it: the writer is what a first generation waits
+// for, and looking its keys up was a tenth of its work. A key handed over before in the run
+// may have been written since: a note of it is compared by the writer.
 class NoteWriter {
  public:
   explicit NoteWriter(GlNoteBatch& batch) : batch_(batch) {}
@@ -219,14 +224,22 @@ class NoteWriter {
   NoteWriter& operator=(const NoteWriter&) = delete;
   ~NoteWriter() { stop(); }
 
-  // Answers whether the thread could be started.
-  bool start() {
+  // Answers whether the thread could be started. `ledger_as_found` is a reader of the books
+  // as the run found them, or none.
+  bool start(Connection* ledger_as_found = nullptr) {
     try {
       thread_ = std::thread([this] { work(); });
     } catch (const std::system_error&) {
       return false;
     }
+    ledger_as_found_ = ledger_as_found;
     return true;
+  }
+  // The reader given to start() is about to go: notes added from now on are compared by
+  // the writer. Answers the keys' hashes, for the caller to let go of.
+  std::unordered_set<std::size_t> stop_comparing() {
+    ledger_as_found_ = nullptr;
+    return std::exchange(handed_over_, {});
   }
 
   // `stored`, when given, is what the note's key held as the run found the ledger.
@@ -285,6 +298,7 @@ class NoteWriter {
   }
 
   void hand_over(bool flush) {
+    compare_open();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return queue_.size() < kChunksAhead || failure_; });
     if (failure_) std::rethrow_exception(failure_);
@@ -292,6 +306,31 @@ class NoteWriter {
     open_.clear();
     open_.reserve(kNotesPerChunk);
     changed_.notify_all();
+  }
+
+  // Compares the open notes that come without what their keys hold, on the reader of the
+  // ledger as found, but for a key handed over before. The keys are kept as hashes: two
+  // keys of one hash only leave the later one to the writer.
+  void compare_open() {
+    if (ledger_as_found_ == nullptr || open_.empty()) return;
+    std::vector<std::size_t> unknown;
+    unknown.reserve(open_.size());
+    for (std::size_t i = 0; i < open_.size(); ++i) {
+      const GlJournalRow& h = open_[i].note.header;
+      const std::size_t hash = std::hash<std::string_view>{}(h.source_type) * 31 +
+                               std::hash<std::string_view>{}(h.source_id);
+      const bool first = handed_over_.insert(hash).second;
+      if (!open_[i].stored && first) unknown.push_back(i);
+    }
+    if (unknown.empty()) return;
+    std::vector<GlBuiltNote> notes;
+    notes.reserve(unknown.size());
+    for (std::size_t i : unknown) notes.push_back(std::move(open_[i].note));
+    std::vector<GlStoredNote> stored = compare_stored_gl_notes(*ledger_as_found_, notes);
+    for (std::size_t k = 0; k < unknown.size(); ++k) {
+      open_[unknown[k]].note = std::move(notes[k]);
+      open_[unknown[k]].stored = std::move(stored[k]);
+    }
   }
 
   void stop() {
@@ -338,7 +377,9 @@ class NoteWriter {
   }
 
   GlNoteBatch& batch_;
-  std::vector<Item> open_;  // added, not yet handed over
+  Connection* ledger_as_found_ = nullptr;
+  std::unordered_set<std::size_t> handed_over_;  // the keys' hashes
+  std::vector<Item> open_;                       // added, not yet handed over
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -1827,7 +1868,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   if (cores > 1)
     readers = open_document_readers(pool, 1 + issued_starts.size() + payment_firsts.size());
   std::unique_ptr<GlDocumentReader> reader = readers.empty() ? nullptr : std::move(readers[0]);
-  if (reader && !run.notes.start()) reader.reset();
+  if (reader && !run.notes.start(&reader->conn)) reader.reset();
   if (reader) run.reader = &reader->conn;
   std::optional<GlRangeNotes> in_range;  // before the sides: one writes it
   std::atomic<bool> range_taken{false};
@@ -1932,6 +1973,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     if (auto refused = run.notes.drain()) std::rethrow_exception(refused);
     throw;
   }
+  auto handed_over = run.notes.stop_comparing();
   run.reader = nullptr;
   reader.reset();
   run.result.journals_replaced = run.batch.replaced() + run.unchanged;
@@ -1953,9 +1995,10 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
     });
   else
     write_pending_gl_note_search(pool, company_id, from, to);
-  // The range's notes and the keys posted, a few strings each of every note, are let go of
-  // once the caller has its answer.
-  util::let_go_after_answer(std::pair(std::move(in_range), std::move(run.posted)));
+  // The range's notes, the keys posted (a few strings each of every note) and their hashes
+  // are let go of once the caller has its answer.
+  util::let_go_after_answer(
+      std::tuple(std::move(in_range), std::move(run.posted), std::move(handed_over)));
   run.result.skipped_received = run.result.skipped_received_refs.size();
   return std::move(run.result);
 }
