@@ -132,6 +132,11 @@ constexpr std::size_t kSaftDirectAlign = 4096;
 constexpr std::size_t kSaftDirectBlocks = 16;
 // How many bytes written through the cache are handed to the disk at a time.
 constexpr std::uint64_t kSaftHandedBytes = std::uint64_t{16} << 20;
+// How many bytes written past the cache, at least, are made durable while the disk would wait
+// for the next block. A direct write may stop in the disk's own cache: left to the file's
+// closing sync, all of it went from there to the medium after the last piece. Synced while
+// blocks wait, the writing slowed where the pieces came faster than the disk.
+constexpr std::size_t kSaftSyncedBytes = std::size_t{32} << 20;
 
 }  // namespace
 
@@ -224,6 +229,7 @@ void SaftFileOut::stop_disk() {
 }
 
 void SaftFileOut::disk_work() {
+  std::size_t unsynced = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
     moved_.wait(lock, [&] { return stop_ || !queued_.empty(); });
@@ -233,10 +239,24 @@ void SaftFileOut::disk_work() {
     const bool refused = error_ != 0;
     lock.unlock();
     const int err = refused ? 0 : write_block(q.data, q.size);
+    unsynced += q.size;
     lock.lock();
     free_.push_back(q.data);
     if (err && !error_) error_ = err;
     moved_.notify_all();
+    // No block waits: rather than idle until the next, the disk writes out of its own cache
+    // what it holds of the file. A failed sync is a failed write, of which the closing sync
+    // would not be told again.
+    if (queued_.empty() && !stop_ && error_ == 0 && unsynced >= kSaftSyncedBytes) {
+      unsynced = 0;
+      lock.unlock();
+      const int synced = ::fdatasync(fd_) == 0 ? 0 : errno;
+      lock.lock();
+      if (synced && !error_) {
+        error_ = synced;
+        moved_.notify_all();
+      }
+    }
   }
 }
 

@@ -49,9 +49,9 @@ class SectionFile {
 // those pages were written out before the file took its name anyway. A thread of its own
 // writes the filled blocks while the next are filled: written by the file's thread, each
 // block's wait for the disk held up the pieces, and the disk waited while they were taken
-// in. The rest (the last bytes, or all after end_direct) goes through the cache, handed to
-// the disk as it comes. A write refused calls `failed` with its errno, which throws, on the
-// file's thread.
+// in; while no block waits, it makes those written durable. The rest (the last bytes, or all
+// after end_direct) goes through the cache, handed to the disk as it comes. A write refused
+// calls `failed` with its errno, which throws, on the file's thread.
 class SaftFileOut {
  public:
   SaftFileOut(int fd, bool direct, std::function<void(int)> failed);
