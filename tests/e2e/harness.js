@@ -7,7 +7,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileS
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { exe, launchChromium, removeFolder, spawnHeadless } from "./program.js";
+import { booksFile, exe, launchChromium, removeFolder, spawnHeadless } from "./program.js";
 
 export { exe };
 export const artifacts = join(process.env.TOVANEL_ARTIFACTS ?? new URL("../../test-artifacts", import.meta.url).pathname, "frontend");
@@ -57,7 +57,7 @@ export async function fakeRegister() {
 let chromium;
 function sharedChromium() {
   if (!chromium) {
-    chromium = launchChromium();
+    chromium = launchChromium({ shell: true });
     const started = chromium;
     cleanups.push(async () => {
       const browser = await started.catch(() => null);
@@ -69,7 +69,7 @@ function sharedChromium() {
 
 // The program and chromium start side by side; whichever started is stopped at the end.
 async function launch(extraEnv) {
-  const [program, browser] = await Promise.allSettled([spawnHeadless(extraEnv), sharedChromium()]);
+  const [program, browser] = await Promise.allSettled([spawnHeadless(extraEnv, { started: true }), sharedChromium()]);
   cleanups.push(async () => {
     if (program.status === "fulfilled") program.value.stop();
   });
@@ -94,7 +94,7 @@ async function openPage({ program, browser }, pageOptions = {}) {
   page.on("console", (m) => /Content Security Policy/i.test(m.text()) && violations.push(m.text()));
   page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
   await page.goto(`${base}#key=${encodeURIComponent(key)}`);
-  return { page, violations, database: join(program.dir, "data", "com.vardoni.zelvoran", "data.db") };
+  return { page, violations, database: booksFile(join(program.dir, "data")) };
 }
 
 export async function startProgram(extraEnv = {}, pageOptions = {}) {

@@ -14,7 +14,7 @@ let program, base, key, browser;
 before(async () => {
   program = await spawnHeadless();
   ({ base, key } = program);
-  browser = await launchChromium();
+  browser = await launchChromium({ shell: true });
 });
 
 after(async () => {

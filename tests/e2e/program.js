@@ -2,7 +2,7 @@
 // Shared by the browser tests and the benchmarks that measure the built program.
 import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -40,13 +40,58 @@ export async function untilStarted(base, key, limitMs = 120000) {
   }
 }
 
+/** The books' file in a data folder of the program's. */
+export function booksFile(dataHome) {
+  return join(dataHome, "com.vardoni.zelvoran", "data.db");
+}
+
+/**
+ * The books as a first start leaves them, made once per build of the program and kept in the
+ * temporary folder for every scenario after: creating the tables of a fresh file took about
+ * half a second of processor time at each start, nearly all of the start. The file is copied
+ * once the program that made it has stopped, and published under its name by a rename, so a
+ * scenario beside it never copies half of it.
+ */
+let template;
+function startedBooks() {
+  if (!template) {
+    template = (async () => {
+      const { size, mtimeMs } = statSync(exe);
+      const file = join(tmpdir(), `tovanel-e2e-books-${size}-${Math.trunc(mtimeMs)}.db`);
+      if (existsSync(file)) return file;
+      const first = await spawnHeadless({}, { stderr: "ignore" });
+      await new Promise((resolve) => {
+        first.proc.once("exit", resolve);
+        first.proc.kill("SIGTERM");
+      });
+      const made = booksFile(join(first.dir, "data"));
+      // A stop that left its log behind would leave part of the books in it.
+      if (existsSync(`${made}-wal`)) throw new Error("the first start left its books' log");
+      const staged = `${file}.${process.pid}`;
+      copyFileSync(made, staged);
+      renameSync(staged, file);
+      first.stop();
+      return file;
+    })();
+  }
+  return template;
+}
+
 /**
  * The program with its own data folder; resolves once it names its address and, unless
  * `ready` is false, its start has ended (its books are open). Without a key file the key
- * comes from the printed address's fragment (`fragment` keeps it as printed).
+ * comes from the printed address's fragment (`fragment` keeps it as printed). With `started`,
+ * the folder begins with the books a first start leaves (unless `extraEnv` names a data folder
+ * of its own), so the program opens them instead of creating them.
  */
-export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile: useKeyFile = true, ready = true } = {}) {
+export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile: useKeyFile = true, ready = true, started = false } = {}) {
+  const books = started && !("XDG_DATA_HOME" in extraEnv) ? await startedBooks() : null;
   const dir = mkdtempSync(join(tmpdir(), "tovanel-"));
+  if (books) {
+    const file = booksFile(join(dir, "data"));
+    mkdirSync(join(file, ".."), { recursive: true, mode: 0o700 });
+    copyFileSync(books, file);
+  }
   const keyFile = join(dir, "key");
   const proc = spawn(exe, ["--headless", ...(useKeyFile ? ["--key-file", keyFile] : [])], {
     // The BNR's rates and the release server's forms catalogue are asked of a closed loopback
@@ -93,10 +138,15 @@ export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile
 // playwright-core is installed beside the tests; the benchmarks run from elsewhere.
 const require = createRequire(import.meta.url);
 
-export function launchChromium() {
+/**
+ * Debian's chromium; with `shell`, its headless shell: the same engine without the browser's
+ * own layer above the pages, in which a scenario takes about a third less processor time. The
+ * tests use the shell; the benchmarks keep the whole browser their figures were taken in.
+ */
+export function launchChromium({ shell = false } = {}) {
   const { chromium } = require("playwright-core");
   return chromium.launch({
-    executablePath: "/usr/bin/chromium",
+    executablePath: shell ? "/usr/bin/chromium-headless-shell" : "/usr/bin/chromium",
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync"],
   });

@@ -48,7 +48,7 @@ test("an upgrade start shows its step and share, holds the page's calls, then th
     // The page opens while the start is still under way.
     const [program, browser] = await Promise.all([
       spawnHeadless({ XDG_DATA_HOME: home }, { ready: false }),
-      launchChromium(),
+      launchChromium({ shell: true }),
     ]);
     t.after(async () => {
       await browser.close();
