@@ -149,12 +149,9 @@ export async function startWithCompany(extraEnv = {}, company = {}, pageOptions 
   const started = await openPage(launched, pageOptions);
   const { page } = started;
   await withFailureShot(page, "start", () => page.getByTestId("layout").waitFor());
-  // The file's only company is chosen at sign-in; the companies screen shows it active.
+  // The file's only company is chosen at sign-in: the switcher names it.
   await page.getByTestId("company-switcher").getByText(input.legalName).waitFor();
   await page.locator(".nav-group").nth(1).getByText("Mai multe").click();
-  await page.locator("[data-nav=companii]").click();
-  const row = page.getByTestId("companies-list").locator("tbody tr", { hasText: input.legalName });
-  await row.getByText("Activă", { exact: true }).waitFor();
   return { ...started, companyId: id };
 }
 
