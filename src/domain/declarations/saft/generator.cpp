@@ -427,22 +427,27 @@ void build_year(SaftWriter& w, db::Connection& conn, const db::Company& company,
 }
 
 // The tasks of a month's or a quarter's file in the document's order: the tax codes of the
-// ledger and of the issued invoices, the headers of the three source sections, then the
-// pieces of each journal, of the issued and the received invoices and of the payments, a
-// day each. The workers are begun on the readers' connections, the partners read on the
-// connection given; the pieces come once the surveys have found the journals.
+// ledger and of the issued invoices, then the pieces of each journal, of the issued and the
+// received invoices and of the payments, a day each, with the headers of the three source
+// sections among the journals' first pieces. The workers are begun on the readers'
+// connections, the partners read on the connection given; the pieces come once the surveys
+// have found the journals.
 enum SaftHeadTask : std::size_t { kSalesHeadTask, kPurchasesHeadTask, kPaymentsHeadTask };
+constexpr std::size_t kSaftHeadTasks = 3;
 
 struct SaftTasks {
   std::vector<std::string> journals;  // those with lines, by id; known once the surveys are
   std::deque<SaftTask> tasks;
-  // The surveys of the ledger, then the issued invoices' codes, a span of days each; the
-  // headers after them.
-  std::size_t surveys = 0, heads = 0;
+  // The surveys of the ledger end at `surveys`, the issued invoices' codes after them at
+  // `codes`, a span of days each; the first piece follows.
+  std::size_t surveys = 0, codes = 0;
+  // The three headers, from `heads` on, among the journals' pieces.
+  std::size_t heads = 0;
   // Where the pieces of each journal begin, then those of the three source sections, then
-  // the end.
+  // the end; the headers lie between two of them, or between two pieces of a journal.
   std::vector<std::size_t> begins;
   db::declarations::SaftPartnerBook partners;
+  std::size_t window = 0;            // how many tasks past the last taken in may be begun
   std::unique_ptr<SaftTaskRun> run;  // last: its workers stop before the tasks go
 };
 
@@ -464,12 +469,6 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
   auto out = std::make_unique<SaftTasks>();
   out->partners = db::declarations::saft_partner_book(conn);
   auto& tasks = out->tasks;
-  const auto whole = [&](SaftTaskBody body) {
-    SaftTask& t = tasks.emplace_back();
-    t.run = std::move(body);
-    t.first = period.first;
-    t.last = period.last;
-  };
   // The survey and the issued invoices' codes are read in spans of days, two a reader and a
   // month at most each, so the readers end them about together: the journals and the tax
   // table wait for them whole. A month each left most of the readers waiting for the slowest.
@@ -490,15 +489,13 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
   out->surveys = tasks.size();
   spanned(
       [](SaftTask& t, SaftWriter&, const SectionScope& s) { saft_sales_tax_codes(s, t.codes); });
-  out->heads = tasks.size();
-  whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_sales_head(s); });
-  whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_purchase_head(s); });
-  whole([](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_payments_head(s); });
+  out->codes = tasks.size();
   // Four pieces a worker in memory, and the one the document takes in: with fewer, a worker
   // often waited for the document to take one in while it waited for a core.
   const std::size_t window = 4 * (readers.size() + 1) + 1;
+  out->window = window;
   out->run = std::make_unique<SaftTaskRun>(tasks, window, company, doc);
-  out->run->set_first_piece(out->heads + 3);
+  out->run->set_first_piece(out->codes);
   out->run->set_partners(&out->partners);
   // A reader's read ends once its worker has no task left, beside the others' last pieces;
   // the connection goes back after the answer (see build_period).
@@ -507,14 +504,36 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
 }
 
 // The pieces, a day each, of the journals the surveys found and of the issued and the received
-// invoices and of the payments: the last tasks of the run.
+// invoices and of the payments: the last tasks of the run. The source sections' headers come
+// a window's worth of pieces into the journals, or before the issued invoices with fewer:
+// read before the first piece, they held the file's bytes from the disk for a tenth of a
+// second, and they are first needed once the ledger is written.
 void add_saft_pieces(SaftTasks& out, std::vector<std::string> journals, const SaftPeriod& period) {
   out.journals = std::move(journals);
   const std::vector<std::string> days = saft_period_days(period);
   out.run->add_last([&](std::deque<SaftTask>& tasks) {
-    const auto pieces = [&](const SaftTaskBody& body) {
+    const std::size_t heads_at =
+        tasks.size() + std::min(out.window, out.journals.size() * days.size());
+    bool headed = false;
+    const auto add_heads = [&] {
+      if (std::exchange(headed, true)) return;
+      out.heads = tasks.size();
+      const SaftTaskBody bodies[kSaftHeadTasks] = {
+          [](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_sales_head(s); },
+          [](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_purchase_head(s); },
+          [](SaftTask& t, SaftWriter&, const SectionScope& s) { t.head = saft_payments_head(s); }};
+      for (const SaftTaskBody& body : bodies) {
+        SaftTask& t = tasks.emplace_back();
+        t.run = body;
+        t.first = period.first;
+        t.last = period.last;
+      }
+    };
+    const auto pieces = [&](const SaftTaskBody& body, bool journal) {
+      if (!journal) add_heads();
       out.begins.push_back(tasks.size());
       for (const std::string& day : days) {
+        if (journal && tasks.size() == heads_at) add_heads();
         SaftTask& t = tasks.emplace_back();
         t.run = body;
         t.first = day;
@@ -522,14 +541,19 @@ void add_saft_pieces(SaftTasks& out, std::vector<std::string> journals, const Sa
       }
     };
     for (const std::string& id : out.journals)
-      pieces([id](SaftTask& t, SaftWriter& w, const SectionScope& s) {
-        t.head.entries = write_saft_journal_notes(w, s, id, t.opening);
-      });
-    pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_sales_entries(w, s); });
+      pieces(
+          [id](SaftTask& t, SaftWriter& w, const SectionScope& s) {
+            t.head.entries = write_saft_journal_notes(w, s, id, t.opening);
+          },
+          true);
+    pieces([](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_sales_entries(w, s); },
+           false);
     pieces(
-        [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_purchase_entries(w, s); });
+        [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_purchase_entries(w, s); },
+        false);
     pieces(
-        [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_payment_entries(w, s); });
+        [](SaftTask&, SaftWriter& w, const SectionScope& s) { write_saft_payment_entries(w, s); },
+        false);
     out.begins.push_back(tasks.size());
   });
 }
@@ -614,7 +638,7 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   if (begun.valid()) tasks = begun.get();
   if (!tasks) tasks = begin_tasks(*conn, readers, doc, company, period);
   SaftTaskRun& run = *tasks->run;
-  const std::size_t surveys = tasks->surveys, heads = tasks->heads;
+  const std::size_t surveys = tasks->surveys, codes = tasks->codes;
   std::map<std::string, std::int64_t> notes_with_lines;
   for (std::size_t k = 0; k < surveys; ++k) {
     const db::declarations::SaftLedgerSurvey& survey = run.wait(k, *conn).survey;
@@ -631,10 +655,12 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
     ledger.entries += notes;
   }
   add_saft_pieces(*tasks, std::move(found), period);
+  const std::size_t heads = tasks->heads;
+  const auto is_head = [&](std::size_t k) { return k >= heads && k < heads + kSaftHeadTasks; };
   const auto& begins = tasks->begins;
   const std::size_t journals = tasks->journals.size();
   const std::size_t sales_begin = begins[journals], purchases_begin = begins[journals + 1];
-  for (std::size_t k = surveys; k < heads; ++k) {
+  for (std::size_t k = surveys; k < codes; ++k) {
     SaftUsedTaxCodes& sales = run.wait(k, *conn).codes;
     used.sales.merge(sales.sales);
     used.sales_without_lines = used.sales_without_lines || sales.sales_without_lines;
@@ -645,7 +671,8 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   } catch (const AppError&) {
     // Written one after the other, the journals and the issued invoices come before the tax
     // table: a refusal of theirs is the one to give.
-    for (std::size_t k = heads + 3; k < purchases_begin; ++k) {
+    for (std::size_t k = codes; k < purchases_begin; ++k) {
+      if (is_head(k)) continue;
       if (k == sales_begin) run.wait(heads + kSalesHeadTask, *conn);
       run.wait(k, *conn);
       run.taken_in(k);
@@ -665,6 +692,7 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   for (std::size_t j = 0; j < journals; ++j) {
     bool opened = false;
     for (std::size_t k = begins[j]; k < begins[j + 1]; ++k) {
+      if (is_head(k)) continue;
       const SaftTask& t = run.wait(k, *conn);
       if (!opened && t.opening) {
         write_saft_journal_opening(w, *t.opening);
