@@ -289,11 +289,11 @@ TEST_F(DocumentCommands, VatOfEachRateIsItsBaseTimesTheRate) {
   fs::copy_file(path, in / "in" / "rates.xml");
   EXPECT_TRUE(test::schema_valid(path));
   for (const auto& xslt : {test::cius_ro_stylesheet(), test::en16931_stylesheet()}) {
-    for (const auto& [name, ids] : test::fatal_findings(xslt, in / "in", in / "out"))
-      EXPECT_EQ(ids, std::set<std::string>{}) << xslt;
-    fs::remove_all(in / "out");
-    for (const auto& [name, ids] : test::findings(xslt, in / "in", in / "out", false))
+    // One run of the stylesheet: no fatal finding, and the rounding rule not even as a warning.
+    for (const auto& [name, ids] : test::findings(xslt, in / "in", in / "out", false)) {
+      EXPECT_EQ(test::report_ids(in / "out" / name, true), std::set<std::string>{}) << xslt;
       EXPECT_FALSE(ids.contains("BR-CO-17")) << xslt;
+    }
     fs::remove_all(in / "out");
   }
   fs::remove_all(in);

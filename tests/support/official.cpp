@@ -81,6 +81,10 @@ std::map<std::string, std::set<std::string>> findings(const fs::path& xslt, cons
   return result;
 }
 
+std::set<std::string> report_ids(const fs::path& svrl, bool fatal_only) {
+  return fatal_ids(svrl, fatal_only);
+}
+
 fs::path cius_ro_stylesheet() {
   return kValidationDir / "cius-ro-1.0.9/EN16931-CIUS_RO-UBL-validation.xslt";
 }

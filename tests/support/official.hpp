@@ -27,6 +27,9 @@ std::map<std::string, std::set<std::string>> findings(const std::filesystem::pat
                                                       const std::filesystem::path& out,
                                                       bool fatal_only);
 
+// The ids of one report that `findings` left in its `out`: the fatal ones, or every one.
+std::set<std::string> report_ids(const std::filesystem::path& svrl, bool fatal_only);
+
 std::filesystem::path cius_ro_stylesheet();
 std::filesystem::path en16931_stylesheet();
 
