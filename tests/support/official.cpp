@@ -30,7 +30,9 @@ void collect_fatal(xmlNode* node, std::set<std::string>& ids, bool fatal_only = 
   }
 }
 
-std::set<std::string> fatal_ids(const fs::path& svrl, bool fatal_only = true) {
+}  // namespace
+
+std::set<std::string> report_ids(const fs::path& svrl, bool fatal_only) {
   std::set<std::string> ids;
   xmlDocPtr doc = xmlReadFile(svrl.c_str(), nullptr, XML_PARSE_NONET);
   if (!doc) return {"unreadable SVRL"};
@@ -38,8 +40,6 @@ std::set<std::string> fatal_ids(const fs::path& svrl, bool fatal_only = true) {
   xmlFreeDoc(doc);
   return ids;
 }
-
-}  // namespace
 
 bool validators_installed() {
   return fs::exists(kSaxon) &&
@@ -76,13 +76,10 @@ std::map<std::string, std::set<std::string>> findings(const fs::path& xslt, cons
   std::map<std::string, std::set<std::string>> result;
   if (std::system(command.c_str()) != 0) return {{"saxon", {"failed to run"}}};
   for (const auto& entry : fs::directory_iterator(in)) {
-    result[entry.path().filename().string()] = fatal_ids(out / entry.path().filename(), fatal_only);
+    result[entry.path().filename().string()] =
+        report_ids(out / entry.path().filename(), fatal_only);
   }
   return result;
-}
-
-std::set<std::string> report_ids(const fs::path& svrl, bool fatal_only) {
-  return fatal_ids(svrl, fatal_only);
 }
 
 fs::path cius_ro_stylesheet() {

@@ -273,6 +273,8 @@ class SaftTaskRun {
     threads_.clear();
   }
 
+  // How many tasks past the last taken in may be begun.
+  std::size_t window() const { return window_; }
   // The tasks before `first` state no entries: they are not held to the window.
   void set_first_piece(std::size_t first) { taken_in_ = first; }
   // The tasks that come after those given at first, the last there will be: made by `add`,
@@ -447,7 +449,6 @@ struct SaftTasks {
   // the end; the headers lie between two of them, or between two pieces of a journal.
   std::vector<std::size_t> begins;
   db::declarations::SaftPartnerBook partners;
-  std::size_t window = 0;            // how many tasks past the last taken in may be begun
   std::unique_ptr<SaftTaskRun> run;  // last: its workers stop before the tasks go
 };
 
@@ -493,7 +494,6 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
   // Four pieces a worker in memory, and the one the document takes in: with fewer, a worker
   // often waited for the document to take one in while it waited for a core.
   const std::size_t window = 4 * (readers.size() + 1) + 1;
-  out->window = window;
   out->run = std::make_unique<SaftTaskRun>(tasks, window, company, doc);
   out->run->set_first_piece(out->codes);
   out->run->set_partners(&out->partners);
@@ -513,7 +513,7 @@ void add_saft_pieces(SaftTasks& out, std::vector<std::string> journals, const Sa
   const std::vector<std::string> days = saft_period_days(period);
   out.run->add_last([&](std::deque<SaftTask>& tasks) {
     const std::size_t heads_at =
-        tasks.size() + std::min(out.window, out.journals.size() * days.size());
+        tasks.size() + std::min(out.run->window(), out.journals.size() * days.size());
     bool headed = false;
     const auto add_heads = [&] {
       if (std::exchange(headed, true)) return;
