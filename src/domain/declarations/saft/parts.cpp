@@ -130,6 +130,12 @@ constexpr std::size_t kSaftDirectAlign = 4096;
 // The pieces and the disk are each the slower by turns: 64 MB lets either run ahead of the
 // other, where with 16 MB one often waited for the other.
 constexpr std::size_t kSaftDirectBlocks = 16;
+// Blocks on their way to the disk at once: with one, the disk idled between the end of a
+// write and the start of the next.
+constexpr std::size_t kSaftDiskThreads = 3;
+// The file is allocated at least this far ahead, and by half its size once larger: an
+// allocation waits for the writes under way.
+constexpr std::uint64_t kSaftAllocatedAhead = std::uint64_t{64} << 20;
 // How many bytes written through the cache are handed to the disk at a time.
 constexpr std::uint64_t kSaftHandedBytes = std::uint64_t{16} << 20;
 // How many bytes written past the cache, at least, are made durable while the disk would wait
@@ -161,7 +167,8 @@ SaftFileOut::SaftFileOut(int fd, bool direct, std::function<void(int)> failed)
   // Without a thread the blocks are written as they fill, each waited for.
   if (blocks_.size() > 1) {
     try {
-      disk_ = std::thread([this] { disk_work(); });
+      while (disks_.size() < std::min(kSaftDiskThreads, blocks_.size() - 1))
+        disks_.emplace_back([this] { disk_work(); });
     } catch (const std::system_error&) {
     }
   }
@@ -187,19 +194,20 @@ void SaftFileOut::put(std::string_view bytes) {
   write_through(bytes);
 }
 
-// The full block goes to the disk's thread, or to the disk here without one; the next is
+// The full block goes to the disk's threads, or to the disk here without them; the next is
 // filled in a block the disk is done with.
 void SaftFileOut::hand_block() {
-  at_ += used_;
-  if (!disk_.joinable()) {
-    if (const int err = write_block(block_, used_)) failed_(err);
+  const std::uint64_t at = std::exchange(at_, at_ + used_);
+  if (disks_.empty()) {
+    allocate_to(at_);
+    if (const int err = write_block(block_, used_, at)) failed_(err);
     used_ = 0;
     return;
   }
   int err = 0;
   {
     std::unique_lock lock(mutex_);
-    queued_.push_back({block_, used_});
+    queued_.push_back({block_, used_, at});
     moved_.notify_all();
     moved_.wait(lock, [&] { return !free_.empty() || error_ != 0; });
     err = error_;
@@ -217,19 +225,19 @@ void SaftFileOut::hand_block() {
   }
 }
 
-// Waits for the blocks queued to be written, and for the thread's end.
+// Waits for the blocks queued to be written, and for the threads' end.
 void SaftFileOut::stop_disk() {
-  if (!disk_.joinable()) return;
+  if (disks_.empty()) return;
   {
     const std::lock_guard lock(mutex_);
     stop_ = true;
   }
   moved_.notify_all();
-  disk_.join();
+  for (std::thread& t : disks_) t.join();
+  disks_.clear();
 }
 
 void SaftFileOut::disk_work() {
-  std::size_t unsynced = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
     moved_.wait(lock, [&] { return stop_ || !queued_.empty(); });
@@ -238,26 +246,47 @@ void SaftFileOut::disk_work() {
     queued_.pop_front();
     const bool refused = error_ != 0;
     lock.unlock();
-    const int err = refused ? 0 : write_block(q.data, q.size);
-    unsynced += q.size;
+    int err = 0;
+    if (!refused) {
+      allocate_to(q.at + q.size);
+      err = write_block(q.data, q.size, q.at);
+    }
     lock.lock();
+    unsynced_ += q.size;
     free_.push_back(q.data);
     if (err && !error_) error_ = err;
     moved_.notify_all();
     // No block waits: rather than idle until the next, the disk writes out of its own cache
     // what it holds of the file. A failed sync is a failed write, of which the closing sync
     // would not be told again.
-    if (queued_.empty() && !stop_ && error_ == 0 && unsynced >= kSaftSyncedBytes) {
-      unsynced = 0;
+    if (queued_.empty() && !stop_ && !syncing_ && error_ == 0 && unsynced_ >= kSaftSyncedBytes) {
+      unsynced_ = 0;
+      syncing_ = true;
       lock.unlock();
       const int synced = ::fdatasync(fd_) == 0 ? 0 : errno;
       lock.lock();
+      syncing_ = false;
       if (synced && !error_) {
         error_ = synced;
         moved_.notify_all();
       }
     }
   }
+}
+
+// The file is allocated past `end`, ahead of the blocks to come. A file system that cannot
+// allocate has each block extend the file instead.
+void SaftFileOut::allocate_to(std::uint64_t end) {
+  const std::lock_guard lock(allocating_);
+  if (!allocates_ || end <= allocated_) return;
+  std::uint64_t to = std::max(end, allocated_ + std::max(kSaftAllocatedAhead, allocated_ / 2));
+  to = (to + kSaftDirectBlock - 1) / kSaftDirectBlock * kSaftDirectBlock;
+  if (::fallocate(fd_, 0, static_cast<off_t>(allocated_), static_cast<off_t>(to - allocated_)) !=
+      0) {
+    allocates_ = false;
+    return;
+  }
+  allocated_ = to;
 }
 
 void SaftFileOut::end_direct() {
@@ -271,6 +300,11 @@ void SaftFileOut::end_direct() {
   }
   if (err) failed_(err);
   if (const int cleared = through_ ? 0 : go_through()) failed_(cleared);
+  // The blocks were each written at its place: the file ends, and the next bytes go, where
+  // they end, not where the allocation ahead of them did.
+  if (allocated_ > at_ && ::ftruncate(fd_, static_cast<off_t>(at_)) != 0) failed_(errno);
+  allocated_ = 0;
+  if (::lseek(fd_, static_cast<off_t>(at_), SEEK_SET) < 0) failed_(errno);
   const std::size_t used = std::exchange(used_, 0);
   if (used > 0) write_through({block_, used});
 }
@@ -283,13 +317,13 @@ int SaftFileOut::go_through() {
   return 0;
 }
 
-// A block of the file, at its end; 0, or the errno of the write refused. A file system that
+// A block of the file, at `at`; 0, or the errno of the write refused. A file system that
 // took the flag but not the write, or a short write, which leaves the rest unaligned, has
 // the rest written through the cache.
-int SaftFileOut::write_block(const char* data, std::size_t size) {
+int SaftFileOut::write_block(const char* data, std::size_t size, std::uint64_t at) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::write(fd_, data + done, size - done);
+    const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(at + done));
     if (n < 0 && errno == EINTR) continue;
     if ((n < 0 && errno == EINVAL && !through_) || (n >= 0 && !through_ && done + n < size)) {
       if (n > 0) done += static_cast<std::size_t>(n);

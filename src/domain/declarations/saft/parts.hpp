@@ -4,6 +4,7 @@
 // larger than its share of memory goes on in an unnamed temporary file of its own, which
 // the document then takes in.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -46,10 +47,12 @@ class SectionFile {
 // The audit file's bytes as they are written. With `direct` (the file opened with O_DIRECT)
 // whole blocks go to the disk past the page cache, from aligned buffers: copying half a
 // gigabyte into the cache cost the file's thread more than the disk takes to write it, and
-// those pages were written out before the file took its name anyway. A thread of its own
-// writes the filled blocks while the next are filled: written by the file's thread, each
-// block's wait for the disk held up the pieces, and the disk waited while they were taken
-// in; while no block waits, it makes those written durable. The rest (the last bytes, or all
+// those pages were written out before the file took its name anyway. Threads of their own
+// write the filled blocks, each at its place in the file, while the next are filled: one
+// block at a time, the disk waited between them, and written by the file's thread, each
+// block's wait held up the pieces. The file is allocated ahead of them, so that the blocks
+// are not each an extension of the file, which the file system takes one at a time; while no
+// block waits, the threads make those written durable. The rest (the last bytes, or all
 // after end_direct) goes through the cache, handed to the disk as it comes. A write refused
 // calls `failed` with its errno, which throws, on the file's thread.
 class SaftFileOut {
@@ -70,13 +73,15 @@ class SaftFileOut {
   struct Queued {
     char* data;
     std::size_t size;
+    std::uint64_t at;  // where in the file
   };
 
   void hand_block();
   void stop_disk();
   void disk_work();
+  void allocate_to(std::uint64_t end);
   int go_through();
-  int write_block(const char* data, std::size_t size);
+  int write_block(const char* data, std::size_t size, std::uint64_t at);
   void write_through(std::string_view bytes);
 
   int fd_;
@@ -85,17 +90,23 @@ class SaftFileOut {
   char* block_ = nullptr;  // the block being filled
   std::size_t used_ = 0;
   bool direct_ = false;
-  // Only the disk's thread writes while the blocks go direct: it also takes the flag off the
-  // file when the file system refuses a direct write, and writes the rest through the cache.
-  bool through_ = false;
+  // Only the disk's threads write while the blocks go direct: one of them also takes the flag
+  // off the file when the file system refuses a direct write, and all write the rest through
+  // the cache.
+  std::atomic<bool> through_ = false;
   std::uint64_t at_ = 0, handed_ = 0;
+  std::mutex allocating_;
+  std::uint64_t allocated_ = 0;  // under allocating_: the file's size the allocation gave it
+  bool allocates_ = true;        // under allocating_: until the file system refuses
   std::mutex mutex_;
   std::condition_variable moved_;  // a block queued, written, or the thread stopped
   std::deque<Queued> queued_;      // under the mutex, in the file's order
   std::vector<char*> free_;        // under the mutex
   int error_ = 0;                  // under the mutex: the first write refused
   bool stop_ = false;              // under the mutex
-  std::thread disk_;
+  std::size_t unsynced_ = 0;       // under the mutex: bytes written since the last sync
+  bool syncing_ = false;           // under the mutex
+  std::vector<std::thread> disks_;
 };
 
 // Takes a write lock on `lock`, a connection of the pool whose usual wait for a lock is
