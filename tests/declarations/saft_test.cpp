@@ -229,7 +229,7 @@ TEST(SaftFileOut, TheFileHoldsEveryByteInOrder) {
     {
       domain::declarations::saft::SaftFileOut out(
           fd, direct, [](int err) { throw std::runtime_error(std::strerror(err)); });
-      // Past 32 MB the disk's thread may also sync what it wrote, while no block waits.
+      // Past 32 MB the disk's threads may also sync what they wrote, while no block waits.
       for (const std::size_t n : {std::size_t{1}, std::size_t{4095}, 4 * kMiB - 4096, 4 * kMiB,
                                   3 * kMiB + 7, 36 * kMiB + 11})
         out.put(bytes(n));

@@ -300,8 +300,8 @@ void SaftFileOut::end_direct() {
   }
   if (err) failed_(err);
   if (const int cleared = through_ ? 0 : go_through()) failed_(cleared);
-  // The blocks were each written at its place: the file ends, and the next bytes go, where
-  // they end, not where the allocation ahead of them did.
+  // Each block was written at its place, past the file's offset: the file is cut where the
+  // blocks end, and the next bytes go there, not to the end of the space allocated ahead.
   if (allocated_ > at_ && ::ftruncate(fd_, static_cast<off_t>(at_)) != 0) failed_(errno);
   allocated_ = 0;
   if (::lseek(fd_, static_cast<off_t>(at_), SEEK_SET) < 0) failed_(errno);

@@ -99,7 +99,7 @@ class SaftFileOut {
   std::uint64_t allocated_ = 0;  // under allocating_: the file's size the allocation gave it
   bool allocates_ = true;        // under allocating_: until the file system refuses
   std::mutex mutex_;
-  std::condition_variable moved_;  // a block queued, written, or the thread stopped
+  std::condition_variable moved_;  // a block queued, written, or the threads stopped
   std::deque<Queued> queued_;      // under the mutex, in the file's order
   std::vector<char*> free_;        // under the mutex
   int error_ = 0;                  // under the mutex: the first write refused
