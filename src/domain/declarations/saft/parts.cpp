@@ -199,7 +199,6 @@ void SaftFileOut::put(std::string_view bytes) {
 void SaftFileOut::hand_block() {
   const std::uint64_t at = std::exchange(at_, at_ + used_);
   if (disks_.empty()) {
-    allocate_to(at_);
     if (const int err = write_block(block_, used_, at)) failed_(err);
     used_ = 0;
     return;
@@ -274,8 +273,8 @@ void SaftFileOut::disk_work() {
   }
 }
 
-// The file is allocated past `end`, ahead of the blocks to come. A file system that cannot
-// allocate has each block extend the file instead.
+// The file is allocated past `end`, ahead of the blocks to come, so that the disk's threads
+// write at once. A file system that cannot allocate has each block extend the file instead.
 void SaftFileOut::allocate_to(std::uint64_t end) {
   const std::lock_guard lock(allocating_);
   if (!allocates_ || end <= allocated_) return;
@@ -303,7 +302,6 @@ void SaftFileOut::end_direct() {
   // Each block was written at its place, past the file's offset: the file is cut where the
   // blocks end, and the next bytes go there, not to the end of the space allocated ahead.
   if (allocated_ > at_ && ::ftruncate(fd_, static_cast<off_t>(at_)) != 0) failed_(errno);
-  allocated_ = 0;
   if (::lseek(fd_, static_cast<off_t>(at_), SEEK_SET) < 0) failed_(errno);
   const std::size_t used = std::exchange(used_, 0);
   if (used > 0) write_through({block_, used});
