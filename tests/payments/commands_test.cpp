@@ -294,6 +294,39 @@ TEST_F(ReceivedCommands, RowsFiledBeforeAreReadAgainFromTheirXmlOnce) {
   EXPECT_EQ(reread_pending_received(*db.pool).read, 0u);
 }
 
+// A rate typed while the re-read holds a row it read before stays, and the row's lei
+// figures are the typed rate's, its document figures the file's; a row left alone takes
+// the re-read's rate.
+TEST_F(ReceivedCommands, ARateTypedDuringTheReReadIsKept) {
+  const auto folder = data_dir() / "archive" / "received";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "eur.xml") << testing::read_sample("oasis-UBL-Invoice-2.1-Example.xml");
+  add("typed", "NEW", "2009-12-15", "1436.5", "co-a", "archive/received/eur.xml");
+  add("alone", "NEW", "2009-12-15", "1436.5", "co-a", "archive/received/eur.xml");
+  db.exec(
+      "UPDATE received_invoices SET currency = 'EUR', vat_amount = '37.5', exchange_rate = "
+      "0.8713;"
+      "INSERT INTO bnr_rates (currency, rate_date, rate) VALUES ('EUR', '2009-12-15', '4.2282');"
+      "INSERT INTO received_reread_pending (received_invoice_id) SELECT id FROM received_invoices");
+  const RereadBatch batch = read_received_batch(*db.pool, {data_dir()});
+  ASSERT_EQ(batch.refs.size(), 2u);
+  ok("set_received_exchange_rate",
+     {{"companyId", "co-a"}, {"receivedInvoiceId", "typed"}, {"exchangeRate", "5"}});
+  RereadCount count;
+  write_received_batch(*db.pool, batch, count);
+  EXPECT_EQ(count.read, 2u);
+
+  const auto typed = db::fetch_received_invoice(*db.pool, "typed", "co-a");
+  EXPECT_DOUBLE_EQ(typed.exchange_rate.value_or(0), 5.0);
+  EXPECT_EQ(typed.vat_amount, "292.20");
+  EXPECT_EQ(typed.vat_amount_ron, "1461.00");
+  EXPECT_EQ(typed.total_amount_ron, "605.00");
+  const auto alone = db::fetch_received_invoice(*db.pool, "alone", "co-a");
+  EXPECT_DOUBLE_EQ(alone.exchange_rate.value_or(0), 4.2282);
+  EXPECT_EQ(alone.vat_amount_ron, "1235.48");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM received_reread_pending"), 0);
+}
+
 // A stored path may name anything: the re-read and the command that reads the same files
 // refuse what is no regular file of the program's folders at once, and go on.
 TEST_F(ReceivedCommands, StoredPathsThatAreNoKeptFileAreRefusedAtOnce) {

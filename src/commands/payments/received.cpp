@@ -243,7 +243,7 @@ std::optional<ReceivedFigures> read_received_again(
     if (const auto kept = db::stored_bnr_rate(pool, ref.currency, ref.issue_date))
       rate = kept->to_double();
   if (!rate) rate = ref.exchange_rate;
-  ReceivedFigures figures{ref.id, received_totals_of(parsed, rate), {}, rate};
+  ReceivedFigures figures{ref.id, received_totals_of(parsed, rate), {}, rate, ref.exchange_rate};
   for (const auto& l : parsed.vat_lines) {
     figures.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});
   }
@@ -260,7 +260,7 @@ std::int64_t reparse_received_vat(const AppState& state, const ReparseArgs& args
     if (!figures) continue;
     try {
       db::replace_received_vat(state.pool(), figures->id, figures->totals, figures->lines,
-                               figures->rate);
+                               figures->rate, figures->rate_as_read);
       ++count;
     } catch (const AppError& e) {
       log::warn(kCommandsReceivedTarget, "reparse_received_vat: UPDATE eșuat — se omite",

@@ -19,6 +19,7 @@ struct ReceivedFigures {
   db::ReceivedTotals totals;
   std::vector<db::ReceivedVatLine> lines;
   std::optional<double> rate;
+  std::optional<double> rate_as_read;  // the row's when its file was read
 };
 
 // Reads the invoice's kept XML again (core/kept_file.hpp, inside `roots`); nothing, logged

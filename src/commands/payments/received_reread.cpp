@@ -20,25 +20,36 @@ constexpr std::string_view kWhat = "reread_pending_received";
 
 }  // namespace
 
-bool reread_received_batch(db::Pool& pool, const std::vector<std::filesystem::path>& roots,
-                           RereadCount& count, std::size_t rows) {
-  const auto refs = db::list_received_reread_pending(pool, rows);
-  if (refs.empty()) return false;
-  std::vector<std::optional<ReceivedFigures>> figures;
-  figures.reserve(refs.size());
-  for (const auto& ref : refs) figures.push_back(read_received_again(pool, ref, kWhat, roots));
+RereadBatch read_received_batch(db::Pool& pool, const std::vector<std::filesystem::path>& roots,
+                                std::size_t rows) {
+  RereadBatch batch;
+  batch.refs = db::list_received_reread_pending(pool, rows);
+  batch.figures.reserve(batch.refs.size());
+  for (const auto& ref : batch.refs) {
+    batch.figures.push_back(read_received_again(pool, ref, kWhat, roots));
+  }
+  return batch;
+}
+
+void write_received_batch(db::Pool& pool, const RereadBatch& batch, RereadCount& count) {
   auto conn = pool.acquire();
   db::Transaction tx(*conn);
-  for (std::size_t i = 0; i < refs.size(); ++i) {
-    if (figures[i]) {
-      db::replace_received_vat(*conn, figures[i]->id, figures[i]->totals, figures[i]->lines,
-                               figures[i]->rate);
+  for (std::size_t i = 0; i < batch.refs.size(); ++i) {
+    if (const auto& f = batch.figures[i]) {
+      db::replace_received_vat(*conn, f->id, f->totals, f->lines, f->rate, f->rate_as_read);
     }
     // Once: a file that cannot be read now will not be read at the next start either.
-    db::clear_received_reread(*conn, refs[i].id);
+    db::clear_received_reread(*conn, batch.refs[i].id);
   }
   tx.commit();
-  for (const auto& f : figures) ++(f ? count.read : count.skipped);
+  for (const auto& f : batch.figures) ++(f ? count.read : count.skipped);
+}
+
+bool reread_received_batch(db::Pool& pool, const std::vector<std::filesystem::path>& roots,
+                           RereadCount& count, std::size_t rows) {
+  const RereadBatch batch = read_received_batch(pool, roots, rows);
+  if (batch.refs.empty()) return false;
+  write_received_batch(pool, batch, count);
   return true;
 }
 

@@ -8,8 +8,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <stop_token>
 #include <vector>
+
+#include "commands/payments/received.hpp"
+#include "db/payments/received.hpp"
 
 namespace tovanel {
 
@@ -24,6 +28,19 @@ struct RereadCount {
   std::size_t read = 0;
   std::size_t skipped = 0;
 };
+
+// A batch's rows as listed and what their files gave (nothing for a file not read).
+struct RereadBatch {
+  std::vector<db::ReceivedXmlRef> refs;
+  std::vector<std::optional<ReceivedFigures>> figures;
+};
+
+// The first `rows` rows of the list and their files (inside `roots`) read: nothing written.
+RereadBatch read_received_batch(db::Pool& pool, const std::vector<std::filesystem::path>& roots,
+                                std::size_t rows = kRereadBatchRows);
+// The batch's figures, and its rows' leaving the list, in one transaction. A row whose rate
+// was set after it was read keeps that rate (db::replace_received_vat).
+void write_received_batch(db::Pool& pool, const RereadBatch& batch, RereadCount& count);
 
 // One batch of at most `rows` rows, files inside `roots`; false when the list was empty.
 // A failing write throws and leaves the batch's rows on the list.

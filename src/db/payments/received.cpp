@@ -82,6 +82,9 @@ constexpr const char* kUpdateTotals =
     "UPDATE received_invoices SET net_amount = ?2, vat_amount = ?3, vat_amount_document = ?4, "
     "tax_inclusive_amount = ?5, prepaid_amount = ?6, net_amount_ron = ?7, vat_amount_ron = ?8, "
     "total_amount_ron = ?9, exchange_rate = COALESCE(?10, exchange_rate) WHERE id = ?1";
+constexpr const char* kRateNow =
+    "SELECT exchange_rate, total_amount, COALESCE(currency, 'RON') FROM received_invoices "
+    "WHERE id = ?1";
 constexpr const char* kDbReceivedDeleteLines =
     "DELETE FROM received_invoice_vat_lines WHERE received_invoice_id = ?1";
 constexpr const char* kDbReceivedInsertLine =
@@ -322,17 +325,33 @@ void clear_received_reread(Connection& conn, const std::string& id) {
 
 bool replace_received_vat(Pool& pool, const std::string& id, const ReceivedTotals& totals,
                           const std::vector<ReceivedVatLine>& lines,
-                          const std::optional<double>& rate) {
+                          const std::optional<double>& rate,
+                          const std::optional<double>& rate_as_read) {
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  const bool found = replace_received_vat(*conn, id, totals, lines, rate);
+  const bool found = replace_received_vat(*conn, id, totals, lines, rate, rate_as_read);
   tx.commit();
   return found;
 }
 
-bool replace_received_vat(Connection& conn, const std::string& id, const ReceivedTotals& totals,
+bool replace_received_vat(Connection& conn, const std::string& id, const ReceivedTotals& in,
                           const std::vector<ReceivedVatLine>& lines,
-                          const std::optional<double>& rate) {
+                          const std::optional<double>& rate,
+                          const std::optional<double>& rate_as_read) {
+  auto now = conn.prepare(kRateNow);
+  now.bind(1, id);
+  if (!now.step()) return false;
+  std::optional<double> current;
+  if (!now.is_null(0) && std::isfinite(now.real(0))) current = now.real(0);
+  // A rate typed while the file was being read is the user's: it stays, and the lei
+  // figures follow it rather than the rate the reader chose.
+  ReceivedTotals totals = in;
+  const bool typed_since = current != rate_as_read;
+  if (typed_since) {
+    totals.vat_amount_ron.reset();
+    totals = with_lei_figures(std::move(totals), now.text(1), now.text(2), current);
+  }
+  static const std::optional<double> kKeepRate;
   const bool found = conn.prepare(kUpdateTotals)
                          .bind(1, id)
                          .bind(2, totals.net_amount)
@@ -343,7 +362,7 @@ bool replace_received_vat(Connection& conn, const std::string& id, const Receive
                          .bind(7, totals.net_amount_ron)
                          .bind(8, totals.vat_amount_ron)
                          .bind(9, totals.total_amount_ron)
-                         .bind(10, rate)
+                         .bind(10, typed_since ? kKeepRate : rate)
                          .exec() > 0;
   if (!found) return false;
   conn.prepare(kDbReceivedDeleteLines).bind(1, id).exec();

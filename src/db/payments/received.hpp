@@ -132,14 +132,18 @@ void clear_received_reread(Connection& conn, const std::string& id);
 
 // Writes the totals (and the rate, when given) and replaces the VAT lines in one
 // transaction, so an invoice never ends with both its old and its new lines; false when
-// the invoice is gone.
+// the invoice is gone. `rate_as_read` is the rate the row held when its file was read: a
+// row whose rate was set since keeps that rate, and its lei figures are those the rate
+// gives the new amounts, as if it had been typed after this write.
 bool replace_received_vat(Pool& pool, const std::string& id, const ReceivedTotals& totals,
                           const std::vector<ReceivedVatLine>& lines,
-                          const std::optional<double>& rate = std::nullopt);
+                          const std::optional<double>& rate,
+                          const std::optional<double>& rate_as_read);
 // The same inside the caller's transaction.
 bool replace_received_vat(Connection& conn, const std::string& id, const ReceivedTotals& totals,
                           const std::vector<ReceivedVatLine>& lines,
-                          const std::optional<double>& rate = std::nullopt);
+                          const std::optional<double>& rate,
+                          const std::optional<double>& rate_as_read);
 
 std::vector<ReceivedVatLine> list_received_vat_lines(Pool& pool, const std::string& id);
 
