@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "core/log.hpp"
 #include "db/payments/payments.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
@@ -16,8 +15,6 @@ namespace {
 
 using util::Decimal;
 
-constexpr std::string_view kMatchingTarget =
-    "zelvoran_desktop_lib::commands::bank_import::commands";
 constexpr const char* kAlreadyMatched = "Tranzacția este deja potrivită.";
 constexpr const char* kNotMatched = "Tranzacția nu este potrivită — nu se poate anula potrivirea.";
 constexpr const char* kNotIgnorable =
@@ -159,39 +156,26 @@ void match_bank_txn(db::Pool& pool, const MatchBankTxnArgs& args) {
   const std::string amount = signed_amount.abs().to_string();
   const std::string paid_at = args.paid_at.value_or(txn->booking_date);
   const std::string reference = "bank_txn:" + args.txn_id;
+  // The payment and the line's flag commit together: a line left unmatched with its
+  // payment kept would be paid again by the next match.
+  auto conn = pool.acquire();
+  db::Transaction tx(*conn);
   std::string payment_id;
   if (issued) {
     db::AddPaymentArgs p{args.invoice_id, args.company_id, amount,       txn->currency,     paid_at,
                          "transfer",      reference,       std::nullopt, args.exchange_rate};
-    payment_id = db::insert_invoice_payment(pool, p).id;
+    payment_id = db::insert_invoice_payment(*conn, p).id;
   } else {
     db::AddReceivedPaymentArgs p{args.invoice_id, args.company_id, amount,
                                  txn->currency,   paid_at,         "transfer",
                                  reference,       std::nullopt,    args.exchange_rate};
-    payment_id = db::insert_received_payment(pool, p).id;
+    payment_id = db::insert_received_payment(*conn, p).id;
   }
-  AppError flag_error = AppError::validation(kAlreadyMatched);
-  try {
-    if (db::flag_bank_txn_matched(pool, args.txn_id, args.company_id, args.invoice_id,
-                                  payment_id) == 1) {
-      return;
-    }
-  } catch (const AppError& e) {
-    flag_error = e;
+  if (db::flag_bank_txn_matched(*conn, args.txn_id, args.company_id, args.invoice_id, payment_id) !=
+      1) {
+    throw AppError::validation(kAlreadyMatched);
   }
-  try {
-    if (issued) {
-      db::delete_invoice_payment(pool, payment_id, args.company_id);
-    } else {
-      db::delete_received_invoice_payment(pool, payment_id, args.company_id);
-    }
-  } catch (const AppError& e) {
-    log::error(kMatchingTarget,
-               fmt::format("match_bank_txn: flag failed ({}) AND compensation delete "
-                           "failed ({}) — payment {} may be orphaned",
-                           flag_error.display_text(), e.display_text(), payment_id));
-  }
-  throw flag_error;
+  tx.commit();
 }
 
 void unmatch_bank_txn(db::Pool& pool, std::string_view txn_id, std::string_view company_id) {

@@ -59,8 +59,8 @@ struct MatchBankTxnArgs {
   std::optional<double> exchange_rate;
 };
 
-// Records the payment, then flags the line MATCHED; when the flag cannot be set the
-// payment is deleted again. Money in pays issued invoices and money out received ones.
+// Records the payment and flags the line MATCHED in one transaction: a line that cannot
+// be flagged keeps no payment. Money in pays issued invoices and money out received ones.
 void match_bank_txn(db::Pool& pool, const MatchBankTxnArgs& args);
 // Deletes the line's payment (one already gone is no fault) and sets it UNMATCHED.
 void unmatch_bank_txn(db::Pool& pool, std::string_view txn_id, std::string_view company_id);

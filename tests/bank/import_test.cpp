@@ -405,6 +405,38 @@ TEST_F(BankImport, MatchRecordsAPaymentAndUnmatchRemovesIt) {
   EXPECT_EQ(lines(imported)[0]["status"], "UNMATCHED");
 }
 
+// A match stopped after its payment is written and before its line is flagged, with no
+// chance to clean up (as when the program is killed there), keeps no payment: matching the
+// line again pays the invoice once.
+TEST_F(BankImport, AMatchStoppedBeforeItsFlagKeepsNoPayment) {
+  const std::string inv = invoice("150.00");
+  const std::string rcv = received("500.00");
+  const Json imported = import(csv("05.03.2024;In;150,00\n05.03.2024;Out;-500,00\n"), "CSV");
+  const Json stored = lines(imported);
+  db.exec(
+      "CREATE TRIGGER no_flag BEFORE UPDATE ON bank_transactions "
+      "BEGIN SELECT RAISE(ABORT, 'stopped'); END");
+  for (const char* table : {"payments", "received_invoice_payments"}) {
+    db.exec(std::string("CREATE TRIGGER no_undo_") + table + " BEFORE DELETE ON " + table +
+            " BEGIN SELECT RAISE(ABORT, 'stopped'); END");
+  }
+  const std::pair<std::string, std::string> cases[] = {{inv, "issued"}, {rcv, "received"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(fails("match_bank_txn", match(stored[i]["id"], cases[i].first, cases[i].second)),
+              database());
+  }
+  EXPECT_EQ(payments(), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM received_invoice_payments"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM bank_transactions WHERE status = 'UNMATCHED'"), 2);
+
+  db.exec("DROP TRIGGER no_flag");
+  for (std::size_t i = 0; i < 2; ++i) {
+    ok("match_bank_txn", match(stored[i]["id"], cases[i].first, cases[i].second));
+  }
+  EXPECT_EQ(text("SELECT group_concat(amount) FROM payments"), "150.00");
+  EXPECT_EQ(text("SELECT group_concat(amount) FROM received_invoice_payments"), "500.00");
+}
+
 TEST_F(BankImport, MatchFollowsTheSignAndTheCurrency) {
   const std::string inv = invoice("150.00");
   const std::string rcv = received("500.00");

@@ -398,10 +398,10 @@ std::optional<BankTxnState> find_bank_txn(Pool& pool, std::string_view txn_id,
                       st.optional_text(4)};
 }
 
-std::int64_t flag_bank_txn_matched(Pool& pool, std::string_view txn_id, std::string_view company_id,
-                                   std::string_view invoice_id, std::string_view payment_id) {
-  auto conn = pool.acquire();
-  return conn->prepare(kFlagMatched)
+std::int64_t flag_bank_txn_matched(Connection& conn, std::string_view txn_id,
+                                   std::string_view company_id, std::string_view invoice_id,
+                                   std::string_view payment_id) {
+  return conn.prepare(kFlagMatched)
       .bind(1, txn_id)
       .bind(2, company_id)
       .bind(3, invoice_id)

@@ -163,8 +163,10 @@ std::optional<BankTxnState> find_bank_txn(Pool& pool, std::string_view txn_id,
                                           std::string_view company_id);
 
 // Sets MATCHED with the two ids unless the line is MATCHED already; answers the changed rows.
-std::int64_t flag_bank_txn_matched(Pool& pool, std::string_view txn_id, std::string_view company_id,
-                                   std::string_view invoice_id, std::string_view payment_id);
+// Runs on the caller's transaction, which holds the line's payment too.
+std::int64_t flag_bank_txn_matched(Connection& conn, std::string_view txn_id,
+                                   std::string_view company_id, std::string_view invoice_id,
+                                   std::string_view payment_id);
 // Back to UNMATCHED with both ids cleared, whatever the status.
 void reset_bank_txn(Pool& pool, std::string_view txn_id, std::string_view company_id);
 // UNMATCHED to IGNORED; answers the changed rows.

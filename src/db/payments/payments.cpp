@@ -202,9 +202,8 @@ std::optional<std::string> stored_period(std::string_view paid_at) {
   return std::string(paid_at.substr(0, 7));
 }
 
-PaymentsRow insert(Pool& pool, const PaymentsSide& side, const NewPayment& in) {
-  auto conn = pool.acquire();
-
+// The checks and the row, on a write transaction the caller holds.
+PaymentsRow insert_on(Connection& conn, const PaymentsSide& side, const NewPayment& in) {
   const auto read = util::read_amount_text(in.amount);
   if (read.fault == util::AmountTextFault::TooLarge)
     util::refuse_too_large(1, kPaymentsAmountLabel);
@@ -217,17 +216,14 @@ PaymentsRow insert(Pool& pool, const PaymentsSide& side, const NewPayment& in) {
   if (!date) throw AppError::validation(fmt::format(fmt::runtime(kPaymentsBadDate), in.paid_at));
   const std::string period = date->substr(0, 7);
 
-  // The lock test and the insert in one write transaction, so a month locked meanwhile
-  // cannot take a payment.
-  Transaction tx(*conn);
-  if (check_period_lock(*conn, in.company_id, period, Booking::kLedger)) {
+  if (check_period_lock(conn, in.company_id, period, Booking::kLedger)) {
     throw AppError::validation(fmt::format(
         fmt::runtime(kInsertLocked), period,
-        fmt::arg("lock", period_lock_kind(*conn, in.company_id, period, Booking::kLedger))));
+        fmt::arg("lock", period_lock_kind(conn, in.company_id, period, Booking::kLedger))));
   }
   std::string invoice_currency;
   {
-    auto st = conn->cached(side.invoice_of_company);
+    auto st = conn.cached(side.invoice_of_company);
     st.bind(1, in.invoice_id).bind(2, in.company_id);
     if (!st.step()) throw AppError::validation(std::string(side.not_own));
     invoice_currency = st.text(0);
@@ -237,7 +233,7 @@ PaymentsRow insert(Pool& pool, const PaymentsSide& side, const NewPayment& in) {
     }
   }
   const std::string id = util::uuid_v7();
-  conn->cached(side.insert)
+  conn.cached(side.insert)
       .bind(1, id)
       .bind(2, in.invoice_id)
       .bind(3, in.company_id)
@@ -251,13 +247,18 @@ PaymentsRow insert(Pool& pool, const PaymentsSide& side, const NewPayment& in) {
       .exec();
   // Read back before the commit: if it fails, the row is rolled back with it, so the
   // caller never sees a failure for a payment that was kept (a retry would pay twice).
-  PaymentsRow stored;
-  {
-    auto st = conn->cached(side.select_one);
-    st.bind(1, id).bind(2, in.company_id);
-    if (!st.step()) throw AppError::database("payment row missing after its insert");
-    stored = payments_read_row(st);
-  }
+  auto st = conn.cached(side.select_one);
+  st.bind(1, id).bind(2, in.company_id);
+  if (!st.step()) throw AppError::database("payment row missing after its insert");
+  return payments_read_row(st);
+}
+
+PaymentsRow insert(Pool& pool, const PaymentsSide& side, const NewPayment& in) {
+  auto conn = pool.acquire();
+  // The lock test and the insert in one write transaction, so a month locked meanwhile
+  // cannot take a payment.
+  Transaction tx(*conn);
+  PaymentsRow stored = insert_on(*conn, side, in);
   tx.commit();
   return stored;
 }
@@ -318,10 +319,22 @@ Payment insert_invoice_payment(Pool& pool, const AddPaymentArgs& a) {
                                a.method, a.reference, a.notes, a.exchange_rate}));
 }
 
+Payment insert_invoice_payment(Connection& conn, const AddPaymentArgs& a) {
+  return issued_record(insert_on(conn, kPaymentsIssued,
+                                 {a.invoice_id, a.company_id, a.amount, a.currency, a.paid_at,
+                                  a.method, a.reference, a.notes, a.exchange_rate}));
+}
+
 ReceivedPayment insert_received_payment(Pool& pool, const AddReceivedPaymentArgs& a) {
   return received_record(insert(pool, kPaymentsReceived,
                                 {a.received_invoice_id, a.company_id, a.amount, a.currency,
                                  a.paid_at, a.method, a.reference, a.notes, a.exchange_rate}));
+}
+
+ReceivedPayment insert_received_payment(Connection& conn, const AddReceivedPaymentArgs& a) {
+  return received_record(insert_on(conn, kPaymentsReceived,
+                                   {a.received_invoice_id, a.company_id, a.amount, a.currency,
+                                    a.paid_at, a.method, a.reference, a.notes, a.exchange_rate}));
 }
 
 void delete_invoice_payment(Pool& pool, const std::string& payment_id,

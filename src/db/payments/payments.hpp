@@ -85,6 +85,10 @@ struct AddReceivedPaymentArgs {
 
 Payment insert_invoice_payment(Pool& pool, const AddPaymentArgs& args);
 ReceivedPayment insert_received_payment(Pool& pool, const AddReceivedPaymentArgs& args);
+// The same on a write transaction the caller holds, for a payment that must commit with
+// the caller's other writes.
+Payment insert_invoice_payment(Connection& conn, const AddPaymentArgs& args);
+ReceivedPayment insert_received_payment(Connection& conn, const AddReceivedPaymentArgs& args);
 
 void delete_invoice_payment(Pool& pool, const std::string& payment_id,
                             const std::string& company_id);
