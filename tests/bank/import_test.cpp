@@ -123,6 +123,7 @@ class BankImport : public testing::PaymentsBackend {
         "VALUES ('" +
         id + "-1', '" + id + "', 1, '5121', '" + debit + "', '0.00'), ('" + id + "-2', '" + id +
         "', 2, '1012', '0.00', '" + debit + "')");
+    db.recount_day_totals();
   }
   std::int64_t statements() { return count("SELECT COUNT(*) FROM bank_statements"); }
   std::int64_t txns() { return count("SELECT COUNT(*) FROM bank_transactions"); }
@@ -189,8 +190,9 @@ TEST_F(BankImport, CorrectedFileReplacesTheStatementAndRemoval) {
   EXPECT_EQ(first["warnings"][0], ledger);
 
   book_bank("2023-12-30", "400.00");
-  book_bank("2023-12-31", "600.00");
-  book_bank("2024-01-01", "5.00");  // a movement of the first day is no part of the opening
+  book_bank("2023-12-31", "595.00");
+  book_bank("2024-01-01", "5.00");  // the opening balance's own day is part of it
+  book_bank("2024-01-02", "7.00");  // the day of the statement's first line is not
   const Json fixed = import(correct, "MT940");
   EXPECT_EQ(fixed["duplicate"], false);
   EXPECT_EQ(fixed["replaced"], true);
@@ -227,6 +229,27 @@ TEST_F(BankImport, CorrectedFileReplacesTheStatementAndRemoval) {
   ok("delete_bank_statement", {{"statementId", again["statement"]["id"]}, {"companyId", kA}});
   EXPECT_EQ(statements(), 0);
   EXPECT_EQ(txns(), 0);
+}
+
+// A statement's opening balance stands at the end of its opening day: the books' notes of
+// that day (a company's balances carried in on the day before its first in the program)
+// are part of it.
+TEST_F(BankImport, TheOpeningDaysNotesBelongToTheOpening) {
+  db.exec(
+      "INSERT INTO bank_accounts (id, company_id, iban) VALUES "
+      "('acc-a', 'co-a', 'RO49AAAA1B31007593840000')");
+  book_bank("2026-11-30", "71050.00");
+  const auto statement = [](const char* ref, const char* opening, const char* closing) {
+    return fmt::format(
+        ":20:{}\n:25:RO49AAAA1B31007593840000\n:60F:C261130RON{}\n"
+        ":61:2612011201C100,00NTRF\n:86:INCASARE\n:62F:C261201RON{}\n",
+        ref, opening, closing);
+  };
+  EXPECT_EQ(import(statement("MUT1", "71050,00", "71150,00"), "MT940")["warnings"], Json::array());
+  EXPECT_EQ(import(statement("MUT2", "70000,00", "70100,00"), "MT940")["warnings"],
+            Json::array({"Soldul inițial al extrasului (70.000,00) diferă de soldul contului "
+                         "5121 din contabilitate la 30.11.2026 (71.050,00). Verificați soldul "
+                         "de deschidere al contului sau extrasele lipsă."}));
 }
 
 // A file read in the wrong format stores nothing, so the right format still imports it.

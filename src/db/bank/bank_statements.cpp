@@ -1,14 +1,17 @@
 #include "db/bank/bank_statements.hpp"
 
 #include <array>
+#include <chrono>
 #include <string_view>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
+#include "db/gl/reports.hpp"
 #include "db/invoices/advance_settlements.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
+#include "util/dates.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
@@ -107,11 +110,6 @@ constexpr const char* kAccountsOnLedger =
     "SELECT COUNT(*) FROM bank_accounts WHERE company_id = ?1 AND gl_account = ?2";
 constexpr const char* kAccountLedger =
     "SELECT gl_account, currency FROM bank_accounts WHERE id = ?1 AND company_id = ?2";
-constexpr const char* kLedgerBefore =
-    "SELECT gl_sum(e.debit), gl_sum(e.credit) FROM gl_entry e "
-    "JOIN gl_journal j ON j.id = e.journal_pk "
-    "WHERE j.company_id = ?1 AND j.transaction_date < ?2 "
-    "AND (e.account_code = ?3 OR e.account_code LIKE ?3 || '.%')";
 constexpr const char* kIssuedCurrency =
     "SELECT COALESCE(NULLIF(TRIM(currency), ''), 'RON') FROM invoices "
     "WHERE id = ?1 AND company_id = ?2";
@@ -449,22 +447,28 @@ std::optional<LedgerOpening> ledger_opening_of(Pool& pool, const BankStatement& 
   auto shared = conn->prepare(kAccountsOnLedger);
   shared.bind(1, statement.company_id).bind(2, out.gl_account);
   if (shared.step() && shared.int64(0) > 1) return std::nullopt;
+  // The opening balance stands at the end of the statement's opening day, so that day's
+  // notes belong to it; but never a day of the statement's own lines.
+  std::string before;
+  out.day = statement.statement_date.substr(0, 10);
+  if (const auto opened = util::parse_iso_date(out.day)) {
+    before = util::format_iso_date(
+        std::chrono::year_month_day(std::chrono::sys_days(*opened) + std::chrono::days(1)));
+  }
   auto first = conn->prepare(kStatementFirstDay);
   first.bind(1, statement.id);
-  out.day = statement.statement_date.substr(0, 10);
   if (first.step() && !first.is_null(0)) {
     const std::string booked = first.text(0).substr(0, 10);
     if (out.day.empty() || booked < out.day) out.day = booked;
+    if (before.empty() || booked < before) before = booked;
   }
-  if (out.day.size() != 10) return std::nullopt;
-  auto sums = conn->prepare(kLedgerBefore);
-  sums.bind(1, statement.company_id).bind(2, out.day).bind(3, out.gl_account);
-  Decimal debit, credit;
-  if (sums.step()) {
-    if (!sums.is_null(0)) debit = Decimal::parse(sums.text(0)).value_or(Decimal());
-    if (!sums.is_null(1)) credit = Decimal::parse(sums.text(1)).value_or(Decimal());
+  if (out.day.size() != 10 || before.size() != 10) return std::nullopt;
+  // From the ledger's month and day totals: summing every earlier line took a large year
+  // half a second.
+  const std::string analytic = out.gl_account + ".";
+  for (const auto& [code, net] : gl::net_openings_before(*conn, statement.company_id, before)) {
+    if (code == out.gl_account || code.starts_with(analytic)) out.balance += net;
   }
-  out.balance = debit - credit;
   return out;
 }
 

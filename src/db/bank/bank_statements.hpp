@@ -142,8 +142,10 @@ std::vector<BankTransaction> list_bank_transactions(Pool& pool, std::string_view
 // any of its lines is matched (its payment is booked: the match is undone first).
 void delete_bank_statement(Pool& pool, std::string_view company_id, std::string_view statement_id);
 
-// The ledger balance (debit minus credit) of the statement's account before the statement's
-// first day, for a lei account that alone is booked on its ledger account; none otherwise.
+// The ledger balance (debit minus credit) of the statement's account at its opening: the
+// end of the statement's date, or before its first line's day when that comes first; for a
+// lei account that alone is booked on its ledger account; none otherwise. `day` is the
+// earlier of the two.
 struct LedgerOpening {
   std::string gl_account;
   std::string day;  // YYYY-MM-DD

@@ -1096,4 +1096,10 @@ JournalRegisterPage journal_register_page(
   return page;
 }
 
+std::unordered_map<std::string, util::Decimal> net_openings_before(Connection& conn,
+                                                                   std::string_view company_id,
+                                                                   std::string_view before) {
+  return net_openings(conn, company_id, before);
+}
+
 }  // namespace tovanel::db::gl

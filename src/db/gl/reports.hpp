@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/pool/pool.hpp"
+#include "util/decimal.hpp"
 
 namespace tovanel::db::gl {
 
@@ -33,6 +34,12 @@ TrialBalance load_account_balances(Pool& pool, std::string_view company_id, std:
 // The same on the caller's connection, inside its transaction when it holds one.
 TrialBalance load_account_balances(Connection& conn, std::string_view company_id,
                                    std::string_view from, std::string_view to);
+
+// Debit minus credit per account of every note before `before` (YYYY-MM-DD), from the
+// month and day totals while they are exact, else from the lines.
+std::unordered_map<std::string, util::Decimal> net_openings_before(Connection& conn,
+                                                                   std::string_view company_id,
+                                                                   std::string_view before);
 
 struct AccountLedgerEntry {
   std::string date, document, explanation, contra, debit, credit, balance, balance_side;
