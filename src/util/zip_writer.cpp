@@ -53,7 +53,7 @@ constexpr std::uint16_t kZipUtf8Flag = 1 << 11;
 constexpr std::uint16_t kZipMadeByUnix = (3 << 8) | 45;
 
 AppError zip_io_error(std::string_view what, int err) {
-  return AppError::io(file_error_text(std::filesystem::path(std::string(what)), err), err);
+  return io_error(std::filesystem::path(std::string(what)), err);
 }
 
 // Deflating these again costs time for nothing: they are stored, PDF (mostly compressed

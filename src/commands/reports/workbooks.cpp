@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "util/decimal.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
+#include "util/no_room.hpp"
 #include "util/private_file.hpp"
 #include "util/xml.hpp"
 
@@ -74,7 +76,7 @@ void workbooks_check(lxw_error err) {
 // target, moved into place once saved.
 class Workbook {
  public:
-  explicit Workbook(const std::filesystem::path& target) : tmp_(target) {
+  explicit Workbook(const std::filesystem::path& target) : target_(target), tmp_(target) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     book_ = workbook_new_opt(tmp_.path().c_str(), &options);
@@ -95,13 +97,20 @@ class Workbook {
   lxw_format* format() { return workbook_add_format(book_); }
 
   void save() {
+    errno = 0;
     const lxw_error err = workbook_close(book_);
+    const int system_error = errno;
     book_ = nullptr;
+    // The writer says only that its ZIP failed: a full disk is told as one.
+    if (err != LXW_NO_ERROR && util::no_room(system_error)) {
+      throw util::no_room_error(target_, system_error);
+    }
     if (err != LXW_NO_ERROR) throw AppError::other(lxw_strerror(err));
     tmp_.commit();
   }
 
  private:
+  std::filesystem::path target_;
   util::PrivateTempFile tmp_;
   lxw_workbook* book_ = nullptr;
 };
