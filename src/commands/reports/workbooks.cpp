@@ -397,7 +397,20 @@ void export_invoices_xlsx(const AppState& state, const WorkbooksRegisterArgs& a)
 
 }  // namespace
 
+// An amount as the documents write one: digits, a point and two decimals, a minus before
+// them where negative. No code is written so, and a sum of the column must count it.
+bool amount_shaped(std::string_view t) {
+  if (!t.empty() && t.front() == '-') t.remove_prefix(1);
+  if (t.size() < 4 || t[t.size() - 3] != '.') return false;
+  if (t.front() == '0' && t.size() > 4) return false;  // "00.50" is no amount
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (i != t.size() - 3 && (t[i] < '0' || t[i] > '9')) return false;
+  }
+  return true;
+}
+
 bool cell_is_plain_number(std::string_view text) {
+  if (amount_shaped(text)) return true;
   if (text.empty() || text.size() > 11) return false;
   if (text != "0" && text.front() == '0') return false;
   return plain_decimal(text);
