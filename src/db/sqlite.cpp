@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -155,9 +156,21 @@ void register_functions(sqlite3* db) {
 
 }  // namespace
 
+namespace {
+// A write the disk could not take reaches SQLite as an I/O error ("disk I/O error") unless
+// the disk was plainly full: either is told as a full disk, the system's error above the low
+// byte, so the user is told why and not "disk I/O error".
+int failure_code(sqlite3* db, int code) {
+  if ((code & 0xff) != SQLITE_IOERR && (code & 0xff) != SQLITE_FULL) return code;
+  const int err = sqlite3_system_errno(db);
+  if (err != ENOSPC && err != EDQUOT && err != EFBIG) return code;
+  return SQLITE_FULL | (err << 8);
+}
+}  // namespace
+
 void throw_sqlite(sqlite3* db, int rc, std::string_view context) {
   std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  int code = db ? sqlite3_extended_errcode(db) : rc;
+  int code = db ? failure_code(db, sqlite3_extended_errcode(db)) : rc;
   if (!context.empty()) message = fmt::format("{}: {}", context, message);
   log::debug(kTargetQuery, "statement failed", {{"error", message}});
   throw AppError::database(std::move(message), code);
@@ -417,7 +430,7 @@ void Connection::exec(std::string_view sql) {
   if (rc != SQLITE_OK) {
     std::string message = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
-    int code = sqlite3_extended_errcode(db_);
+    int code = failure_code(db_, sqlite3_extended_errcode(db_));
     log::debug(kTargetQuery, "statement failed", {{"error", message}});
     throw AppError::database(std::move(message), code);
   }

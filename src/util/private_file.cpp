@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "error/app_error.hpp"
+#include "util/no_room.hpp"
 
 namespace tovanel::util {
 
@@ -22,7 +23,8 @@ std::string file_error_text(const std::filesystem::path& path, int err) {
     case ENOSPC:
     case EDQUOT:
       return fmt::format(
-          "Spațiu insuficient pe disc pentru {}. Eliberați spațiu pe disc și încercați din nou.",
+          "Spațiu insuficient pe disc: {} nu a fost scris. Eliberați spațiu pe disc și încercați "
+          "din nou.",
           name);
     case ENOTDIR:
       return fmt::format("O componentă a căii {} nu este un dosar.", name);
@@ -38,14 +40,24 @@ std::string file_error_text(const std::filesystem::path& path, int err) {
     case ENAMETOOLONG:
       return fmt::format("Calea {} este prea lungă.", name);
     case EFBIG:
-      return fmt::format("Fișierul {} depășește dimensiunea permisă de disc.", name);
+      return fmt::format(
+          "Fișierul {} nu a fost scris: depășește dimensiunea maximă a unui fișier pe acest "
+          "disc.",
+          name);
     default:
       return fmt::format("Fișierul {} nu poate fi scris sau citit (eroare de sistem {}).", name,
                          err);
   }
 }
 
+bool no_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+AppError no_room_error(const std::filesystem::path& path, int err) {
+  return AppError(ErrorKind::Other, file_error_text(path, err), err);
+}
+
 AppError io_error(const std::filesystem::path& path, const std::error_code& ec) {
+  if (no_room(ec.value())) return no_room_error(path, ec.value());
   return AppError::io(file_error_text(path, ec.value()), ec.value());
 }
 

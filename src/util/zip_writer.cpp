@@ -53,7 +53,7 @@ constexpr std::uint16_t kZipUtf8Flag = 1 << 11;
 constexpr std::uint16_t kZipMadeByUnix = (3 << 8) | 45;
 
 AppError zip_io_error(std::string_view what, int err) {
-  return AppError::io(file_error_text(std::filesystem::path(std::string(what)), err), err);
+  return io_error(std::filesystem::path(std::string(what)), err);
 }
 
 // Deflating these again costs time for nothing: they are stored, PDF (mostly compressed
@@ -718,6 +718,21 @@ std::optional<ZipBlockedEntry> zip_find_blocked(const ZipSourceFile& src, std::u
   return found;
 }
 
+// A ZIP to read must be a regular file: a FIFO or a device opened for reading would hold
+// the caller until someone writes to it, so none is waited on. Looked at before opening, and
+// the descriptor again, as the path may change in between.
+struct stat zip_open_regular(const std::filesystem::path& zip, ZipSourceFile& src) {
+  src.path = zip.string();
+  struct stat st {};
+  if (::stat(zip.c_str(), &st) != 0) throw zip_io_error(src.path, errno);
+  if (!S_ISREG(st.st_mode)) throw AppError::archive("not a regular file");
+  src.fd = ::open(zip.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (src.fd < 0) throw zip_io_error(src.path, errno);
+  if (::fstat(src.fd, &st) != 0) throw zip_io_error(src.path, errno);
+  if (!S_ISREG(st.st_mode)) throw AppError::archive("not a regular file");
+  return st;
+}
+
 struct ZipDecompressorFree {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
@@ -726,12 +741,7 @@ struct ZipDecompressorFree {
 
 std::vector<ZipListed> zip_listing(const std::filesystem::path& zip) {
   ZipSourceFile src;
-  src.path = zip.string();
-  src.fd = ::open(zip.c_str(), O_RDONLY | O_CLOEXEC);
-  if (src.fd < 0) throw zip_io_error(src.path, errno);
-  struct stat st {};
-  if (::fstat(src.fd, &st) != 0) throw zip_io_error(src.path, errno);
-  if (!S_ISREG(st.st_mode)) throw AppError::archive("not a regular file");
+  const struct stat st = zip_open_regular(zip, src);
   const std::string cd = zip_central_directory(src, static_cast<std::uint64_t>(st.st_size));
   const auto* p = reinterpret_cast<const unsigned char*>(cd.data());
   std::vector<ZipListed> out;
@@ -767,11 +777,7 @@ std::vector<ZipListed> zip_listing(const std::filesystem::path& zip) {
 bool unzip_in_blocks(const std::filesystem::path& zip, std::string_view name,
                      const std::filesystem::path& dest, std::uint64_t max_size) {
   ZipSourceFile src;
-  src.path = zip.string();
-  src.fd = ::open(zip.c_str(), O_RDONLY | O_CLOEXEC);
-  if (src.fd < 0) throw zip_io_error(src.path, errno);
-  struct stat st {};
-  if (::fstat(src.fd, &st) != 0) throw zip_io_error(src.path, errno);
+  const struct stat st = zip_open_regular(zip, src);
   const auto found = zip_find_blocked(src, static_cast<std::uint64_t>(st.st_size), name);
   if (!found) return false;
   const ZipBlockedEntry& entry = *found;

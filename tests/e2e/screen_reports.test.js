@@ -93,7 +93,7 @@ test("reports: VAT summary, sales journal exported, ageing; help: support mail",
     await page.route("**/__tovanel/ipc", opener);
     const card = reports.getByTestId("zip-card");
     await card.getByText("Arhivă facturi XML + PDF").waitFor();
-    await expectText(card, /Descarcă arhiva → · \d+(\.\d)? (B|KB|MB)$/);
+    await expectText(card, /Descarcă arhiva → · \d+(,\d+)? (B|KB|MB|GB)$/);
     await card.click();
     const toast = page.getByText(/^Arhivă exportată: /);
     await toast.waitFor();

@@ -1,5 +1,6 @@
 #include "commands/reports/backup/backup.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <random>
@@ -451,6 +453,21 @@ TEST_F(BackupTest, RestoreRefusesCraftedFilesInRomanianWritingNothing) {
                 "z.close()\n",
                 {(dir / "listed.zip").string(), (dir / "zeros.zip").string(), good_db.string(),
                  (dir / "many.zip").string()});
+  // Entries the listing names as nothing to unpack, whose own headers name them as archive
+  // files of 16 MiB each (128 MiB in 130 KiB): what is unpacked is counted, not what is listed.
+  backup_python(
+      dir,
+      "import sys,zipfile\n"
+      "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+      "z.write(sys.argv[2],'data.db')\n"
+      "for i in range(8): z.writestr('archive/big%d.bin'%i,bytes(16<<20))\n"
+      "z.close()\n"
+      "b=bytearray(open(sys.argv[1],'rb').read())\n"
+      "cd=b.rfind(b'PK\\x05\\x06'); cd=int.from_bytes(b[cd+16:cd+20],'little')\n"
+      "for i in range(8):\n"
+      "  old=b'archive/big%d.bin'%i; at=b.find(old,cd); b[at:at+len(old)]=b'ignored/'+old[8:]\n"
+      "open(sys.argv[1],'wb').write(b)\n",
+      {(dir / "renamed.zip").string(), good_db.string()});
   const std::string not_backup =
       "Other: Fișierul nu poate fi restaurat: nu este o copie de siguranță Tovanel.";
   const struct {
@@ -472,6 +489,9 @@ TEST_F(BackupTest, RestoreRefusesCraftedFilesInRomanianWritingNothing) {
        "mai mare decât ocupă în copie; niciun document al programului nu se comprimă astfel."},
       // Each entry below the size where one is judged alone, but not the backup as a whole.
       {"many.zip",
+       "Other: Backup invalid: fișierele copiei s-ar despacheta de peste 200 de ori mai mari "
+       "decât ocupă în copie; documentele programului nu se comprimă astfel."},
+      {"renamed.zip",
        "Other: Backup invalid: fișierele copiei s-ar despacheta de peste 200 de ori mai mari "
        "decât ocupă în copie; documentele programului nu se comprimă astfel."},
   };
@@ -501,6 +521,22 @@ TEST_F(BackupTest, RestoreRefusesCraftedFilesInRomanianWritingNothing) {
       EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
     }
   }
+}
+
+// A path that names a FIFO is refused at once, as no backup: nothing waits for a writer.
+TEST_F(BackupTest, RestoreFromAFifoAnswersAtOnce) {
+  const fs::path fifo = db.dir.path() / "copie.zip";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto answer = std::async(std::launch::async, [&] {
+    return refusal("import_backup", {{"path", fifo.string()}});
+  });
+  if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the reader go
+    if (writer >= 0) ::close(writer);
+    FAIL() << "the restore waited for a writer to the FIFO";
+  }
+  EXPECT_EQ(answer.get(),
+            "Other: Fișierul nu poate fi restaurat: nu este o copie de siguranță Tovanel.");
 }
 
 // A backup edited by hand may name any file in its rows: a restore keeps the paths that

@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -5,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "support/command_fixture.hpp"
 #include "util/json.hpp"
@@ -155,6 +158,59 @@ TEST_F(ExportDestinationTest, TheBooksFoldersAreRefusedForEveryExport) {
   auto st = conn->prepare("SELECT COUNT(*) FROM companies");
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.int64(0), 1);
+}
+
+// An export the disk cannot take (a file-size limit, as a full disk would refuse it) says
+// so in Romanian, names the file it did not write and leaves no file, whole or partial.
+TEST_F(ExportDestinationTest, AnExportTheDiskCannotTakeNamesTheFileAndLeavesNone) {
+  {
+    auto conn = state().pool().acquire();
+    conn->exec(
+        "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+        "('c1', 'RO12345678', 'Firma SRL', 'Str. 1', 'Cluj', 'CJ')");
+  }
+  const std::pair<std::string, std::string> exports[] = {
+      {"export_backup", R"({"destPath":"@.zip"})"},
+      {"export_sales_journal",
+       R"({"companyId":"c1","dateFrom":"2025-01-01","dateTo":"2025-01-31","destPath":"@.csv"})"},
+      {"export_invoices_xlsx",
+       R"({"filter":{"companyId":"c1","dateFrom":"2025-01-01","dateTo":"2025-01-31"},)"
+       R"("outputPath":"@.xlsx"})"},
+      {"export_declaration_xlsx",
+       R"({"tables":[{"title":"D300","columns":["Rând","Valoare"],"rows":[["1","0.00"]]}],)"
+       R"("destPath":"@.xlsx"})"},
+      {"export_saga_csv",
+       R"({"companyId":"c1","dateFrom":"2025-01-01","dateTo":"2025-01-31","outputPath":"@.csv"})"},
+  };
+  fs::create_directories(data_dir());
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  for (const auto& [command, form] : exports) {
+    SCOPED_TRACE(command);
+    const fs::path out = db.dir.path() / ("plin-" + command);
+    fs::create_directories(out);
+    std::string args = form;
+    const std::size_t at = args.find('@');
+    const fs::path dest = out / ("export" + args.substr(at + 1, args.find('"', at) - at - 1));
+    args.replace(at, 1, (out / "export").string());
+    struct rlimit small = old_limit;
+    small.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string answer = refusal(command, Json::parse(args));
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    const bool told = answer.find("Spațiu insuficient pe disc") != std::string::npos ||
+                      answer.find("depășește dimensiunea maximă") != std::string::npos;
+    EXPECT_TRUE(told) << answer;
+    EXPECT_NE(answer.find(command == "export_backup" ? "zelvoran_snapshot_" : dest.string()),
+              std::string::npos)
+        << answer;
+    EXPECT_TRUE(fs::is_empty(out)) << answer;
+  }
+  ::signal(SIGXFSZ, old_handler);
+  for (const auto& e : fs::directory_iterator(data_dir())) {
+    EXPECT_EQ(e.path().filename().string().find("zelvoran_snapshot_"), std::string::npos);
+  }
 }
 
 // The archive may not be moved into the data folder, around it, or beside the database.

@@ -26,6 +26,13 @@ TEST(CellIsPlainNumber, TheNumberRule) {
       {"12.", true},
       {"-01", true},
       {"1234.56", true},
+      // An amount is a number whatever its digits; a code keeps its zeros as text.
+      {"0.00", true},
+      {"0.50", true},
+      {"-0.07", true},
+      {"123456789012.34", true},
+      {"00.50", false},
+      {"0040", false},
       {"12345678901", true},
       {"123456789012", false},
       {"1e3", false},
@@ -50,7 +57,8 @@ class Workbooks : public testing::ReportsBackend {};
 TEST_F(Workbooks, DeclarationTablesLieOneBelowTheOtherOnOneSheet) {
   const Json tables = Json::parse(R"([
     {"title": "Rezumat", "columns": ["Rând", "Bază", "TVA"],
-     "rows": [["1", "1234.50", "0040"], ["2", "nan", ""], ["3", "-0.5", "x", "extra"]]},
+     "rows": [["1", "1234.50", "0040"], ["2", "nan", ""], ["3", "-0.5", "x", "extra"],
+              ["4", "0.50", "123456789012.00"]]},
     {"title": "Fără rânduri", "columns": [], "rows": []},
     {"title": "Ultimul", "columns": ["A"], "rows": [["1e3"]]}])");
   const auto dest = out("declaratie.xlsx");
@@ -58,17 +66,10 @@ TEST_F(Workbooks, DeclarationTablesLieOneBelowTheOtherOnOneSheet) {
             dest.string());
   const WorkbooksRows rows = libreoffice_csv(dest);
   const WorkbooksRows want = {
-      {"Rezumat", "", "", ""},
-      {"Rând", "Bază", "TVA", ""},
-      {"1", "1234.5", "0040", ""},
-      {"2", "nan", "", ""},
-      {"3", "-0.5", "x", "extra"},
-      {"", "", "", ""},
-      {"Fără rânduri", "", "", ""},
-      {"", "", "", ""},
-      {"", "", "", ""},
-      {"Ultimul", "", "", ""},
-      {"A", "", "", ""},
+      {"Rezumat", "", "", ""}, {"Rând", "Bază", "TVA", ""},  {"1", "1234.5", "0040", ""},
+      {"2", "nan", "", ""},    {"3", "-0.5", "x", "extra"},  {"4", "0.5", "123456789012", ""},
+      {"", "", "", ""},        {"Fără rânduri", "", "", ""}, {"", "", "", ""},
+      {"", "", "", ""},        {"Ultimul", "", "", ""},      {"A", "", "", ""},
       {"1e3", "", "", ""},
   };
   EXPECT_EQ(rows, want);

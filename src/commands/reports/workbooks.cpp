@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "util/decimal.hpp"
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
+#include "util/no_room.hpp"
 #include "util/private_file.hpp"
 #include "util/xml.hpp"
 
@@ -74,7 +76,7 @@ void workbooks_check(lxw_error err) {
 // target, moved into place once saved.
 class Workbook {
  public:
-  explicit Workbook(const std::filesystem::path& target) : tmp_(target) {
+  explicit Workbook(const std::filesystem::path& target) : target_(target), tmp_(target) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     book_ = workbook_new_opt(tmp_.path().c_str(), &options);
@@ -95,13 +97,20 @@ class Workbook {
   lxw_format* format() { return workbook_add_format(book_); }
 
   void save() {
+    errno = 0;
     const lxw_error err = workbook_close(book_);
+    const int system_error = errno;
     book_ = nullptr;
+    // The writer says only that its ZIP failed: a full disk is told as one.
+    if (err != LXW_NO_ERROR && util::no_room(system_error)) {
+      throw util::no_room_error(target_, system_error);
+    }
     if (err != LXW_NO_ERROR) throw AppError::other(lxw_strerror(err));
     tmp_.commit();
   }
 
  private:
+  std::filesystem::path target_;
   util::PrivateTempFile tmp_;
   lxw_workbook* book_ = nullptr;
 };
@@ -388,7 +397,20 @@ void export_invoices_xlsx(const AppState& state, const WorkbooksRegisterArgs& a)
 
 }  // namespace
 
+// An amount as the documents write one: digits, a point and two decimals, a minus before
+// them where negative. No code is written so, and a sum of the column must count it.
+bool amount_shaped(std::string_view t) {
+  if (!t.empty() && t.front() == '-') t.remove_prefix(1);
+  if (t.size() < 4 || t[t.size() - 3] != '.') return false;
+  if (t.front() == '0' && t.size() > 4) return false;  // "00.50" is no amount
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (i != t.size() - 3 && (t[i] < '0' || t[i] > '9')) return false;
+  }
+  return true;
+}
+
 bool cell_is_plain_number(std::string_view text) {
+  if (amount_shaped(text)) return true;
   if (text.empty() || text.size() > 11) return false;
   if (text != "0" && text.front() == '0') return false;
   return plain_decimal(text);

@@ -5,6 +5,7 @@ import {
   formatDateList,
   formatDateShort,
   formatInteger,
+  formatSize,
   localToday,
   parseDateTyped,
   parseMonthTyped,
@@ -26,6 +27,19 @@ describe("display formats", () => {
     ["1000000", "1.000.000,00"],
     [12.345, "12,35"],
   ])("amount %s is %s", (value, text) => expect(formatAmount(value)).toBe(text));
+
+  it.each([
+    [undefined, "—"],
+    [null, "—"],
+    [-1, "—"],
+    [0, "0 B"],
+    [1023, "1023 B"],
+    [1536, "1,5 KB"],
+    [65126, "63,6 KB"],
+    [1024 * 1024 - 1, "1024,0 KB"],
+    [1572864, "1,5 MB"],
+    [3 * 1024 ** 3, "3,00 GB"],
+  ])("a size of %s bytes reads %s", (bytes, text) => expect(formatSize(bytes)).toBe(text));
 
   it("rounds whole counters with grouping", () => expect(formatInteger("1234.6")).toBe("1.235"));
 

@@ -16,6 +16,17 @@ export const MONTH_NAMES = [
   "Decembrie",
 ];
 
+/** A file's size as every screen shows it: "812 B", "63,6 KB", "1,5 MB", "2,25 GB" (a decimal
+ * comma); "—" while unknown. */
+export function formatSize(bytes: number | null | undefined): string {
+  if (bytes === null || bytes === undefined || !Number.isFinite(bytes) || bytes < 0) return "—";
+  if (bytes < 1024) return `${Math.round(bytes)} B`;
+  const comma = (n: number, digits: number) => n.toFixed(digits).replace(".", ",");
+  if (bytes < 1024 * 1024) return `${comma(bytes / 1024, 1)} KB`;
+  if (bytes < 1024 * 1024 * 1024) return `${comma(bytes / 1024 / 1024, 1)} MB`;
+  return `${comma(bytes / 1024 / 1024 / 1024, 2)} GB`;
+}
+
 /** A decimal text (or number) read from its start; empty or unreadable counts as 0. */
 export function toNumber(value: unknown): number {
   if (typeof value === "number") return Number.isFinite(value) ? value : 0;

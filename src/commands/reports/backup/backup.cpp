@@ -284,6 +284,8 @@ std::string reader_error(archive* a) {
 
 // A damaged ZIP still begins as one; anything else is no backup at all.
 bool starts_as_zip(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   char head[4] = {};
@@ -414,10 +416,35 @@ void walk_backup(const fs::path& zip_path, Fn&& fn) {
   }
 }
 
-// Copies the entry's data into a new private file; refuses data past the entry's size or
-// the cap, and a failed CRC. The caller flushes the file system once when all is unpacked;
-// the disk is asked to start on the file at once, so that flush finds little left.
-void extract_to(archive* a, archive_entry* entry, const std::string& name, const fs::path& file) {
+// What the entries unpack to, counted as it is written: the listing was checked, but the
+// entries read are named and sized by their own headers, which may tell another story. The
+// whole may not outgrow the backup file past the ratio its listing was held to.
+class UnpackBudget {
+ public:
+  explicit UnpackBudget(const fs::path& zip_path) {
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(zip_path, ec);
+    limit_ = std::max(kRatioFloor, ec ? 0 : size * kMaxRatio);
+  }
+  UnpackBudget(const UnpackBudget&) = delete;
+  UnpackBudget& operator=(const UnpackBudget&) = delete;
+  void take(std::uint64_t bytes) {
+    if (used_.fetch_add(bytes) + bytes > limit_) {
+      refuse(fmt::format(fmt::runtime(kBackupRatio), kMaxRatio),
+             fmt::format("unpacked past {} bytes", limit_));
+    }
+  }
+
+ private:
+  std::uint64_t limit_ = 0;
+  std::atomic<std::uint64_t> used_{0};
+};
+
+// Copies the entry's data into a new private file; refuses data past the entry's size, the
+// cap or the budget, and a failed CRC. The caller flushes the file system once when all is
+// unpacked; the disk is asked to start on the file at once, so that flush finds little left.
+void extract_to(archive* a, archive_entry* entry, const std::string& name, const fs::path& file,
+                UnpackBudget& budget) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) throw io_error(file.parent_path(), ec);
@@ -442,6 +469,7 @@ void extract_to(archive* a, archive_entry* entry, const std::string& name, const
     if (got == 0) break;
     total += static_cast<std::uint64_t>(got);
     if (total > limit) throw AppError::other(fmt::format(fmt::runtime(kEntryTooLarge), name));
+    budget.take(static_cast<std::uint64_t>(got));
     for (la_ssize_t done = 0; done < got;) {
       const ssize_t n = ::write(out, block.data() + done, static_cast<std::size_t>(got - done));
       if (n < 0) {
@@ -795,6 +823,7 @@ struct StagedFolders {
 // Entries of one name fall to one reader, so the later one still wins, as in unzip.
 void stage_backup_files(const fs::path& zip_path, const StagedFolders& to) {
   const unsigned readers = util::usable_cores(8);
+  UnpackBudget budget(zip_path);
   std::vector<std::exception_ptr> errors(readers);
   std::vector<std::thread> threads;
   for (unsigned k = 0; k < readers; ++k) {
@@ -820,7 +849,7 @@ void stage_backup_files(const fs::path& zip_path, const StagedFolders& to) {
           const fs::path file = *root / plan.rest;
           std::error_code e;
           fs::remove(file, e);
-          extract_to(a, entry, name, file);
+          extract_to(a, entry, name, file, budget);
         });
       } catch (...) {
         errors[k] = std::current_exception();
@@ -882,12 +911,13 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   };
   auto early_files = std::async(std::launch::async, stage_files, live_archive);
   if (!unzip_backup_database(zip_path, staged_db)) {
+    UnpackBudget budget(zip_path);
     walk_backup(zip_path, [&](const std::string& name, const Planned& plan, archive_entry* entry,
                               archive* a) {
       if (plan.place != Place::Database) return;
       std::error_code ec;
       fs::remove(staged_db, ec);  // a later entry of the same name wins, as in unzip
-      extract_to(a, entry, name, staged_db);
+      extract_to(a, entry, name, staged_db, budget);
     });
   }
   std::optional<fs::path> peeked_archive;

@@ -19,6 +19,7 @@
 #include "db/pool/pool.hpp"
 #include "db/pool/swap_journal.hpp"
 #include "error/app_error.hpp"
+#include "util/no_room.hpp"
 #include "util/private_file.hpp"
 #include "util/text.hpp"
 
@@ -31,9 +32,6 @@ constexpr const char* kFilesVacuumInto = "VACUUM INTO ?1";
 constexpr const char* kFilesSynchronous = "PRAGMA synchronous";
 constexpr const char* kFilesSynchronousOff = "PRAGMA synchronous = OFF";
 constexpr const char* kVacuumFailed = "Copia bazei de date nu a putut fi făcută: {}";
-constexpr const char* kVacuumDiskFull =
-    "Copia bazei de date nu a putut fi făcută: spațiu insuficient pe disc în {}. Eliberați "
-    "spațiu pe disc și încercați din nou.";
 constexpr const char* kRemoveDirFailed = "Eroare ștergere director ";
 constexpr const char* kRemoveFileFailed = "Eroare ștergere fișier ";
 
@@ -237,8 +235,11 @@ Snapshot::Snapshot(const AppState& state, const fs::path& folder) {
     conn->prepare(kFilesVacuumInto).bind(1, path_.string()).exec();
   } catch (const AppError& e) {
     remove_snapshot_files(path_);
-    if ((e.code() & 0xff) == 13 /* SQLITE_FULL */ || e.code() == ENOSPC) {
-      throw AppError::other(fmt::format(fmt::runtime(kVacuumDiskFull), folder.string()));
+    // SQLITE_FULL carries the system's error above its low byte where there was one.
+    const int err = (e.code() & 0xff) == 13 ? (e.code() >> 8 ? e.code() >> 8 : ENOSPC) : e.code();
+    if (util::no_room(err)) {
+      throw AppError::other(
+          fmt::format(fmt::runtime(kVacuumFailed), util::no_room_error(path_, err).text()));
     }
     throw AppError::other(fmt::format(fmt::runtime(kVacuumFailed), e.text()));
   }

@@ -10,7 +10,8 @@ import { openPath } from "../../components/viewers/files";
 import { add, formatDec } from "../../lib/decimal";
 import { MONTH_NAMES } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { archiveSizeText, missingFilesText } from "../declarations/views/rules";
+import { missingFilesText } from "../declarations/views/rules";
+import { formatSize } from "../../lib/format";
 import { useAccountingExports } from "./AccountingExportView";
 import { InvoicesTable } from "./InvoicesTable";
 import {
@@ -148,7 +149,7 @@ export function TvaSummaryView({ frame }: { frame: FrameData }) {
           <strong>{t("reports.tva.zipCard")}</strong>
           <span className="muted">
             {busy === "zip" ? t("reports.exporting") : t("reports.tva.zipDownload")} ·{" "}
-            <span data-testid="archive-size">{archiveSizeText(size.data)}</span>
+            <span data-testid="archive-size">{formatSize(size.data)}</span>
           </span>
         </button>
       </div>

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { FormFoot, Modal } from "../../components/ui";
 import { confirmDialog, openDialog as openFileDialog, saveDialog } from "../../lib/dialog";
+import { formatSize } from "../../lib/format";
 import { toast } from "../../lib/toast";
 import { useAppState } from "../../state/appState";
 import { SettingsCard, SettingsRow } from "./parts";
@@ -12,15 +13,6 @@ import { SettingsCard, SettingsRow } from "./parts";
 export const RETENTION_MARKER = "[retention]";
 
 const ZIP = [{ name: "ZIP", extensions: ["zip"] }];
-
-export function formatSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  // Sizes are read in Romanian: a decimal comma.
-  const comma = (n: number, digits: number) => n.toFixed(digits).replace(".", ",");
-  if (bytes < 1024 * 1024) return `${comma(bytes / 1024, 1)} KB`;
-  if (bytes < 1024 * 1024 * 1024) return `${comma(bytes / 1024 / 1024, 1)} MB`;
-  return `${comma(bytes / 1024 / 1024 / 1024, 2)} GB`;
-}
 
 function today(sep: string): string {
   const d = new Date();

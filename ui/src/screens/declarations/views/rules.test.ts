@@ -10,7 +10,6 @@ import {
   partnerChecks,
   saftPeriod,
   sumOf,
-  archiveSizeText,
   missingFilesText,
 } from "./rules";
 
@@ -88,16 +87,7 @@ describe("SAF-T period of a cadence", () => {
   });
 });
 
-describe("the archive's size and its missing files", () => {
-  it.each([
-    [undefined, "—"],
-    [0, "0 B"],
-    [1023, "1023 B"],
-    [1536, "1.5 KB"],
-    [1024 * 1024 - 1, "1024.0 KB"],
-    [5 * 1024 * 1024 + 104858, "5.1 MB"],
-  ])("%s bytes read %s", (bytes, text) => expect(archiveSizeText(bytes)).toBe(text));
-
+describe("the archive's missing files", () => {
   it("names four files and counts the others", () => {
     const paths = Array.from({ length: 11 }, (_, i) => `/arhiva/2026/f${i + 1}.xml`);
     expect(missingFilesText(paths)).toBe("f1.xml · f2.xml · f3.xml · f4.xml … (+7)");

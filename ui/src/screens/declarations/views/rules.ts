@@ -241,14 +241,6 @@ export function saftPeriod(cadence: Cadence, year: number, month: number): SaftP
   };
 }
 
-/** The archive's size as the VAT summary shows it; "—" while unknown. */
-export function archiveSizeText(bytes: number | null | undefined): string {
-  if (bytes === null || bytes === undefined || !Number.isFinite(bytes) || bytes < 0) return "—";
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
-  return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
-}
-
 /** The first four missing files by name, and how many others there are. */
 export function missingFilesText(paths: string[]): string {
   const names = paths.map((p) => p.split(/[\\/]/).pop() || p);

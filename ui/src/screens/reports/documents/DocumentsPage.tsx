@@ -24,11 +24,11 @@ import {
   type DocKind,
   type DocRow,
   fileName,
-  formatSize,
   type IssuedFiles,
   pageButtons,
   type ReceivedFiles,
 } from "./rows";
+import { formatSize } from "../../../lib/format";
 
 interface IntegrityReport {
   checked: number;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildRows, fileName, formatSize, pageButtons } from "./rows";
+import { buildRows, fileName, pageButtons } from "./rows";
 
 describe("documents archive rows", () => {
   it("gives an issued invoice one row per file, the receipt its own kind, a received one its label", () => {
@@ -43,13 +43,6 @@ describe("documents archive rows", () => {
       ["i1:sig", "receipt", "FACT-0001"],
     ]);
   });
-
-  it.each([
-    [1572864, "1,5 MB"],
-    [100, "1 KB"],
-    [1048575, "1024 KB"],
-    [null, "—"],
-  ])("shows %s bytes as %s", (bytes, shown) => expect(formatSize(bytes)).toBe(shown));
 
   it.each([
     [6, 12, [1, null, 5, 6, 7, null, 12]],

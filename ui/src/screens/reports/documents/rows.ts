@@ -74,13 +74,6 @@ export function buildRows(issued: IssuedFiles[], received: ReceivedFiles[]): Doc
   );
 }
 
-/** "1,5 MB" from a mebibyte on, else whole kibibytes (at least 1); "—" for none. */
-export function formatSize(bytes: number | null | undefined): string {
-  if (bytes === null || bytes === undefined) return "—";
-  if (bytes >= 1048576) return `${(bytes / 1048576).toFixed(1).replace(".", ",")} MB`;
-  return `${Math.max(1, Math.round(bytes / 1024))} KB`;
-}
-
 /** Page buttons: all of up to seven; else the first, the last and the current one's neighbours, gaps as null. */
 export function pageButtons(page: number, pages: number): (number | null)[] {
   if (pages <= 7) return Array.from({ length: pages }, (_, i) => i + 1);
