@@ -64,12 +64,15 @@ class Doc {
   bool negate_;
 };
 
+// The exemption reason goes into the VAT breakdown only: UBL's rules want none on a line's
+// category.
 void write_tax_category(Doc& doc, std::string_view element, std::string_view category,
                         std::string_view rate_text) {
   doc.start(element);
   doc.text("cbc:ID", category);
   if (category != "O") doc.text("cbc:Percent", rate_text);
-  if (const auto reason = vatex_reason(category)) {
+  const auto reason = vatex_reason(category);
+  if (reason && element == "cac:TaxCategory") {
     doc.text("cbc:TaxExemptionReasonCode", reason->code);
     doc.text("cbc:TaxExemptionReason", reason->text);
   }
@@ -304,8 +307,8 @@ std::string write_document(const UblInvoiceData& data) {
   doc.text("cbc:IssueDate", invoice.issue_date);
   // A UBL 2.1 credit note has no document due date: it goes into the payment means.
   if (!credit_note) doc.text("cbc:DueDate", invoice.due_date);
-  doc.start(credit_note ? "cbc:CreditNoteTypeCode" : "cbc:InvoiceTypeCode",
-            {{"listID", "UNCL1001"}});
+  // No listID: the code list is implied, and the authority warns of one written.
+  doc.start(credit_note ? "cbc:CreditNoteTypeCode" : "cbc:InvoiceTypeCode");
   doc.text_raw(credit_note ? "381" : "380");
   doc.end(credit_note ? "cbc:CreditNoteTypeCode" : "cbc:InvoiceTypeCode");
   if (data.company.cash_vat && has_s) doc.text("cbc:Note", "TVA la încasare");

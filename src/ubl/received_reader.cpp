@@ -172,6 +172,9 @@ class ReceivedReaderReader {
       if (customer_legal_ > 0 && !out_.customer_legal_cui) out_.customer_legal_cui = value;
     } else if (el == "RegistrationName") {
       if (legal_entity_ > 0 && !name_) name_ = value;
+    } else if (el == "Name") {
+      // A supplier known only by its trading name is still named.
+      if (supplier_ > 0 && !trading_name_) trading_name_ = value;
     } else if (el == "IssueDate") {
       if (current_depth_ == 1 && !issue_date_) issue_date_ = value;
     } else if (el == "DocumentCurrencyCode") {
@@ -251,7 +254,11 @@ class ReceivedReaderReader {
     // The buyer has no second tax registration: a code under another scheme still names it.
     out_.customer_tax_cui = customer_codes_.vat_code();
     if (!out_.customer_tax_cui) out_.customer_tax_cui = customer_codes_.other;
-    if (name_) out_.issuer_name = *name_;
+    if (name_) {
+      out_.issuer_name = *name_;
+    } else if (trading_name_) {
+      out_.issuer_name = *trading_name_;
+    }
     if (issue_date_) out_.issue_date = *issue_date_;
     out_.issue_date_given = issue_date_.has_value();
   }
@@ -333,7 +340,7 @@ class ReceivedReaderReader {
   PartyCodes supplier_codes_, customer_codes_;
   int subtotal_ = 0, category_ = 0, monetary_ = 0, tax_rate_ = 0, pricing_rate_ = 0;
   Subtotal sub_;
-  std::optional<std::string> legal_entity_cui_, name_, issue_date_, document_id_;
+  std::optional<std::string> legal_entity_cui_, name_, trading_name_, issue_date_, document_id_;
   bool credit_ = false;
   std::vector<DocumentTaxTotal> totals_;
   std::optional<Decimal> document_total_, lei_total_;

@@ -48,7 +48,7 @@ TEST(UblWriter, StornoIsACreditNoteWithPositiveQuantitiesAndAReference) {
   const std::string xml = ubl::write_ubl_invoice(fixtures[4].data);
   EXPECT_TRUE(
       xml.starts_with("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><CreditNote "));
-  EXPECT_TRUE(generator_contains(xml, "<cbc:CreditNoteTypeCode listID=\"UNCL1001\">381<"));
+  EXPECT_TRUE(generator_contains(xml, "<cbc:CreditNoteTypeCode>381<"));
   EXPECT_FALSE(generator_contains(xml, "InvoiceTypeCode"));
   EXPECT_TRUE(generator_contains(
       xml, "<cac:BillingReference><cac:InvoiceDocumentReference><cbc:ID>FACT-0001<"));

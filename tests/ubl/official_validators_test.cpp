@@ -78,6 +78,10 @@ TEST_F(OfficialValidators, FixturesPassAndTheOldFormsAreRefused) {
   for (const auto& [name, is_credit] : credit) {
     EXPECT_EQ(national.at(name), std::set<std::string>{}) << name;
     EXPECT_EQ(european.at(name), std::set<std::string>{}) << name;
+    // Nor the authority's warnings on a type code's list or an exempt line's reason.
+    const auto every = test::report_ids(dir_ / "ro" / name, false);
+    for (const char* id : {"UBL-CR-656", "UBL-CR-672", "UBL-CR-600", "UBL-CR-601"})
+      EXPECT_FALSE(every.contains(id)) << name << " " << id;
   }
   EXPECT_TRUE(national.at("old_storno_as_invoice.xml").count("BR-CL-01"));
   EXPECT_TRUE(national.at("old_k_country_only.xml").count("BR-RO-180"));

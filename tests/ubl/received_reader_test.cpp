@@ -259,6 +259,20 @@ TEST(ReceivedReader, SupplierIdentity) {
   r = received_reader_read(invoice(customer));
   EXPECT_EQ(r.issuer_cui, "NECUNOSCUT");
   EXPECT_EQ(r.issuer_name, "Necunoscut");
+  // Known only by its trading name; the customer's names never stand in for it, and a
+  // registration name, where there is one, is still preferred.
+  const std::string trading =
+      "<cac:AccountingSupplierParty><cac:Party><cac:PartyName><cbc:Name> "
+      "</cbc:Name></cac:PartyName>"
+      "<cac:PartyName><cbc:Name>Magazinul Bun</cbc:Name></cac:PartyName></cac:Party>"
+      "</cac:AccountingSupplierParty>";
+  r = received_reader_read(invoice(customer + trading));
+  EXPECT_EQ(r.issuer_name, "Magazinul Bun");
+  r = received_reader_read(invoice(
+      "<cac:AccountingSupplierParty><cac:Party><cac:PartyName><cbc:Name>Marca</cbc:Name>"
+      "</cac:PartyName><cac:PartyLegalEntity><cbc:RegistrationName>Firma SRL</cbc:RegistrationName>"
+      "</cac:PartyLegalEntity></cac:Party></cac:AccountingSupplierParty>"));
+  EXPECT_EQ(r.issuer_name, "Firma SRL");
 }
 
 TEST(ReceivedReader, VatIdsAreTakenByTheirTaxScheme) {
