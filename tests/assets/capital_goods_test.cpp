@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/adjustments/provisions.hpp"
+#include "db/pool/migrate.hpp"
 #include "support/assets_fixture.hpp"
 
 namespace tovanel::testing {
@@ -38,12 +39,34 @@ TEST(CapitalGoodAdjustment, ExactPercentsAndTheLawsExamples) {
   EXPECT_EQ("2025-12-31", db::last_day_of_period("2025-12"));
 }
 
+TEST(CapitalGoodUpgrade, StoredGoodsKeepTheVatTheyDeducted) {
+  TempDir dir;
+  auto pool = db::Pool::open(dir.path() / "data.db");
+  std::vector<db::Migration> before;
+  for (const auto& m : db::embedded_migrations())
+    if (m.version < 1080) before.push_back(m);
+  db::run_migrations(*pool, before);
+  pool->acquire()->exec(
+      "INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "
+      "('c1', '14399840', 'Alfa SRL', 'Str. 1', 'Cluj', 'CJ');"
+      "INSERT INTO capital_goods (id, company_id, description, kind, acquisition_date, "
+      "base_value, vat_deducted, adjustment_years, initial_deduction_pct) VALUES "
+      "('half', 'c1', 'Utilaj', 'movable', '2024-06-10', '200000.00', '19000.00', 5, 50),"
+      "('whole', 'c1', 'Hală', 'immovable', '2024-06-10', '1000000.00', '1234.57', 20, 100),"
+      "('none', 'c1', 'Teren', 'immovable', '2024-06-10', '5000.00', '950.00', 20, 0)");
+  db::run_migrations(*pool, db::embedded_migrations());
+  std::string got;
+  for (const char* id : {"half", "whole", "none"})
+    got += db::fetch_capital_good(*pool, id, "c1").purchase_vat + " ";
+  EXPECT_EQ("38000.00 1234.57 950.00 ", got);
+}
+
 class CapitalGoods : public AssetsFixture {
  protected:
   util::Json good(util::Json patch = util::Json::object()) {
     util::Json in{{"companyId", "c1"},        {"description", " Hală "},
                   {"kind", "movable"},        {"acquisitionDate", "2024-06-10"},
-                  {"baseValue", " 99.5 "},    {"vatDeducted", "1000"},
+                  {"baseValue", " 99.5 "},    {"purchaseVat", "1000"},
                   {"initialDeductionPct", 50}};
     in.update(patch);
     return in;
@@ -77,8 +100,10 @@ TEST_F(CapitalGoods, CreationChecksInOrderAndStoresTwoDecimals) {
        "Validation: Date invalide: Procentul inițial de deducere trebuie între 0 și 100."},
       {{{"baseValue", "1.000,50"}}, "Validation: Date invalide: Valoarea de bază este invalidă."},
       {{{"baseValue", "1e6"}}, "Validation: Date invalide: Valoarea de bază este invalidă."},
-      {{{"vatDeducted", "x"}}, "Validation: Date invalide: TVA dedusă este invalidă."},
-      {{{"vatDeducted", "-1"}}, "Validation: Date invalide: Valorile nu pot fi negative."},
+      {{{"purchaseVat", "x"}}, "Validation: Date invalide: TVA totală a achiziției este invalidă."},
+      {{{"purchaseVat", "-1"}}, "Validation: Date invalide: Valorile nu pot fi negative."},
+      {{{"purchaseVat", nullptr}, {"vatDeducted", "x"}},
+       "Validation: Date invalide: TVA dedusă este invalidă."},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.expected, refusal("create_capital_good", {{"input", good(c.patch)}})) << c.patch;
@@ -89,8 +114,29 @@ TEST_F(CapitalGoods, CreationChecksInOrderAndStoresTwoDecimals) {
   EXPECT_EQ("Hală", g["description"]);
   EXPECT_EQ(20, g["adjustmentYears"]);
   EXPECT_EQ("12.34", g["baseValue"]);
-  EXPECT_EQ("1000.00", g["vatDeducted"]);
+  EXPECT_EQ("1000.00", g["purchaseVat"]);
+  EXPECT_EQ("500.00", g["vatDeducted"]);  // the 50 % first deducted
   EXPECT_EQ("active", g["status"]);
+}
+
+// The adjustment is a fifth of the purchase's whole VAT times the change of the share, also
+// for a good first deducted in part: a machine of 38,000 VAT deducted at 50 % and used 75 %
+// in year 3 gains 38,000 / 5 x 25 % = 1,900. Given the VAT deducted alone, the whole is
+// worked back from the share; a good stored before keeps its meaning across the upgrade.
+TEST_F(CapitalGoods, TheAdjustmentIsOnThePurchasesWholeVat) {
+  const std::string whole =
+      call("create_capital_good", {{"input", good({{"purchaseVat", "38000"}})}})["id"];
+  EXPECT_EQ("1900.00", call("record_capital_good_adjustment",
+                            record(whole, 3, 75, "2026-12"))["adjustmentAmount"]);
+  util::Json deducted_only = good({{"vatDeducted", "19000"}});
+  deducted_only.erase("purchaseVat");
+  const auto legacy = call("create_capital_good", {{"input", deducted_only}});
+  EXPECT_EQ("38000.00", legacy["purchaseVat"]);
+  // 50 % to 80 % of 50,000 over five years: +3,000.
+  const std::string hall =
+      call("create_capital_good", {{"input", good({{"purchaseVat", "50000"}})}})["id"];
+  EXPECT_EQ("3000.00", call("record_capital_good_adjustment",
+                            record(hall, 2, 80, "2026-12"))["adjustmentAmount"]);
 }
 
 TEST_F(CapitalGoods, AYearRecordedAgainReplacesItsNoteAndAtZeroRemovesIt) {

@@ -129,7 +129,8 @@ TEST(TurnoverCeilings, RevenueBaseLeavesOutFinancialAndStockAccounts) {
       {"7584", dec("3")},      {"765", dec("4")},   {"786", dec("5")}, {"7588", dec("10")},
       {"758", dec("20")},      {"609", dec("100")}, {"7", dec("1")},
   };
-  EXPECT_EQ(db::revenue_base_from_accounts(rows).to_string(), "931.50");
+  // 1000.50 + 10 + 20 + 1, and 100 of discounts received added.
+  EXPECT_EQ(db::revenue_base_from_accounts(rows).to_string(), "1131.50");
   EXPECT_EQ(db::revenue_base_from_accounts({{"704", dec("-5")}}).to_string(), "0");
 }
 
@@ -179,8 +180,12 @@ TEST_F(LedgerTurnover, YearBoundsAndClosingNotes) {
   note("n3", "2025-12-31", "PNL_CLOSE", "704", "1000.10", "0");
   note("n4", "2025-06-30", "INVOICE", "609", "0", "0.10");
   note("n5", "2025-06-30", "INVOICE", "765", "0", "50");
+  // 1000.10 + 0.10 of 609; the year's end adds the 50 of exchange gains, which a range that
+  // ends before it leaves out.
   EXPECT_EQ(db::sum_revenue_by_account(*db.pool, "co", "2025-01-01", "2025-12-31")->to_string(),
-            "1000.00");
+            "1050.20");
+  EXPECT_EQ(db::sum_revenue_by_account(*db.pool, "co", "2025-01-01", "2025-12-30")->to_string(),
+            "0.10");
 }
 
 TEST_F(LedgerTurnover, OnlyDiscountsMeansNoLedgerAnswer) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,9 @@ class TaxReturns : public CommandFixture {
         subtotal + "', '" + status + "')");
   }
 
+  // A note of the account against the bank: credited `credit`, or debited `debit`.
   void ledger(const std::string& company, const std::string& date, const std::string& account,
-              const std::string& credit) {
+              const std::string& credit, const std::string& debit = "0.00") {
     const std::string j = "j" + std::to_string(++number);
     db.exec(
         "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
@@ -50,9 +52,13 @@ class TaxReturns : public CommandFixture {
         j + "', '" + company + "', 'NC', 'MANUAL', '" + j + "', '" + date + "', 'MANUAL', '" + j +
         "');"
         "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES ('" +
-        j + "a', '" + j + "', 1, '" + account + "', '0.00', '" + credit + "'), ('" + j + "b', '" +
-        j + "', 2, '5121', '" + credit + "', '0.00')");
+        j + "a', '" + j + "', 1, '" + account + "', '" + debit + "', '" + credit + "'), ('" + j +
+        "b', '" + j + "', 2, '5121', '" + credit + "', '" + debit + "')");
     db.recount_day_totals();
+  }
+  void debited(const std::string& company, const std::string& date, const std::string& account,
+               const std::string& amount) {
+    ledger(company, date, account, "0.00", amount);
   }
 
   // The EUR rate a month's revaluation kept, on an invoice row or a treasury row.
@@ -335,6 +341,60 @@ TEST_F(TaxReturns, D101FromTheLedgerWithTheYearsCap) {
             std::string::npos);
 }
 
+// The D100 and the tax note read one base: 609 added, 709 deducted, 765 out of a quarter
+// and, in the one that closes the year, the year's 765 over 665 added.
+TEST_F(TaxReturns, MicroBaseIsOneRuleForTheReturnAndTheNote) {
+  stored_rate("2025-12", "5.0000");  // the 2026 ceiling: EUR 100,000 = 500,000 lei
+  ledger("c1", "2026-01-20", "704", "350000.00");
+  ledger("c1", "2026-02-10", "765", "2000.00");
+  ledger("c1", "2026-03-05", "609", "1000.00");
+  debited("c1", "2026-03-06", "709", "500.00");
+  ledger("c1", "2026-11-10", "704", "100000.00");
+  ledger("c1", "2026-12-15", "765", "1000.00");
+  debited("c1", "2026-11-20", "665", "2400.00");
+  const auto tax_note = [&](const char* from, const char* to) {
+    return call("post_income_tax", {{"companyId", "c1"}, {"periodFrom", from}, {"periodTo", to}});
+  };
+  // Q1: 350,000 + 1,000 (609) - 500 (709) = 350,500; the 2,000 of 765 stay out. 1 %: 3,505.
+  const util::Json q1 = call("compute_d100", quarter("c1", 1, 2026));
+  EXPECT_EQ(q1["base"], "350500");
+  EXPECT_EQ(q1["sumaDatorata"], "3505");
+  EXPECT_EQ(tax_note("2026-01-01", "2026-03-31")["amount"], "3505.00");
+  // Q4: 100,000 + the year's exchange gains over losses, 2,000 + 1,000 - 2,400 = 600:
+  // 100,600, and 1,006 of tax.
+  const util::Json q4 = call("compute_d100", quarter("c1", 4, 2026));
+  EXPECT_EQ(q4["base"], "100600");
+  EXPECT_EQ(q4["sumaDatorata"], "1006");
+  EXPECT_EQ(tax_note("2026-10-01", "2026-12-31")["amount"], "1006.00");
+  // More exchange losses than gains over the year add nothing.
+  debited("c1", "2026-12-20", "665", "1000.00");
+  EXPECT_EQ(call("compute_d100", quarter("c1", 4, 2026))["base"], "100000");
+}
+
+// A range is due the tax of the year's result to its end less the tax booked before it, so a
+// loss-making December still settles what the year owes.
+TEST_F(TaxReturns, ProfitTaxNoteSettlesTheYearsCumulativeTax) {
+  ledger("c2", "2026-02-10", "704", "10000.00");
+  const util::Json range = {
+      {"companyId", "c2"}, {"periodFrom", "2026-01-01"}, {"periodTo", "2026-03-31"}};
+  EXPECT_EQ(call("post_income_tax", range)["amount"], "1600.00");
+  call("close_period", range);  // the close credits 691, which is no refund of the tax
+  ledger("c2", "2026-06-10", "704", "5000.00");
+  debited("c2", "2026-12-10", "628", "2000.00");
+  // (10,000 + 5,000 - 2,000) x 16 % = 2,080, less the 1,600 booked in March: 480.
+  const util::Json december =
+      call("post_income_tax",
+           {{"companyId", "c2"}, {"periodFrom", "2026-12-01"}, {"periodTo", "2026-12-31"}});
+  EXPECT_EQ(december["amount"], "480.00");
+  EXPECT_TRUE(december["posted"].get<bool>());
+  // The year at once: 2,080 with nothing booked before 1 January.
+  db.exec("DELETE FROM gl_journal WHERE source_type = 'TAX_CLOSE'");
+  EXPECT_EQ(call("post_income_tax", {{"companyId", "c2"},
+                                     {"periodFrom", "2026-01-01"},
+                                     {"periodTo", "2026-12-31"}})["amount"],
+            "2080.00");
+}
+
 util::Json tax_returns_d100_header() {
   return {{"luna", 3},
           {"an", 2025},
@@ -392,6 +452,62 @@ TEST_F(TaxReturns, D100ExportWritesWhatThePreviewShowsAndFilesTheMonth) {
           .find("13"),
       std::string::npos);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE period = '2025-13'"), 0);
+}
+
+// The yearly return is filed under its year and locks no month; it names the company's
+// activity and its declarant, and its amounts take the decimal comma.
+TEST_F(TaxReturns, D101ExportFilesTheYearAndLocksNoMonth) {
+  FakeKit kit("printf 'ok' > \"$7\"", "D101");
+  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
+  const util::Json sheet =
+      call("compute_d101", {{"companyId", "c2"},
+                            {"periodFrom", "2026-01-01"},
+                            {"periodTo", "2026-12-31"},
+                            {"input", {{"accountingResult", 0}, {"fiscalDeductions", "1355,55"}}}});
+  EXPECT_EQ(sheet["fiscalDeductions"], "1355.55");
+  util::Json header = {{"lunaI", 1},
+                       {"luna", 12},
+                       {"an", 2026},
+                       {"anI", 2026},
+                       {"dRec", 2},
+                       {"dAnulare", 0},
+                       {"dSucc", 0},
+                       {"dAlte", 0},
+                       {"dReglem", 0},
+                       {"dataI", "01.01.2026"},
+                       {"dataS", "31.12.2026"},
+                       {"codObligatie", "102"},
+                       {"scadenta", "250627"},
+                       {"codBug", "20030101"},
+                       {"nrEvid", "0"},
+                       {"totalPlataA", 521},
+                       {"cif", "18547290"},
+                       {"caen", "6201"},
+                       {"denumire", "Beta SRL"},
+                       {"adresa", "Str. B 2"},
+                       {"numeDeclar", "Pop"},
+                       {"prenumeDeclar", "Ana"},
+                       {"functieDeclar", "Administrator"}};
+  const fs::path dest = out.path() / "d101.xml";
+  const auto export_with = [&](const util::Json& h) {
+    return util::Json{
+        {"params", {{"companyId", "c2"}, {"header", h}, {"destPath", dest.string()}}}};
+  };
+  for (const auto& [key, value, part] :
+       {std::tuple{"caen", "0000", "CAEN"}, std::tuple{"numeDeclar", " ", "declarantului"}}) {
+    util::Json bad = header;
+    bad[key] = value;
+    EXPECT_NE(refusal("export_d101_xml", export_with(bad)).find(part), std::string::npos) << key;
+  }
+  EXPECT_FALSE(fs::exists(dest));
+  EXPECT_TRUE(call("export_d101_xml", export_with(header))["written"].get<bool>());
+  const std::string xml = tax_returns_read_file(dest);
+  EXPECT_NE(xml.find(R"( caen="6201" )"), std::string::npos);
+  EXPECT_NE(xml.find(R"( nume_declar="Pop" prenume_declar="Ana" )"), std::string::npos);
+  const util::Json filings = call("list_declaration_filings", {{"companyId", "c2"}});
+  ASSERT_EQ(filings.size(), 1u);
+  EXPECT_EQ(filings[0]["period"], "2026");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE company_id = 'c2'"), 0);
 }
 
 // No D700 or D710 schema is available; the fake kit stands for the authority's validator.

@@ -94,25 +94,24 @@ TEST(BilantRows, ReceivableOrPayableAccounts) {
 }
 
 TEST(BilantRows, ShortFormRows) {
-  EXPECT_EQ(domain::gl::compute_bilant_short_rows({}).size(), 38u);
+  EXPECT_EQ(domain::gl::compute_bilant_short_rows({}).size(), 40u);
   const BilantRowMap m = domain::gl::compute_bilant_short_rows({
       line("4111", "100", "-30"),  // debit at the start, credit at the end: 006 / 013 split
       line("401", "-70", "0"),
       line("4761", "0", "5"),     // row 010 and the debit side of the settlements
       line("1012", "0", "-0.4"),  // three signed totals of 0.4 round once in row 049
-      line("1061", "0", "-0.4"),
-      line("1171", "0", "-0.4"),
+      line("1061", "0", "-0.4"), line("1171", "0", "-0.4"),
       line("201", "-300", "-300"),  // only column 1 of row 001 is raised to 0
       line("1211", "0", "-999"),    // no row takes 1211
-      line("121", "0", "-500"),
-      line("704", "0", "-200"),
-      line("601", "0", "150"),
+      line("121", "0", "-500"), line("704", "0", "-200"), line("601", "0", "150"),
+      line("129", "0", "30"),  // the profit distributed lowers equity on its own row
   });
   EXPECT_EQ(rows_of(m, {"F10_0061", "F10_0062", "F10_0131", "F10_0132", "F10_0102", "F10_0262",
-                        "F10_0322", "F10_0382", "F10_0422", "F10_0492", "F10_0011", "F10_0012",
-                        "F10_0041", "F10_0111"}),
+                        "F10_0322", "F10_0382", "F10_0422", "F10_0432", "F10_0492", "F10_0011",
+                        "F10_0012", "F10_0041", "F10_0111"}),
             "F10_0061=100 F10_0062=5 F10_0131=70 F10_0132=30 F10_0102=5 F10_0262=0 F10_0322=0 "
-            "F10_0382=0 F10_0422=550 F10_0492=551 F10_0011=0 F10_0012=-300 F10_0041=-300 "
+            "F10_0382=0 F10_0422=550 F10_0432=30 F10_0492=521 F10_0011=0 F10_0012=-300 "
+            "F10_0041=-300 "
             "F10_0111=absent ");
 }
 

@@ -65,8 +65,9 @@ TEST_F(CloseCommands, RepliesCarryTheirKeysInOrder) {
             R"("entryDate":"2026-01-01"})");
   const auto bs = call("bilant", march);
   EXPECT_EQ(bs["totalAssets"], "11900.00");
-  EXPECT_EQ(bs["equity"], "8400.00");  // 117 after the carry dated 2026 is not yet in
-  EXPECT_EQ(bs["currentResult"], "0.00");
+  // The year's result is 121's balance once closed; 117, carried in 2026, is not yet in.
+  EXPECT_EQ(bs["equity"], "0.00");
+  EXPECT_EQ(bs["currentResult"], "8400.00");
   EXPECT_EQ(bs["balanced"], true);
 }
 

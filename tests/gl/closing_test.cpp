@@ -281,8 +281,13 @@ TEST_F(Closing, IncomeTaxPostingByRegimeOrGivenAmount) {
   regime("profit");
   note("loss", "2025-07-01", {"628 500.00 0", "401 0 500.00"});
   post_income_tax(*db.pool, "c1", "2025-07-01", "2025-07-31", "100");
+  // A loss-making month owes the year's tax to its end, (10,000 - 500) x 16 %, less the profit
+  // tax booked before it (none: June's was the micro-company's).
   const auto loss = post_income_tax(*db.pool, "c1", "2025-07-01", "2025-07-31", std::nullopt);
-  EXPECT_FALSE(loss.posted);
+  EXPECT_EQ(loss.amount, "1520.00");
+  // The year's loss owes nothing and takes away the month's note.
+  note("loss2", "2025-07-02", {"628 10000.00 0", "401 0 10000.00"});
+  EXPECT_FALSE(post_income_tax(*db.pool, "c1", "2025-07-01", "2025-07-31", std::nullopt).posted);
   EXPECT_EQ(db.text("SELECT COUNT(*) FROM gl_journal WHERE source_id = '2025-07-01_2025-07-31'"),
             "0");
   EXPECT_EQ(refusal([&] {

@@ -206,15 +206,30 @@ TrialBalanceRow row(const std::string& code, const std::string& debit, const std
 }
 
 TEST(BalanceSheet, ClassifiesClosingBalancesByAccount) {
-  const auto s = classify_balance_sheet(
-      {row("2131", "10000.00", "0.00"), row("2813", "0.00", "4000.00"), row("371", "50.00", "0"),
-       row("4111", "700.00", "0"),      row("4112", "0", "80.00"),      row("471", "5.00", "0"),
-       row("4711", "6.00", "0"),        row("4751", "0", "7.00"),       row("472", "0", "8.00"),
-       row("5081", "9.00", "0"),        row("5121", "0", "300.00"),     row("5311", "1000.00", "0"),
-       row("1012", "0", "200.00"),      row("121", "0", "500.00"),      row("1511", "0", "11.00"),
-       row("1621", "0", "12.00"),       row("628", "40.00", "0"),       row("704", "0", "60.00"),
-       row("8035", "999.00", "0"),      row("", "1.00", "0"),           row("x", "abc", "0")},
-      "2025-12-31");
+  const auto s = classify_balance_sheet({row("2131", "10000.00", "0.00"),
+                                         row("2813", "0.00", "4000.00"),
+                                         row("371", "50.00", "0"),
+                                         row("4111", "700.00", "0"),
+                                         row("4112", "0", "80.00"),
+                                         row("471", "5.00", "0"),
+                                         row("4711", "6.00", "0"),
+                                         row("4751", "0", "7.00"),
+                                         row("472", "0", "8.00"),
+                                         row("5081", "9.00", "0"),
+                                         row("5121", "0", "300.00"),
+                                         row("5311", "1000.00", "0"),
+                                         row("1012", "0", "200.00"),
+                                         row("121", "0", "500.00"),
+                                         row("1511", "0", "11.00"),
+                                         row("1061", "0", "30.00"),
+                                         row("129", "30.00", "0"),
+                                         row("1621", "0", "12.00"),
+                                         row("628", "40.00", "0"),
+                                         row("704", "0", "60.00"),
+                                         row("8035", "999.00", "0"),
+                                         row("", "1.00", "0"),
+                                         row("x", "abc", "0")},
+                                        "2025-12-31");
   EXPECT_EQ(s.period_to, "2025-12-31");
   EXPECT_EQ(s.immobilized_assets, "6000.00");
   EXPECT_EQ(s.inventory, "50.00");
@@ -224,8 +239,8 @@ TEST(BalanceSheet, ClassifiesClosingBalancesByAccount) {
   EXPECT_EQ(s.short_investments, "9.00");
   EXPECT_EQ(s.cash_bank, "1000.00");
   EXPECT_EQ(s.current_liabilities, "380.00");  // 4112 advance and 5121 overdraft
-  EXPECT_EQ(s.equity, "700.00");
-  EXPECT_EQ(s.current_result, "20.00");
+  EXPECT_EQ(s.equity, "200.00");               // 1012 and 1061, less the 129 distributed
+  EXPECT_EQ(s.current_result, "520.00");       // 121 closed, and 704 - 628 not yet
   EXPECT_EQ(s.provisions, "11.00");
   EXPECT_EQ(s.long_term_debt, "12.00");
   EXPECT_EQ(s.total_assets, "7770.00");

@@ -7,11 +7,12 @@
 namespace tovanel::db {
 TOVANEL_JSON_RECORD(CapitalGood, id, company_id, asset_id, description, kind, acquisition_date,
                     base_value, vat_deducted, adjustment_years, initial_deduction_pct, status,
-                    disposed_date, notes, created_at, updated_at)
+                    disposed_date, notes, created_at, updated_at, purchase_vat)
 TOVANEL_JSON_RECORD(CapitalGoodAdjustment, id, company_id, capital_good_id, year, new_deduction_pct,
                     adjustment_amount, period, posted, notes, created_at)
 TOVANEL_JSON_RECORD(CreateCapitalGoodInput, company_id, asset_id, description, kind,
-                    acquisition_date, base_value, vat_deducted, initial_deduction_pct, notes)
+                    acquisition_date, base_value, vat_deducted, purchase_vat, initial_deduction_pct,
+                    notes)
 TOVANEL_JSON_RECORD(RecordAdjustmentInput, company_id, capital_good_id, year, new_deduction_pct,
                     period, notes)
 }  // namespace tovanel::db

@@ -113,11 +113,11 @@ domain::declarations::ExportResult export_d101_xml(const AppState& state,
   request.company_id = a.company_id;
   request.validator_kind = domain::declarations::DeclKind::D101;
   request.kind = "D101";
-  request.period = fmt::format("{:04}-{:02}", a.header.an, a.header.luna);
+  // A yearly return: filed under its year, it locks no month of the books.
+  request.period = fmt::format("{:04}", a.header.an);
   request.is_rectificative = a.is_rectificative.value_or(false);
   request.dest_path = a.dest_path;
   request.skip_duk_override = a.skip_duk_override.value_or(false);
-  request.months = {request.period};
   return domain::declarations::export_declaration(
       state.pool(), domain::declarations::installed_duk_kit(), request,
       [&](auto&) { return domain::declarations::write_d101_xml(a.header); });

@@ -29,6 +29,7 @@ constexpr std::string_view kCapitalGoodsBadAcquisition =
 constexpr std::string_view kBadInitialPct = "Procentul inițial de deducere trebuie între 0 și 100.";
 constexpr std::string_view kBadBase = "Valoarea de bază este invalidă.";
 constexpr std::string_view kBadVat = "TVA dedusă este invalidă.";
+constexpr std::string_view kBadPurchaseVat = "TVA totală a achiziției este invalidă.";
 constexpr std::string_view kCapitalGoodsNegative = "Valorile nu pot fi negative.";
 constexpr std::string_view kCapitalGoodsDeleteLocked =
     "Perioada {} este blocată ({lock}) — bunul de capital nu poate fi șters. "
@@ -43,15 +44,15 @@ constexpr std::string_view kBadAdjustment =
 constexpr const char* kGoodColumns =
     "SELECT id, company_id, asset_id, description, kind, acquisition_date, base_value, "
     "vat_deducted, adjustment_years, initial_deduction_pct, status, disposed_date, notes, "
-    "created_at, updated_at FROM capital_goods ";
+    "created_at, updated_at, purchase_vat FROM capital_goods ";
 constexpr const char* kGoodById = "WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kGoodsOfCompany =
     "WHERE company_id = ?1 ORDER BY acquisition_date DESC, created_at DESC, id DESC";
 constexpr const char* kInsertGood =
     "INSERT INTO capital_goods (id, company_id, asset_id, description, kind, acquisition_date, "
     "base_value, vat_deducted, adjustment_years, initial_deduction_pct, status, notes, "
-    "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'active', ?11, "
-    "?12, ?12)";
+    "created_at, updated_at, purchase_vat) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+    "'active', ?11, ?12, ?12, ?13)";
 constexpr const char* kCapitalGoodsNoteMonths =
     "SELECT DISTINCT substr(transaction_date, 1, 7) FROM gl_journal WHERE company_id = ?1 AND "
     "source_type = 'CAPGOOD_ADJ' AND source_id IN (SELECT id FROM capital_good_adjustments "
@@ -106,6 +107,7 @@ CapitalGood read_good(const Statement& st) {
   g.notes = st.optional_text(12);
   g.created_at = row::int64(st, 13, "created_at");
   g.updated_at = row::int64(st, 14, "updated_at");
+  g.purchase_vat = row::text(st, 15, "purchase_vat");
   return g;
 }
 
@@ -140,11 +142,11 @@ Decimal percent_decimal(double percent) {
   return Decimal::parse_with_exponent(fmt::format("{}", percent)).value_or(Decimal());
 }
 
-Decimal compute_capital_good_adjustment(const Decimal& vat_deducted, std::int64_t years,
+Decimal compute_capital_good_adjustment(const Decimal& purchase_vat, std::int64_t years,
                                         const Decimal& initial_pct, const Decimal& new_pct) {
   if (years <= 0) return Decimal();
   const Decimal difference = new_pct - initial_pct;
-  return (vat_deducted / Decimal(years) * difference / Decimal(100))
+  return (purchase_vat / Decimal(years) * difference / Decimal(100))
       .round_dp(2, RoundingMode::HalfAwayFromZero);
 }
 
@@ -186,9 +188,20 @@ CapitalGood create_capital_good(Pool& pool, const CreateCapitalGoodInput& in) {
   if (!valid_percent(initial)) throw AppError::validation(std::string(kBadInitialPct));
   const auto base = util::parse_amount_text(in.base_value);
   if (!base) throw AppError::validation(std::string(kBadBase));
-  const auto vat = util::parse_amount_text(in.vat_deducted);
-  if (!vat) throw AppError::validation(std::string(kBadVat));
-  if (vat->is_negative() || base->is_negative())
+  // The purchase's whole VAT is the base of every adjustment; the VAT deducted is its initial
+  // share. Given only the deducted VAT, the whole is worked back from the share.
+  const Decimal pct = percent_decimal(initial);
+  std::optional<Decimal> purchase, vat;
+  if (in.purchase_vat && !util::trim(*in.purchase_vat).empty()) {
+    purchase = util::parse_amount_text(*in.purchase_vat);
+    if (!purchase) throw AppError::validation(std::string(kBadPurchaseVat));
+    vat = (*purchase * pct / Decimal(100)).round_dp(2, RoundingMode::HalfAwayFromZero);
+  } else {
+    vat = util::parse_amount_text(in.vat_deducted.value_or(""));
+    if (!vat) throw AppError::validation(std::string(kBadVat));
+    purchase = pct.is_zero() ? *vat : *vat * Decimal(100) / pct;
+  }
+  if (vat->is_negative() || purchase->is_negative() || base->is_negative())
     throw AppError::validation(std::string(kCapitalGoodsNegative));
 
   const std::string id = util::uuid_v7();
@@ -207,6 +220,7 @@ CapitalGood create_capital_good(Pool& pool, const CreateCapitalGoodInput& in) {
       .bind(10, initial)
       .bind(11, capital_goods_trimmed(in.notes))
       .bind(12, util::unix_seconds_now())
+      .bind(13, two_decimals(purchase->round_dp(2, RoundingMode::HalfAwayFromZero)))
       .exec();
   return fetch_good(*conn, id, company_id);
 }
@@ -254,7 +268,7 @@ CapitalGoodAdjustment record_capital_good_adjustment(Pool& pool, const RecordAdj
         fmt::format(fmt::runtime(kCapitalGoodsBadYear), good.adjustment_years));
   if (!is_valid_period(in.period)) throw AppError::validation(std::string(kCapitalGoodsBadPeriod));
   const Decimal vat =
-      Decimal::parse_with_exponent(util::trim(good.vat_deducted)).value_or(Decimal());
+      Decimal::parse_with_exponent(util::trim(good.purchase_vat)).value_or(Decimal());
   const Decimal amount = compute_capital_good_adjustment(
       vat, good.adjustment_years, percent_decimal(good.initial_deduction_pct),
       percent_decimal(in.new_deduction_pct));

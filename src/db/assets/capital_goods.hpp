@@ -35,6 +35,7 @@ struct CapitalGood {
   std::optional<std::string> notes;
   std::int64_t created_at = 0;
   std::int64_t updated_at = 0;
+  std::string purchase_vat;  // the purchase's whole VAT, the adjustment's base
 };
 
 struct CapitalGoodAdjustment {
@@ -57,7 +58,8 @@ struct CreateCapitalGoodInput {
   std::string kind;
   std::string acquisition_date;
   std::string base_value;
-  std::string vat_deducted;
+  std::optional<std::string> vat_deducted;
+  std::optional<std::string> purchase_vat;
   std::optional<double> initial_deduction_pct;
   std::optional<std::string> notes;
 };
@@ -71,8 +73,8 @@ struct RecordAdjustmentInput {
   std::optional<std::string> notes;
 };
 
-// The yearly adjustment: vat / years × (new − initial) / 100, rounded to the bani.
-util::Decimal compute_capital_good_adjustment(const util::Decimal& vat_deducted,
+// The yearly adjustment: purchase VAT / years × (new − initial) / 100, rounded to the bani.
+util::Decimal compute_capital_good_adjustment(const util::Decimal& purchase_vat,
                                               std::int64_t adjustment_years,
                                               const util::Decimal& initial_pct,
                                               const util::Decimal& new_pct);

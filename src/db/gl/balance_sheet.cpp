@@ -29,6 +29,7 @@ BalanceSheetSummary classify_balance_sheet(const std::vector<TrialBalanceRow>& r
                                            std::string_view period_to) {
   Decimal immobilized, inventory, receivables, short_inv, cash, prepaid;
   Decimal equity, provisions, long_debt, current_liab, deferred, expenses, revenues;
+  Decimal closed_result;
   for (const auto& row : rows) {
     const std::string_view code = row.account_code;
     if (code.empty()) continue;
@@ -36,7 +37,10 @@ BalanceSheetSummary classify_balance_sheet(const std::vector<TrialBalanceRow>& r
         balance_sheet_read(row.closing_debit) - balance_sheet_read(row.closing_credit);
     switch (code[0]) {
       case '1':
-        if (balance_sheet_starts_with(code, "15"))
+        // 121 is the year's result whether or not classes 6 and 7 were closed into it.
+        if (code == "121")
+          closed_result -= b;
+        else if (balance_sheet_starts_with(code, "15"))
           provisions -= b;
         else if (balance_sheet_starts_with(code, "16"))
           long_debt -= b;
@@ -77,7 +81,7 @@ BalanceSheetSummary classify_balance_sheet(const std::vector<TrialBalanceRow>& r
         break;
     }
   }
-  const Decimal result = revenues - expenses;
+  const Decimal result = closed_result + revenues - expenses;
   const Decimal assets = immobilized + inventory + receivables + short_inv + cash + prepaid;
   const Decimal liabilities = equity + result + provisions + long_debt + current_liab + deferred;
   BalanceSheetSummary s;

@@ -9,6 +9,7 @@
 #include "db/companies/companies.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/posting.hpp"
+#include "db/gl/revenue_base.hpp"
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
@@ -143,6 +144,12 @@ const Decimal kProfitRate = Decimal::from_scaled(16, 2);
 
 Decimal gl_closing_at_least_zero(const Decimal& d) { return d.is_negative() ? Decimal() : d; }
 
+// The micro-company's taxed revenue: the one base of the D100 and of the tax note.
+Decimal micro_base(Pool& pool, std::string_view company_id, std::string_view period_from,
+                   std::string_view period_to) {
+  return sum_revenue_by_account(pool, company_id, period_from, period_to).value_or(Decimal());
+}
+
 }  // namespace
 
 LedgerVat ledger_vat(Pool& pool, std::string_view company_id, std::string_view period_from,
@@ -266,8 +273,7 @@ ProfitAndLoss compute_income_tax(Pool& pool, std::string_view company_id,
     tax = booked_tax;
     p.income_tax_estimated = false;
   } else if (tax_regime == "micro") {
-    // A negative revenue (more discounts than sales) owes nothing, never a refund.
-    tax = round2(gl_closing_at_least_zero(total_rev) * kMicroRate);
+    tax = round2(micro_base(pool, company_id, period_from, period_to) * kMicroRate);
   } else {
     tax = round2(gl_closing_at_least_zero(gross) * kProfitRate);
   }
@@ -325,6 +331,28 @@ PeriodCloseResult close_period(Pool& pool, std::string_view company_id,
   return r;
 }
 
+// The profit tax due for a range: the tax of the year's result up to its last day, less the
+// tax booked before its first day, so a quarter's (or the year's) cumulative tax is settled.
+Decimal profit_tax_due(Pool& pool, std::string_view company_id, std::string_view tax_regime,
+                       std::string_view period_from, std::string_view period_to) {
+  const std::string year_start = std::string(period_to.substr(0, 4)) + "-01-01";
+  const auto pnl = compute_income_tax(pool, company_id, tax_regime, year_start, period_to);
+  const Decimal gross = Decimal::parse(pnl.gross_result).value_or(Decimal());
+  const Decimal year_tax = round2(gl_closing_at_least_zero(gross) * kProfitRate);
+  Decimal booked;
+  if (std::string_view(year_start) < period_from) {
+    const auto first = util::parse_iso_date(period_from);
+    if (!first)
+      throw AppError::validation(
+          fmt::format(kGlClosingBadRangeDate, "Data de început", period_from));
+    const std::string day_before = util::format_iso_date(
+        std::chrono::year_month_day(std::chrono::sys_days(*first) - std::chrono::days(1)));
+    for (const auto& [code, net] : pnl_account_nets(pool, company_id, year_start, day_before))
+      if (code == "691") booked += net;
+  }
+  return gl_closing_at_least_zero(year_tax - booked);
+}
+
 IncomeTaxPostingResult post_income_tax(Pool& pool, std::string_view company_id,
                                        std::string_view period_from, std::string_view period_to,
                                        const std::optional<std::string>& amount) {
@@ -346,12 +374,9 @@ IncomeTaxPostingResult post_income_tax(Pool& pool, std::string_view company_id,
     tax = round2(gl_closing_at_least_zero(*given));
     r.estimated = false;
   } else {
-    const auto pnl =
-        compute_income_tax(pool, company_id, company.tax_regime, period_from, period_to);
-    const Decimal base =
-        Decimal::parse(micro ? pnl.total_revenue : pnl.gross_result).value_or(Decimal());
-    // Neither regime owes a negative tax: a loss or a negative revenue posts nothing.
-    tax = round2(gl_closing_at_least_zero(base) * (micro ? kMicroRate : kProfitRate));
+    // The same base as the D100's; neither regime owes a negative tax.
+    tax = micro ? round2(micro_base(pool, company_id, period_from, period_to) * kMicroRate)
+                : profit_tax_due(pool, company_id, company.tax_regime, period_from, period_to);
     r.estimated = true;
   }
   std::vector<GlNoteLine> lines;

@@ -10,8 +10,9 @@ util::Decimal revenue_base_from_accounts(
                                                   "762", "765", "768", "781",  "786"};
   util::Decimal sum;
   for (const auto& [code, net_credit] : rows) {
+    // Discounts received after invoicing are revenue of the micro-company's base.
     if (code.starts_with("609")) {
-      sum -= net_credit;
+      sum += net_credit;
       continue;
     }
     bool left_out = false;
@@ -33,7 +34,17 @@ std::optional<util::Decimal> sum_revenue_by_account(Pool& pool, std::string_view
     rows.emplace_back(code, -net_debit);
   }
   if (!has_revenue_account) return std::nullopt;
-  return revenue_base_from_accounts(rows).round_dp(2, util::RoundingMode::HalfAwayFromZero);
+  util::Decimal base = revenue_base_from_accounts(rows);
+  // Exchange gains stay out during the year; the period that closes it adds the year's
+  // gains over its losses (765 over 665), counted from 1 January.
+  if (last_day.size() == 10 && last_day.substr(4) == "-12-31") {
+    const std::string year_start = std::string(last_day.substr(0, 4)) + "-01-01";
+    util::Decimal fx;
+    for (auto& [code, net_debit] : gl::pnl_account_nets(pool, company_id, year_start, last_day))
+      if (code.starts_with("765") || code.starts_with("665")) fx -= net_debit;
+    if (fx > util::Decimal()) base += fx;
+  }
+  return base.round_dp(2, util::RoundingMode::HalfAwayFromZero);
 }
 
 }  // namespace tovanel::db

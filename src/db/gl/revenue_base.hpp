@@ -14,7 +14,8 @@
 namespace tovanel::db {
 
 // The revenue base of the ledger between two inclusive YYYY-MM-DD days, rounded to two
-// decimals; nullopt when no revenue account (class 7) has lines in the period.
+// decimals; nullopt when no revenue account (class 7) has lines in the period. A period that
+// ends on 31 December also carries the year's favourable exchange difference.
 std::optional<util::Decimal> sum_revenue_by_account(Pool& pool, std::string_view company_id,
                                                     std::string_view first_day,
                                                     std::string_view last_day);

@@ -651,6 +651,10 @@ const std::vector<StandardAccount>& standard_accounts() {
       {"781", "Venituri din ajustări pentru depreciere privind activitatea de exploatare", 7,
        std::nullopt},
       {"786", "Venituri financiare din ajustări pentru pierdere de valoare", 7, std::nullopt},
+      // The reserves the year's profit is distributed to (129 = 106x).
+      {"1061", "Rezerve legale", 1, "106"},
+      {"1063", "Rezerve statutare sau contractuale", 1, "106"},
+      {"1068", "Alte rezerve", 1, "106"},
   };
   return list;
 }
@@ -759,7 +763,8 @@ const std::vector<std::string_view>& accounts_in_use() {
       "7588",
       "765",
       "7812",
-      // The month and year closings.
+      // The month and year closings, and the legal reserve the year's profit funds.
+      "1061",
       "117",
       "1171",
       "121",

@@ -8,6 +8,7 @@
 #include "domain/declarations/tax_year.hpp"
 #include "error/app_error.hpp"
 #include "util/cui.hpp"
+#include "util/text.hpp"
 #include "util/xml.hpp"
 
 namespace tovanel::domain::declarations {
@@ -15,6 +16,10 @@ namespace {
 
 constexpr auto kDeclD101HalfUp = util::RoundingMode::HalfAwayFromZero;
 constexpr std::string_view kDeclD101BadMonth = "D101: luna {} este invalidă — trebuie să fie 1-12.";
+constexpr std::string_view kDeclD101BadCaen =
+    "D101: codul CAEN „{}” este invalid — introduceți cele 4 cifre ale activității (ex. 6201).";
+constexpr std::string_view kDeclD101NoDeclarant =
+    "D101: completați numele și prenumele declarantului.";
 
 util::Decimal decl_d101_r2(const util::Decimal& d) { return d.round_dp(2, kDeclD101HalfUp); }
 util::Decimal decl_d101_max0(const util::Decimal& d) {
@@ -71,6 +76,12 @@ D101Result compute_d101_figures(const D101Input& in, int fiscal_year) {
 
 std::string write_d101_xml(const D101Header& h) {
   if (h.luna < 1 || h.luna > 12) throw AppError::validation(fmt::format(kDeclD101BadMonth, h.luna));
+  // "0000" is no activity: the return names the company's own.
+  if (h.caen.size() != 4 || h.caen.find_first_not_of("0123456789") != std::string::npos ||
+      h.caen == "0000")
+    throw AppError::validation(fmt::format(kDeclD101BadCaen, h.caen));
+  if (util::trim(h.nume_declar).empty() || util::trim(h.prenume_declar).empty())
+    throw AppError::validation(std::string(kDeclD101NoDeclarant));
   const FormVersion version = lookup_form_version(DeclKind::D101, fmt::format("{:04}-01-01", h.an));
   std::string a;
   const auto attr = [&](std::string_view name, const auto& value) {

@@ -3,6 +3,7 @@
 // (taken by its shortest decimal writing, so 0.1 is exactly 0.1) or as decimal text, and
 // members with a default that may be absent but never null.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,12 @@ inline void from_json(const util::Json& in, FormAmount& out) {
     const auto& text = in.get_ref<const std::string&>();
     v = util::Decimal::parse(text);
     if (!v) v = util::Decimal::parse_with_exponent(text);
+    // The Romanian decimal comma ("1355,55"), when the text has no dot.
+    if (!v && text.find('.') == std::string::npos && text.find(',') == text.rfind(',')) {
+      std::string dotted = text;
+      std::replace(dotted.begin(), dotted.end(), ',', '.');
+      v = util::Decimal::parse(dotted);
+    }
     if (!v) throw util::JsonFieldError::bad_value("not a decimal number: " + text);
   } else {
     throw util::JsonFieldError::wrong_type(in, "a number or a decimal text");

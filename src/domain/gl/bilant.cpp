@@ -248,11 +248,14 @@ BilantRowMap compute_bilant_short_rows(const TrialBalanceLines& lines) {
   const DeclBilantPair r032 = -net(lines, {"104", "105", "106"});
   const DeclBilantPair r038 = -net(lines, {"117"});
   const DeclBilantPair r042 = year_result(lines);
+  // The profit already distributed (the legal reserve, 129) lowers equity on its own row.
+  const DeclBilantPair r043 = net(lines, {"129"});
   put(m, "026", r026);
   put(m, "032", r032);
   put(m, "038", r038);
   put(m, "042", r042);
-  put(m, "049", r026 + r032 + r038 + r042);
+  put(m, "043", r043);
+  put(m, "049", r026 + r032 + r038 + r042 + -r043);
   if (m["F10_0011"] < 0) m["F10_0011"] = 0;
   return m;
 }

@@ -25,6 +25,8 @@ interface Good {
   kind: string;
   acquisitionDate: string;
   vatDeducted: string;
+  /** The purchase's whole VAT, the base of the yearly adjustment. */
+  purchaseVat: string;
   initialDeductionPct: number;
   adjustmentYears: number;
   status: string;
@@ -79,6 +81,12 @@ function Goods({ companyId }: { companyId: string }) {
       cell: (g) => (g.kind === "immovable" ? t("capitalGoods.immovable") : t("capitalGoods.movable")),
     },
     { key: "acquisition", head: t("capitalGoods.cols.acquisition"), cell: (g) => formatDateShort(g.acquisitionDate) },
+    {
+      key: "purchaseVat",
+      head: t("capitalGoods.cols.purchaseVat"),
+      num: true,
+      cell: (g) => formatAmount(g.purchaseVat),
+    },
     { key: "vat", head: t("capitalGoods.cols.vat"), num: true, cell: (g) => formatAmount(g.vatDeducted) },
     { key: "initial", head: t("capitalGoods.cols.initial"), num: true, cell: (g) => `${g.initialDeductionPct}%` },
     {
@@ -129,14 +137,14 @@ function AdjustmentsPanel({ companyId, good }: { companyId: string; good: Good }
     queryFn: () => capitalGoodsApi.listAdjustments(good.id, companyId),
   });
   const slice = round(
-    mul(parseDec(good.vatDeducted) ?? ZERO, parseDec(good.adjustmentYears === 5 ? "0.2" : "0.05") ?? ZERO),
+    mul(parseDec(good.purchaseVat) ?? ZERO, parseDec(good.adjustmentYears === 5 ? "0.2" : "0.05") ?? ZERO),
     2,
   );
   return (
     <div className="panel" data-testid="capital-good-adjustments">
       <p className="muted">
         {t("capitalGoods.panel.line", {
-          vat: formatAmount(good.vatDeducted),
+          vat: formatAmount(good.purchaseVat),
           years: good.adjustmentYears,
           slice: formatDec(slice),
         })}{" "}
@@ -186,7 +194,7 @@ function CreateDialog({ companyId, onClose, onSaved }: DialogProps) {
     kind: "immovable",
     acquisitionDate: new Date().toISOString().slice(0, 10),
     baseValue: "",
-    vatDeducted: "",
+    purchaseVat: "",
     initial: "100",
   });
   const submit = () => {
@@ -199,8 +207,8 @@ function CreateDialog({ companyId, onClose, onSaved }: DialogProps) {
           kind: v.kind,
           acquisitionDate: v.acquisitionDate,
           baseValue: v.baseValue || "0",
-          vatDeducted: v.vatDeducted,
-          initialDeductionPct: Number.isFinite(pct) && pct !== 0 ? pct : 100,
+          purchaseVat: v.purchaseVat,
+          initialDeductionPct: Number.isFinite(pct) ? pct : 100,
         }),
       t("capitalGoods.create.done"),
       t("capitalGoods.create.failed"),
@@ -230,8 +238,8 @@ function CreateDialog({ companyId, onClose, onSaved }: DialogProps) {
         <NumberInput name="baseValue" value={v.baseValue} onChange={(baseValue) => setV({ ...v, baseValue })} />
       </label>
       <label>
-        {t("capitalGoods.create.vat")} *
-        <NumberInput name="vatDeducted" value={v.vatDeducted} onChange={(vatDeducted) => setV({ ...v, vatDeducted })} />
+        {t("capitalGoods.create.purchaseVat")} *
+        <NumberInput name="purchaseVat" value={v.purchaseVat} onChange={(purchaseVat) => setV({ ...v, purchaseVat })} />
       </label>
       <label>
         {t("capitalGoods.create.initial")}
@@ -240,7 +248,7 @@ function CreateDialog({ companyId, onClose, onSaved }: DialogProps) {
       <div className="actions">
         <button
           className="btn primary"
-          disabled={!v.description.trim() || !v.vatDeducted}
+          disabled={!v.description.trim() || !v.purchaseVat}
           onClick={() => void submit()}
         >
           {t("capitalGoods.create.button")}
@@ -260,7 +268,7 @@ function RecordDialog({ companyId, good, onClose }: { companyId: string; good: G
   const y = Number.parseInt(year, 10);
   const next = Number.parseFloat(pct);
   const preview = previewAdjustment(
-    good.vatDeducted,
+    good.purchaseVat,
     good.adjustmentYears,
     good.initialDeductionPct,
     Number.isFinite(next) ? next : 0,

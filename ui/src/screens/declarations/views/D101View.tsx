@@ -1,9 +1,10 @@
 // The yearly profit-tax return D101: the fiscal result worked out from the accounting result
 // and the adjustments typed in, the loss carried, the credits and the balance due.
-import { useState } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../../api";
-import { ZERO, formatDec, parseDec } from "../../../lib/decimal";
+import { ZERO, formatDec, parseDec, toText } from "../../../lib/decimal";
 import { toast } from "../../../lib/toast";
 import type { Company } from "../../../lib/types";
 import {
@@ -46,6 +47,9 @@ const D101_INPUTS = [
   "anticipatedPayments",
 ] as const;
 
+const DECLARANT_FIELDS = ["numeDeclar", "prenumeDeclar", "functieDeclar"] as const;
+type Declarant = Record<(typeof DECLARANT_FIELDS)[number], string>;
+
 const D101_ROWS: [string, keyof D101Sheet][] = [
   ["gross", "accountingResult"],
   ["lessNonTaxable", "nonTaxableRevenue"],
@@ -72,12 +76,40 @@ export function D101View({ companyId, dateTo }: ViewProps) {
   const [confirmed, setConfirmed] = useState(false);
   const [computing, setComputing] = useState(false);
   const exp = useOfficialExport();
+  const [caen, setCaen] = useState("");
+  const [declarant, setDeclarant] = useState<Declarant>({ numeDeclar: "", prenumeDeclar: "", functieDeclar: "" });
+  // The declarant the company's payroll return keeps, offered until typed over.
+  const kept = useQuery({
+    queryKey: ["setting", `d112_declarant_${companyId}`],
+    queryFn: () => api.settings.get(`d112_declarant_${companyId}`) as Promise<string | null>,
+  });
+  useEffect(() => {
+    if (!kept.data) return;
+    try {
+      const d = JSON.parse(kept.data) as Partial<Declarant>;
+      setDeclarant((old) => ({
+        numeDeclar: old.numeDeclar || (d.numeDeclar ?? ""),
+        prenumeDeclar: old.prenumeDeclar || (d.prenumeDeclar ?? ""),
+        functieDeclar: old.functieDeclar || (d.functieDeclar ?? ""),
+      }));
+    } catch {
+      // A value that is no declarant leaves the fields empty.
+    }
+  }, [kept.data]);
 
   const compute = async () => {
     setComputing(true);
     try {
       const input: Record<string, string> = { accountingResult: "0" };
-      for (const k of D101_INPUTS) input[k] = (values[k] ?? "").trim() || "0";
+      for (const k of D101_INPUTS) {
+        const text = (values[k] ?? "").trim();
+        const d = text === "" ? ZERO : parseDec(text);
+        if (!d) {
+          toast.warn(t("reports.d101.badAmount", { field: t(`reports.d101.inputs.${k}`), value: text }));
+          return;
+        }
+        input[k] = toText(d);
+      }
       // The return covers the whole fiscal year of the page's month.
       setSheet((await api.declarations.computeD101(companyId, `${year}-01-01`, `${year}-12-31`, input)) as D101Sheet);
       setConfirmed(false);
@@ -110,14 +142,14 @@ export function D101View({ companyId, dateTo }: ViewProps) {
       nrEvid: "0",
       totalPlataA: Number(wholeLei(s.balanceDue)),
       cif: companyHeader(c).cui,
-      caen: "0000",
+      caen: caen.trim(),
       denumire: c.legalName,
       adresa: companyHeader(c).adresa,
       telefon: c.phone ?? null,
       email: c.email ?? null,
-      numeDeclar: "",
-      prenumeDeclar: "",
-      functieDeclar: "Administrator",
+      numeDeclar: declarant.numeDeclar.trim(),
+      prenumeDeclar: declarant.prenumeDeclar.trim(),
+      functieDeclar: declarant.functieDeclar.trim() || "Administrator",
       p7: Number(wholeLei(s.accountingResult)),
       p8: Number(wholeLei(s.lossUsed)),
       p9: Number(wholeLei(s.taxableProfit)),
@@ -134,14 +166,29 @@ export function D101View({ companyId, dateTo }: ViewProps) {
       toast.warn(t("reports.d101.computeFirst"));
       return false;
     }
+    if (!/^\d{4}$/.test(caen.trim()) || caen.trim() === "0000") {
+      toast.warn(t("reports.d101.badCaen"));
+      return false;
+    }
+    if (declarant.numeDeclar.trim() === "" || declarant.prenumeDeclar.trim() === "") {
+      toast.warn(t("reports.d101.noDeclarant"));
+      return false;
+    }
     return true;
   };
   const preview = async () => {
     if (!ready()) return;
+    let xml: string;
     try {
-      await showXml((await api.declarations.previewD101Xml(header())) as string, "d101.xml.html");
+      xml = (await api.declarations.previewD101Xml(header())) as string;
     } catch (err) {
       toast.fail(err, t("reports.d100.previewFailed"));
+      return;
+    }
+    try {
+      await showXml(xml, "d101.xml.html");
+    } catch (err) {
+      toast.fail(err, t("reports.d101.openFailed"));
     }
   };
   const exportXml = (override: boolean) => {
@@ -184,6 +231,25 @@ export function D101View({ companyId, dateTo }: ViewProps) {
         <button className="btn primary" disabled={computing} onClick={() => void compute()}>
           {computing ? t("reports.d100.computing") : t("reports.d101.compute")}
         </button>
+      </div>
+      <div className="row" data-testid="d101-declarant">
+        <label className="field">
+          <span>{t("reports.d101.caen")} *</span>
+          <input value={caen} placeholder="6201" maxLength={4} onChange={(e) => setCaen(e.target.value)} />
+        </label>
+        {DECLARANT_FIELDS.map((k) => (
+          <label className="field" key={k}>
+            <span>
+              {t(`reports.d101.declarant.${k}`)}
+              {k === "functieDeclar" ? "" : " *"}
+            </span>
+            <input
+              value={declarant[k]}
+              placeholder={k === "functieDeclar" ? "Administrator" : undefined}
+              onChange={(e) => setDeclarant({ ...declarant, [k]: e.target.value })}
+            />
+          </label>
+        ))}
       </div>
       {sheet ? (
         <>
