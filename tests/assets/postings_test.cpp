@@ -193,10 +193,9 @@ TEST_F(AssetLifecycle, SplitsOfDeficitsAndSurplusesAcrossReserveIncomeAndExpense
       "mijlocului fix nu poate fi postată. Deblocați perioada pentru a înregistra o corecție.",
       refusal("dispose_asset",
               {{"companyId", "c1"}, {"assetId", id}, {"disposalDate", "2025-10-15"}}));
-  EXPECT_EQ(
-      "Validation: Date invalide: Data casării/cedării este invalidă (aștept formatul AAAA-LL-ZZ).",
-      refusal("dispose_asset",
-              {{"companyId", "c1"}, {"assetId", id}, {"disposalDate", "2025-7-15"}}));
+  EXPECT_EQ("Validation: Date invalide: Data scoaterii din uz este invalidă — folosiți AAAA-LL-ZZ.",
+            refusal("dispose_asset",
+                    {{"companyId", "c1"}, {"assetId", id}, {"disposalDate", "2025-7-15"}}));
   EXPECT_EQ(0, count("SELECT COUNT(*) FROM gl_journal WHERE source_type = 'DISPOSAL'"));
 }
 

@@ -136,6 +136,19 @@ db::Employee worker(const char* id, const char* gross) {
   return e;
 }
 
+// A certificate coded 01 of ion's, the employer paying it all.
+db::MedicalLeave certificate(const char* from, const char* to, const char* employer) {
+  db::MedicalLeave leave;
+  leave.id = "m1";
+  leave.employee_id = "ion";
+  leave.cod_indemnizatie = "01";
+  leave.data_inceput = from;
+  leave.data_sfarsit = to;
+  leave.suma_angajator = employer;
+  leave.suma_fnuass = "0";
+  return leave;
+}
+
 TEST(PayrollMonthPieces, ExtraIncomeAndLeaveOfOneEmployee) {
   // January 2026: an attested minimum-wage employee with 100 lei of taxable per-diem excess.
   domain::payroll::MonthInputs jan;
@@ -157,15 +170,7 @@ TEST(PayrollMonthPieces, ExtraIncomeAndLeaveOfOneEmployee) {
   // June 2026 (21 working days): one certificate coded 01 of five working days.
   domain::payroll::MonthInputs june;
   june.employees.push_back(worker("ion", "5000"));
-  db::MedicalLeave leave;
-  leave.id = "m1";
-  leave.employee_id = "ion";
-  leave.cod_indemnizatie = "01";
-  leave.data_inceput = "2026-06-08";
-  leave.data_sfarsit = "2026-06-12";
-  leave.suma_angajator = "200";
-  leave.suma_fnuass = "0";
-  june.leaves.push_back(leave);
+  june.leaves.push_back(certificate("2026-06-08", "2026-06-12", "200"));
   const auto m = domain::payroll::compute_payroll_month(june, 2026, 6);
   const auto& p = m.employees.at(0);
   EXPECT_EQ(m.working_days, 21u);
@@ -180,6 +185,26 @@ TEST(PayrollMonthPieces, ExtraIncomeAndLeaveOfOneEmployee) {
   EXPECT_EQ(m.total_leave_cas, month_d("50"));
   EXPECT_EQ(m.total_leave_cass, month_d("20"));
   EXPECT_EQ(m.total_leave_tax, month_d("13"));
+}
+
+// July 2026 (23 working days, minimum wage 4,325): five days of leave leave 18 paid days of a
+// 4,868 contract, 3,810 lei, and 698 lei of indemnity; one dependant. The deduction is read
+// off the month's 4,508 (23 % of 4,325 = 995), not off the contract's 4,868 (843).
+TEST(PayrollMonthPieces, TheDeductionOfALeaveMonthFollowsTheMonthsGross) {
+  domain::payroll::MonthInputs july;
+  july.employees.push_back(worker("ion", "4868"));
+  july.employees.back().persoane_intretinere = 1;
+  july.leaves.push_back(certificate("2026-07-06", "2026-07-10", "698"));
+  const auto m = domain::payroll::compute_payroll_month(july, 2026, 7);
+  const auto& p = m.employees.at(0);
+  EXPECT_EQ(m.working_days, 23u);
+  EXPECT_EQ(p.leave.salary_gross, month_d("3810"));
+  EXPECT_EQ(p.leave.total_cas, month_d("1127"));
+  EXPECT_EQ(p.leave.total_cass, month_d("451"));
+  EXPECT_EQ(p.personal_deduction, month_d("995"));  // what the D112 declares
+  // 4,508 − 1,127 − 451 − 995 = 1,935, at 10 %.
+  EXPECT_EQ(p.leave.total_taxable_base, month_d("1935"));
+  EXPECT_EQ(p.leave.total_income_tax, month_d("194"));
 }
 
 // Four employees of March 2026 (22 working days): an attested minimum-wage employee, one with

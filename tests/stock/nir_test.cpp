@@ -222,5 +222,51 @@ TEST_F(Nir, AProposalFromAReceivedInvoiceHasOneLinePerRate) {
   EXPECT_EQ(factors, "0:1.19 11:1.11 21:1.21 9:1.09 ");
 }
 
+// The goods lines of a received invoice shared to its VAT bases: 10 × 60 + 4 × 100 with a
+// document discount of 100 has a base of 900.00, so the lines carry 540.00 and 360.00.
+TEST(NirShares, LinesAddUpToEachRatesBaseOrAreRefused) {
+  using util::Decimal;
+  const auto d = [](const char* t) { return *Decimal::parse(t); };
+  struct Case {
+    const char* name;
+    std::vector<db::NirBoughtLine> lines;
+    std::vector<std::pair<Decimal, Decimal>> bases;
+    std::optional<std::vector<std::string>> want;
+  };
+  const std::vector<Case> cases = {
+      {"discount",
+       {{d("21"), d("600")}, {d("21"), d("400")}},
+       {{d("21"), d("900.00")}},
+       std::vector<std::string>{"540.00", "360.00"}},
+      {"charge",
+       {{d("21"), d("600")}, {d("21"), d("400")}},
+       {{d("21"), d("1050")}},
+       std::vector<std::string>{"630.00", "420.00"}},
+      // Thirds: the cent the floors leave goes to the largest remainder.
+      {"cents",
+       {{d("9"), d("1")}, {d("9"), d("1")}, {d("9"), d("1")}},
+       {{d("9"), d("2.00")}},
+       std::vector<std::string>{"0.67", "0.67", "0.66"}},
+      {"rates apart",
+       {{d("21"), d("100")}, {d("9"), d("50")}},
+       {{d("9"), d("45")}, {d("21"), d("100")}},
+       std::vector<std::string>{"100", "45.00"}},
+      {"no base", {{d("21"), d("100")}}, {{d("9"), d("100")}}, std::nullopt},
+      {"nothing to share by", {{d("21"), d("0")}}, {{d("21"), d("10")}}, std::nullopt},
+      {"both signs",
+       {{d("21"), d("100")}, {d("21"), d("-20")}},
+       {{d("21"), d("70")}},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = db::nir_nets_to_bases(c.lines, c.bases);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.name;
+    if (!got) continue;
+    std::vector<std::string> texts;
+    for (const auto& v : *got) texts.push_back(v.to_string());
+    EXPECT_EQ(texts, *c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tovanel

@@ -10,6 +10,7 @@
 #include "ubl/received_lines.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
+#include "util/text.hpp"
 
 namespace tovanel::db {
 TOVANEL_JSON_RECORD(NirLineInput, product_id, denumire, um, qty, unit_cost, vat_rate, adaos_pct,
@@ -83,11 +84,21 @@ std::optional<std::string> kept_xml(const AppState& state, const std::string& pa
 // A line's unit cost: its net amount over its quantity, so that the note's value is the
 // invoice's net, to four decimals as the notes keep prices.
 // `factor` carries the VAT a company outside VAT pays as part of the cost.
-std::string unit_cost_of(const ubl::ReceivedLine& line, const util::Decimal& factor) {
-  const auto qty = util::Decimal::parse(line.quantity);
-  const auto net = util::Decimal::parse(line.net_amount);
-  if (!qty || !net || qty->is_zero()) return line.net_amount;
-  return (*net * factor / *qty).round_dp(4, util::RoundingMode::HalfAwayFromZero).to_string();
+std::string unit_cost_of(const std::string& quantity, const util::Decimal& net,
+                         const util::Decimal& factor) {
+  const auto qty = util::Decimal::parse(quantity);
+  if (!qty || qty->is_zero()) return net.to_string();
+  return (net * factor / *qty).round_dp(4, util::RoundingMode::HalfAwayFromZero).to_string();
+}
+
+// Whether quantity × unit cost comes to `value` at the ban.
+bool cost_meets(const std::string& quantity, const std::string& cost, const util::Decimal& value) {
+  const auto qty = util::Decimal::parse(quantity);
+  const auto unit = util::Decimal::parse(cost);
+  const auto ban = [](const util::Decimal& d) {
+    return d.round_dp(2, util::RoundingMode::HalfAwayFromZero);
+  };
+  return qty && unit && ban(*qty * *unit) == ban(value);
 }
 
 // The proposal of the stored invoice, its lines the goods of the kept XML when it has
@@ -105,6 +116,19 @@ db::NirInput nir_from_received_invoice(const AppState& state, const ReceivedArgs
   items.reserve(lines.size());
   for (const auto& l : lines) items.push_back({l.seller_code, l.standard_code, l.name});
   const auto products = db::catalogue_products_for(state.pool(), a.company_id, items);
+  // The lines add up to each rate's base, with the invoice's own allowances and charges in
+  // them; when they cannot, the one line per rate stands.
+  std::vector<db::NirBoughtLine> bought;
+  bought.reserve(lines.size());
+  for (const auto& l : lines) {
+    const auto rate = util::Decimal::parse(util::trim(l.vat_rate));
+    const auto net = util::Decimal::parse(util::trim(l.net_amount));
+    if (!rate || !net) return in;
+    bought.push_back({*rate, *net});
+  }
+  const auto nets = db::nir_nets_to_bases(
+      bought, db::nir_rate_bases(state.pool(), a.company_id, a.received_invoice_id));
+  if (!nets) return in;
   const auto factors = db::nir_cost_factors(state.pool(), a.company_id, a.received_invoice_id);
   const auto factor_of = [&](const std::string& rate) {
     const auto r = util::Decimal::parse(rate);
@@ -112,17 +136,24 @@ db::NirInput nir_from_received_invoice(const AppState& state, const ReceivedArgs
       if (r && at == *r) return factor;
     return util::Decimal(1);
   };
-  in.lines.clear();
+  std::vector<db::NirLineInput> proposed;
   std::int64_t no = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];
+    const util::Decimal factor = factor_of(l.vat_rate);
+    const std::string cost = unit_cost_of(l.quantity, (*nets)[i], factor);
+    // A line whose quantity takes its share only to a fraction of a ban leaves the rate's
+    // sum off its base.
+    if ((*nets)[i] != bought[i].net && !cost_meets(l.quantity, cost, (*nets)[i] * factor))
+      return in;
     // A line of a catalogue product takes its name and unit, as a pick from the catalogue does.
     const auto& p = products[i];
     std::string name = l.name.empty() ? l.seller_code.value_or("—") : l.name;
-    in.lines.push_back({p ? std::optional(p->id) : std::nullopt, p ? p->name : std::move(name),
-                        p ? p->unit : ubl::unit_text(l.unit_code), l.quantity,
-                        unit_cost_of(l, factor_of(l.vat_rate)), l.vat_rate, std::nullopt, ++no});
+    proposed.push_back({p ? std::optional(p->id) : std::nullopt, p ? p->name : std::move(name),
+                        p ? p->unit : ubl::unit_text(l.unit_code), l.quantity, cost, l.vat_rate,
+                        std::nullopt, ++no});
   }
+  in.lines = std::move(proposed);
   return in;
 }
 

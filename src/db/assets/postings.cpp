@@ -41,7 +41,7 @@ constexpr std::string_view kRevalDateTaken =
     "Mijlocul fix are deja o reevaluare la data {} (valoare justă {}) — o altă valoare justă "
     "pentru aceeași dată nu poate fi înregistrată.";
 constexpr std::string_view kDisposeBadDate =
-    "Data casării/cedării este invalidă (aștept formatul AAAA-LL-ZZ).";
+    "Data scoaterii din uz este invalidă — folosiți AAAA-LL-ZZ.";
 constexpr std::string_view kDisposeLocked =
     "Perioada {} este blocată ({lock}) — casarea/cedarea mijlocului fix nu poate fi "
     "postată. Deblocați perioada pentru a înregistra o corecție.";

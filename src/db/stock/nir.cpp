@@ -1,5 +1,6 @@
 #include "db/stock/nir.hpp"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -488,16 +489,99 @@ NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
   return in;
 }
 
-std::vector<std::pair<Decimal, Decimal>> nir_cost_factors(Pool& pool, std::string_view company_id,
-                                                          std::string_view received_invoice_id) {
+namespace {
+
+// The invoice's rates whose rate and base read as decimals, with the cost of each (none when
+// it does not read).
+struct ReadRate {
+  Decimal rate, base;
+  std::optional<Decimal> cost;
+};
+std::vector<ReadRate> read_rates(Pool& pool, std::string_view company_id,
+                                 std::string_view received_invoice_id) {
   auto conn = pool.acquire();
-  std::vector<std::pair<Decimal, Decimal>> out;
+  std::vector<ReadRate> out;
   for (const auto& r : read_received_for_nir(*conn, company_id, received_invoice_id).rates) {
     const auto rate = Decimal::parse(util::trim(r.rate));
     const auto base = Decimal::parse(util::trim(r.base));
-    if (!rate || !base) continue;
-    const auto cost = Decimal::parse(util::trim(r.cost));
-    out.emplace_back(*rate, cost && !base->is_zero() ? *cost / *base : Decimal(1));
+    if (rate && base) out.push_back({*rate, *base, Decimal::parse(util::trim(r.cost))});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<Decimal, Decimal>> nir_cost_factors(Pool& pool, std::string_view company_id,
+                                                          std::string_view received_invoice_id) {
+  std::vector<std::pair<Decimal, Decimal>> out;
+  for (const auto& r : read_rates(pool, company_id, received_invoice_id))
+    out.emplace_back(r.rate, r.cost && !r.base.is_zero() ? *r.cost / r.base : Decimal(1));
+  return out;
+}
+
+std::vector<std::pair<Decimal, Decimal>> nir_rate_bases(Pool& pool, std::string_view company_id,
+                                                        std::string_view received_invoice_id) {
+  std::vector<std::pair<Decimal, Decimal>> out;
+  for (const auto& r : read_rates(pool, company_id, received_invoice_id)) {
+    auto same =
+        std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == r.rate; });
+    if (same == out.end())
+      out.emplace_back(r.rate, r.base);
+    else
+      same->second += r.base;
+  }
+  return out;
+}
+
+std::optional<std::vector<Decimal>> nir_nets_to_bases(
+    const std::vector<NirBoughtLine>& lines,
+    const std::vector<std::pair<Decimal, Decimal>>& bases) {
+  std::vector<Decimal> out;
+  out.reserve(lines.size());
+  for (const auto& l : lines) out.push_back(l.net);
+  std::vector<Decimal> rates;
+  for (const auto& l : lines)
+    if (std::find(rates.begin(), rates.end(), l.rate) == rates.end()) rates.push_back(l.rate);
+  for (const auto& rate : rates) {
+    std::vector<std::size_t> of_rate;
+    Decimal sum;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rate != rate) continue;
+      of_rate.push_back(i);
+      sum += lines[i].net;
+    }
+    const auto base =
+        std::find_if(bases.begin(), bases.end(), [&](const auto& b) { return b.first == rate; });
+    if (base == bases.end()) return std::nullopt;
+    if (base->second == sum) continue;
+    // Shared in cents by the lines' amounts; the cents the shares' floors leave go to the
+    // largest remainders, so that the shares add up to the base exactly.
+    const bool negative = base->second.is_negative();
+    const Decimal whole = base->second.abs() * Decimal(100);
+    if (sum.is_zero() || sum.is_negative() != negative ||
+        whole.round_dp(0, RoundingMode::TowardZero) != whole)
+      return std::nullopt;
+    std::vector<std::pair<Decimal, std::size_t>> remainders;
+    Decimal given;
+    for (const std::size_t i : of_rate) {
+      const Decimal weight = lines[i].net / sum;
+      if (weight.is_negative()) return std::nullopt;
+      const Decimal raw = whole * weight;
+      const Decimal cents = raw.round_dp(0, RoundingMode::Floor);
+      out[i] = cents;
+      given += cents;
+      remainders.emplace_back(raw - cents, i);
+    }
+    std::stable_sort(remainders.begin(), remainders.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t k = 0; given < whole; ++k) {
+      out[remainders[k % remainders.size()].second] += Decimal(1);
+      given += Decimal(1);
+    }
+    for (const std::size_t i : of_rate) {
+      out[i] = (out[i] / Decimal(100)).rescale(2, RoundingMode::HalfAwayFromZero);
+      if (negative) out[i] = -out[i];
+    }
   }
   return out;
 }

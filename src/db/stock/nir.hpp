@@ -97,6 +97,21 @@ NirInput nir_from_received_invoice(Pool& pool, std::string_view company_id,
 // self-assessed), as its purchase note books them.
 std::vector<std::pair<util::Decimal, util::Decimal>> nir_cost_factors(
     Pool& pool, std::string_view company_id, std::string_view received_invoice_id);
+// Each VAT rate's taxable base on a received invoice (rates read as decimals, the bases of
+// one rate added up).
+std::vector<std::pair<util::Decimal, util::Decimal>> nir_rate_bases(
+    Pool& pool, std::string_view company_id, std::string_view received_invoice_id);
+// One goods line of a received invoice: its VAT rate and net amount.
+struct NirBoughtLine {
+  util::Decimal rate, net;
+};
+// The lines' net amounts with the invoice's document allowances and charges shared over the
+// lines of each rate, in proportion to their amounts and to the cent, so that they add up to
+// the rate's base; nullopt when a rate's lines cannot carry it (no base for their rate, nothing
+// to share by, or amounts of both signs).
+std::optional<std::vector<util::Decimal>> nir_nets_to_bases(
+    const std::vector<NirBoughtLine>& lines,
+    const std::vector<std::pair<util::Decimal, util::Decimal>>& bases);
 // A bought item as a supplier's invoice names it.
 struct BoughtItem {
   std::optional<std::string> seller_code;

@@ -152,13 +152,15 @@ EmployeePayroll compute_employee(const db::Employee& e, const DayRange& window_r
   p.carve_out = compute_carve_out(e.beneficiar_suma_netaxabila, e.tip_contract, p.base_salary,
                                   month_total, m.rates);
   // The basic deduction follows the month's own gross: a bonus or a part month changes it.
-  const Decimal table =
-      e.persoane_intretinere
-          ? compute_personal_deduction(month_total,
-                                       static_cast<std::uint32_t>(*e.persoane_intretinere), m.rates)
-          : Decimal();
-  const Decimal deduction =
-      total_personal_deduction(table, p.child_deduction, month_total, m.rates);
+  const auto deduction_of = [&](const Decimal& gross) {
+    const Decimal table =
+        e.persoane_intretinere
+            ? compute_personal_deduction(gross, static_cast<std::uint32_t>(*e.persoane_intretinere),
+                                         m.rates)
+            : Decimal();
+    return total_personal_deduction(table, p.child_deduction, gross, m.rates);
+  };
+  const Decimal contract_deduction = deduction_of(month_total);
   const std::uint32_t window = m.working_days(window_range.first, window_range.last);
   const auto found_worked = m.maps.worked.find(e.id);
   const bool has_timesheet = found_worked != m.maps.worked.end();
@@ -169,6 +171,7 @@ EmployeePayroll compute_employee(const db::Employee& e, const DayRange& window_r
     const std::uint32_t days = has_timesheet ? found_worked->second : window;
     p.calc_gross =
         days < m.nzl ? p.gross_with_spor * Decimal(days) / Decimal(m.nzl) : p.gross_with_spor;
+    const Decimal deduction = contract_deduction;
     const PayrollResult r = compute_net_from_gross({p.calc_gross, deduction, p.carve_out});
     p.gross = r.gross;
     p.cas = r.cas;
@@ -223,6 +226,15 @@ EmployeePayroll compute_employee(const db::Employee& e, const DayRange& window_r
     if (available > w) slices.push_back({{}, {}, available - w, false, false});
   }
   p.calc_gross = p.gross_with_spor;
+  // With leave the month's gross is the salary of the days worked and the taxable
+  // indemnities, not the contract's.
+  Decimal month_gross =
+      compute_month_pay_with_leave(slices, p.gross_with_spor, Decimal(), p.carve_out, m.nzl)
+          .salary_gross +
+      extra;
+  for (const auto& s : slices)
+    if (s.taxable) month_gross += month_not_negative(s.employer_amount + s.fund_amount);
+  const Decimal deduction = deduction_of(month_gross);
   const LeaveMonthPay pay =
       compute_month_pay_with_leave(slices, p.gross_with_spor, deduction, p.carve_out, m.nzl);
   LeaveBreakdown& l = p.leave;

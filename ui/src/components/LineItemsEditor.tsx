@@ -12,6 +12,7 @@ import {
   changeLine,
   defaultVatCategory,
   lineWarnings,
+  markAssetSale,
   newLine,
   offeredRates,
   withProduct,
@@ -196,7 +197,9 @@ export function LineItemsEditor({
                       type="checkbox"
                       name="lineAssetSale"
                       checked={l.revenueKind === "fixed_asset"}
-                      onChange={(e) => set(i, "revenueKind", e.target.checked ? "fixed_asset" : undefined)}
+                      onChange={(e) =>
+                        onChange(lines.map((x, k) => (k === i ? markAssetSale(x, e.target.checked) : x)))
+                      }
                     />{" "}
                     {t("shared.lineItems.assetSale")}
                   </label>

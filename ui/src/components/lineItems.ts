@@ -48,11 +48,13 @@ export interface EditorLine {
   cpvCode?: string;
   art331Code?: string;
   revenueKind?: string;
+  /** The kind a line had before it was marked as a fixed-asset sale, given back on unmarking. */
+  kindBeforeSale?: string;
   /** The catalogue product, kept only where the document moves stock. */
   productId?: string;
 }
 
-export type SentLine = Omit<EditorLine, "key">;
+export type SentLine = Omit<EditorLine, "key" | "kindBeforeSale">;
 
 export function defaultVatCategory(
   rate: number,
@@ -100,8 +102,20 @@ export function changeLine(
   return next;
 }
 
+/** The line marked, or no longer marked, as the sale of a fixed asset. */
+export function markAssetSale(line: EditorLine, sale: boolean): EditorLine {
+  const { kindBeforeSale, ...rest } = line;
+  if (sale) {
+    return line.revenueKind === "fixed_asset"
+      ? line
+      : { ...rest, revenueKind: "fixed_asset", kindBeforeSale: line.revenueKind };
+  }
+  if (line.revenueKind !== "fixed_asset") return line;
+  return { ...rest, revenueKind: kindBeforeSale };
+}
+
 /** The line as sent: without its row key and without empty optional fields. */
-export function sentLine({ key: _key, ...rest }: EditorLine): SentLine {
+export function sentLine({ key: _key, kindBeforeSale: _before, ...rest }: EditorLine): SentLine {
   const out: SentLine = { ...rest };
   for (const k of ["description", "cpvCode", "art331Code", "revenueKind"] as const) {
     if (out[k] === undefined || out[k] === null || out[k] === "") delete out[k];

@@ -11,6 +11,7 @@ import {
 } from "react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../api";
+import { type CloseGate, createCloseGate } from "./closeGate";
 
 export function PageHead({ title, line, actions }: { title: ReactNode; line?: ReactNode; actions?: ReactNode }) {
   return (
@@ -106,14 +107,27 @@ export function Modal({
   onClose,
   children,
   width,
+  busy = false,
+  failed = false,
 }: {
   title: string;
   onClose: () => void;
   children: ReactNode;
   width?: number;
+  /** While saving, a close waits for the save; `failed` (its error on show) keeps it open. */
+  busy?: boolean;
+  failed?: boolean;
 }) {
   const box = useRef<HTMLDivElement>(null);
-  const { closing, requestClose } = useAnimatedClose(onClose);
+  const { closing, requestClose: animatedClose } = useAnimatedClose(onClose);
+  const busyNow = useRef(busy);
+  busyNow.current = busy;
+  const gate = useRef<CloseGate>();
+  gate.current ??= createCloseGate(animatedClose);
+  const requestClose = useCallback(() => gate.current?.request(busyNow.current), []);
+  useEffect(() => {
+    if (!busy) gate.current?.settled(failed);
+  }, [busy, failed]);
   useEffect(() => {
     countModal(1);
     return () => countModal(-1);

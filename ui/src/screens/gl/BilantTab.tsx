@@ -180,6 +180,7 @@ function BilantDialog({ companyId, year, onClose }: { companyId: string; year: n
   const [priorYearForm, setPriorYearForm] = useState("");
   const [error, setError] = useState("");
   const [busy, setBusy] = useState<"preview" | "export" | null>(null);
+  const [failed, setFailed] = useState(false);
   const name = `bilant-${year}.xml`;
 
   const args = () => {
@@ -194,10 +195,12 @@ function BilantDialog({ companyId, year, onClose }: { companyId: string; year: n
     const a = args();
     if (!a) return;
     setBusy("preview");
+    setFailed(false);
     try {
       const xml = (await api.gl.previewBilantXml(...a)) as string;
       openXmlViewer({ xml, name });
     } catch (err) {
+      setFailed(true);
       toast.fail(err, t("gl_close.bilant.dialog.previewFailed"));
     } finally {
       setBusy(null);
@@ -214,11 +217,13 @@ function BilantDialog({ companyId, year, onClose }: { companyId: string; year: n
       });
       if (!path) return;
       setBusy("export");
+      setFailed(false);
       const r = (await api.gl.exportBilantXml(...a, path)) as ExportResult;
       toast.success(t("gl_close.bilant.dialog.exported"));
       for (const issue of r.issues) if (issue.severity === "error") toast.warn(issue.message);
       onClose();
     } catch (err) {
+      setFailed(true);
       toast.fail(err, t("gl_close.bilant.dialog.exportFailed"));
     } finally {
       setBusy(null);
@@ -233,7 +238,7 @@ function BilantDialog({ companyId, year, onClose }: { companyId: string; year: n
   );
 
   return (
-    <Modal title={t("gl_close.bilant.dialog.title", { year })} onClose={() => busy === null && onClose()}>
+    <Modal title={t("gl_close.bilant.dialog.title", { year })} onClose={onClose} busy={busy !== null} failed={failed}>
       <div className="form-grid" data-testid="bilant-dialog">
         <p className="wide muted">{t("gl_close.bilant.dialog.subtitle")}</p>
         <div className="banner wide">{t("gl_close.bilant.dialog.banner")}</div>

@@ -164,7 +164,7 @@ function NoteEditor({ companyId, accounts, onClose }: { companyId: string; accou
 
   const ready = totals.balanced && lines.every((l) => l.accountCode) && !busy;
   return (
-    <Modal title={t("gl_more.editor.title")} onClose={() => !busy && onClose()} width={760}>
+    <Modal title={t("gl_more.editor.title")} onClose={onClose} width={760} busy={busy} failed={error !== null}>
       <div className="form-grid" data-testid="manual-editor">
         <div className="field">
           <span>{t("gl_more.editor.date")} *</span>

@@ -19,6 +19,11 @@ describe("question search", () => {
   });
 });
 
+it("the ceilings answer converts at the kept year-end rate, not a fixed one", () => {
+  expect(ro.faq.a3).not.toMatch(/curs \d/);
+  expect(ro.faq.a3).toContain("cursul BNR de la sfârșitul anului precedent");
+});
+
 describe("start guide", () => {
   it.each([
     [

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   changeLine,
   defaultVatCategory,
+  markAssetSale,
   newLine,
   offeredRates,
   sentLine,
@@ -40,6 +41,16 @@ describe("line editor rules", () => {
   ])("rate %s, buyer %s, seller payer %s → %s", (rate, country, payer, cat) => {
     expect(defaultVatCategory(rate, country, payer)).toBe(cat);
   });
+
+  it.each([["service"], ["product"], [undefined]])(
+    "a %s line marked and unmarked as an asset sale keeps its kind",
+    (kind) => {
+      const sold = markAssetSale(line({ revenueKind: kind }), true);
+      expect(sold.revenueKind).toBe("fixed_asset");
+      expect(sentLine(sold)).not.toHaveProperty("kindBeforeSale");
+      expect(markAssetSale(markAssetSale(sold, true), false).revenueKind).toBe(kind);
+    },
+  );
 
   it("ties the rate and the category together", () => {
     expect(changeLine(line({ vatRate: 21, vatCategory: "S" }), "vatCategory", "AE", "RO", true)).toMatchObject({
