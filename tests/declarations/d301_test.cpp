@@ -103,6 +103,7 @@ TEST_F(D301, ProposesEachOperationOnceInLei) {
 // 3,000 EUR at 5.09 (K) = 15,270.00, VAT 3,206.70; goods from a Romanian supplier 1,000.00
 // + 210.00 VAT. December: services from FR 500 EUR at 5.09 (AE) = 2,545.00, VAT 534.45.
 // It deducts nothing: every VAT is cost; the self-assessed 5,342.40 stays owed on 4427.
+// November's control sum: 15,270 + 3,206.70 + 10,170 + 2,135.70 = 30,782.40, so 30782.
 TEST_F(D301, ACompanyOutsideVatOwesTheSelfAssessedVatAndDeductsNone) {
   const auto invoice = [&](const std::string& id, const std::string& date, const std::string& cui,
                            const std::string& kind, const std::string& category,
@@ -141,7 +142,7 @@ TEST_F(D301, ACompanyOutsideVatOwesTheSelfAssessedVatAndDeductsNone) {
   EXPECT_EQ(test::declaration_schema_errors("d301_20200130.xsd", xml), "");
   EXPECT_NE(xml.find("baza1=\"15270.00\" tva1=\"3206.70\" baza2=\"0.00\" tva2=\"0.00\" "
                      "baza3=\"0.00\" tva3=\"0.00\" baza4=\"10170.00\" tva4=\"2135.70\" "
-                     "baza5=\"0.00\" tva5=\"0.00\" totalPlata_A=\"5342\""),
+                     "baza5=\"0.00\" tva5=\"0.00\" totalPlata_A=\"30782\""),
             std::string::npos)
       << xml;
 
@@ -239,13 +240,31 @@ TEST_F(D301, TheReturnPassesTheSchemaWithExactFigures) {
         "adresa=\"Str. A 1, , CJ\" banca=\"BT\"",
         "pers_inreg=\"1\" nr_evid=\"10301010325250425100035\"",
         "baza1=\"0.50\" tva1=\"0.00\" baza2=\"10.01\" tva2=\"0.00\" baza3=\"0.00\" tva3=\"0.00\" "
-        "baza4=\"100.00\" tva4=\"19.00\" baza5=\"0.00\" tva5=\"0.00\" totalPlata_A=\"19\"",
+        "baza4=\"100.00\" tva4=\"19.00\" baza5=\"0.00\" tva5=\"0.00\" totalPlata_A=\"130\"",
         "nume_declarant=\"Alfa SRL\" prenume_declarant=\"-\" functia_declarant=\"Administrator\"",
         "<sectiune tip_operatie=\"1\" nr_doc=\"A1\" data_doc=\"05.03.2025\" val_valuta=\"10.00\" "
         "tip_valuta=\"EUR\" curs_valutar=\"4.9735\" baza=\"0.50\" tva=\"0.00\"/>"})
     EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
   EXPECT_EQ(xml.find("telefon="), std::string::npos);
   EXPECT_EQ(xml.find("fax="), std::string::npos);
+}
+
+// The control sum adds every base and VAT unrounded and rounds once: 0.5 + 0 is 1, not the
+// 0 of the VAT alone; 100.004 + 19.004 = 119.008 is 119; two types of 0.25 make 0.5, so 1.
+TEST_F(D301, TheControlSumIsTheBasesAndVatRoundedOnce) {
+  const struct {
+    util::Json sectiuni;
+    const char* total;
+  } cases[] = {
+      {{row(1, 0.5, "0")}, "totalPlata_A=\"1\""},
+      {{row(4, "100.004", "19.004")}, "totalPlata_A=\"119\""},
+      {{row(1, "0.25", "0"), row(3, "0.25", "0")}, "totalPlata_A=\"1\""},
+  };
+  for (const auto& c : cases) {
+    const std::string xml = call("preview_d301_xml", preview_args(c.sectiuni)).get<std::string>();
+    EXPECT_EQ(test::declaration_schema_errors("d301_20200130.xsd", xml), "");
+    EXPECT_NE(xml.find(c.total), std::string::npos) << c.total << "\n" << xml;
+  }
 }
 
 TEST_F(D301, ExportRunsTheValidatorAndRecordsTheFiling) {
