@@ -466,6 +466,31 @@ TEST_F(D394, AMonthByHandRegistrationReverseChargeAdvanceAndZReport) {
   EXPECT_EQ(p["warnings"].dump().find("6388047V"), std::string::npos);
 }
 
+// A consultancy of 1,000 EUR at 5.0000 invoiced under AE to a French company is supplied in
+// France: the D390 carries it, this statement has no row for it, as under K. A domestic
+// reverse charge of 400 to a Romanian customer stays a row of type V.
+TEST_F(D394, AServiceCodedAeToABusinessOfAnotherStateHasNoRow) {
+  db.exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, vat_payer, country) "
+      "VALUES ('fr', 'c1', 'customer', 'FR40303265045', 'Conseil SAS', 1, 'FR')");
+  issued("fr", "2026-03-03", {{"AE", "0", "1000", "0"}}, "EUR", "5.0000");
+  issued("k1", "2026-03-04", {{"AE", "0", "400", "0"}});
+  const util::Json d =
+      call("compute_d394",
+           {{"companyId", "c1"}, {"periodFrom", "2026-03-01"}, {"periodTo", "2026-03-31"}});
+  std::string categories;
+  for (const auto& p : d["partners"])
+    categories += p["partnerCui"].get<std::string>() + ":" + p["vatCategory"].get<std::string>() +
+                  " " + p["base"].get<std::string>() + "\n";
+  EXPECT_EQ(categories, "FR40303265045:K 5000\nRO18547290:AE 400\n");
+  const std::string text = xml(args("2026-03-01", "2026-03-31"));
+  EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, text), "");
+  EXPECT_NE(text.find("<op1 tip=\"V\" tip_partener=\"1\" cota=\"0\" cuiP=\"18547290\""),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("40303265045"), std::string::npos) << text;
+}
+
 TEST_F(D394, AQuarterWithZReportsAndEveryPartnerTypeByHand) {
   db.exec(
       "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, vat_payer) VALUES "

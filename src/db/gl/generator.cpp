@@ -808,7 +808,9 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
   note.lines.push_back(std::move(first));
   for (const auto& [key, g] : groups) {
     const auto& [category, rate_text, kind] = key;
-    const std::string code = util::map_saft_tax_code(category, g.rate, false);
+    // A service coded AE to a business of another member state carries the K code.
+    const std::string code = util::map_saft_tax_code(
+        supplied_category(category, inv.contact_cui.value_or(""), ""), g.rate, false);
     std::string account = "707";
     const std::string k = util::trim(kind);
     if (advance)
