@@ -132,7 +132,23 @@ std::string purchase_number(const db::declarations::SaftPurchaseRow& r) {
   if (!series) return number && !r.number->empty() ? *r.number : r.id;
   if (!number) return r.series->empty() ? r.id : *r.series;
   if (r.series->empty() || r.number->empty()) return r.id;
+  // A document's ID is stored whole as its number, the series being its letters in front.
+  if (util::ascii_upper(*r.number).rfind(util::ascii_upper(*r.series), 0) == 0) return *r.number;
   return *r.series + "-" + *r.number;
+}
+
+// The supplier's country: its contact's, else the prefix of a foreign VAT code (Greece's
+// EL is GR), else Romania.
+std::string purchase_country(const db::declarations::SaftPurchaseRow& r) {
+  if (util::count_code_points(r.supplier_country) >= 2)
+    return util::ascii_upper(util::truncate_code_points(r.supplier_country, 2));
+  const std::string code = util::ascii_upper(util::trim(r.issuer_cui));
+  const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (code.size() > 2 && letter(code[0]) && letter(code[1])) {
+    const std::string prefix = code.substr(0, 2);
+    return prefix == "EL" ? "GR" : prefix;
+  }
+  return "RO";
 }
 
 // A stored amount of a foreign-currency document as the file states it beside the lei;
@@ -237,11 +253,17 @@ struct PurchaseSection {
   static const std::string& debit_text(const Row& r) { return r.net_amount; }
   static const std::string& credit_text(const Row& r) { return r.total_amount; }
   static std::string number(const Row& r) { return purchase_number(r); }
-  static std::string_view type(const Row&) { return "380"; }
+  // A received credit note is stored with negative amounts.
+  static std::string_view type(const Row& r) {
+    return util::Decimal::parse(util::trim(r.total_amount)).value_or(util::Decimal()) <
+                   util::Decimal()
+               ? "381"
+               : "380";
+  }
   static void write_party(SaftWriter& w, const Row& r) {
     w.start("SupplierInfo");
     w.text("SupplierID", util::format_saft_partner_id(r.id, r.issuer_cui), 35);
-    write_billing_address(w, "", "RO");
+    write_billing_address(w, "", purchase_country(r));
     w.end("SupplierInfo");
   }
   template <typename LeiOf>
