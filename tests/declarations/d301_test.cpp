@@ -163,6 +163,65 @@ TEST_F(D301, ACompanyOutsideVatOwesTheSelfAssessedVatAndDeductsNone) {
   EXPECT_TRUE(tb["balanced"].get<bool>());
 }
 
+// Registered for VAT from 1 December: November stays a month outside VAT. Bought in
+// November: goods of 5,000 + 1,050 VAT from a Romanian supplier (all cost: 607 6,050) and
+// services from Austria of 2,000 lei (K, 420 self-assessed, owed on 4427). In December
+// goods of 1,000 + 210: the 210 are deducted on 4426.
+TEST_F(D301, ARegistrationLeavesTheMonthsBeforeItAsTheyWere) {
+  const auto bought = [&](const std::string& id, const std::string& date, const std::string& cui,
+                          const std::string& kind, const std::string& category,
+                          const std::string& base, const std::string& vat,
+                          const std::string& total) {
+    db.exec(
+        "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+        "issuer_name, number, total_amount, net_amount, vat_amount, currency, issue_date, "
+        "xml_path, status, intra_eu_kind) VALUES ('" +
+        id + "', 'c1', '" + id + "', '" + cui + "', 'F', '" + id + "', '" + total + "', '" + base +
+        "', '" + vat + "', 'RON', '" + date + "', '/x', 'NEW', '" + kind +
+        "');"
+        "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, "
+        "vat_category, base_amount, vat_amount) VALUES ('v" +
+        id + "', '" + id + "', '21', '" + category + "', '" + base + "', '" + vat + "')");
+  };
+  bought("ro1", "2026-11-10", "RO14399840", "goods", "S", "5000.00", "1050.00", "6050.00");
+  bought("at1", "2026-11-12", "ATU12345678", "services", "K", "2000.00", "0.00", "2000.00");
+  bought("ro2", "2026-12-03", "RO14399840", "goods", "S", "1000.00", "210.00", "1210.00");
+  const auto month = [&](const std::string& from, const std::string& to) {
+    call("generate_gl_entries", {{"companyId", "c1"}, {"periodFrom", from}, {"periodTo", to}});
+    const util::Json tb =
+        call("trial_balance", {{"companyId", "c1"}, {"periodFrom", from}, {"periodTo", to}});
+    std::string out;
+    for (const auto& r : tb["rows"])
+      out += r["accountCode"].get<std::string>() + " " + r["periodDebit"].get<std::string>() + " " +
+             r["periodCredit"].get<std::string>() + "\n";
+    return out;
+  };
+  const std::string november = month("2026-11-01", "2026-11-30");
+  EXPECT_EQ(november,
+            "401 0.00 8050.00\n"    // 6,050 + 2,000
+            "4427 0.00 420.00\n"    // 2,000 x 21 %, owed
+            "607 6050.00 0.00\n"    // 5,000 + 1,050: nothing deducted
+            "628 2420.00 0.00\n");  // 2,000 + 420
+  const std::string proposed = rows(11, 2026);
+  EXPECT_NE(proposed.find("4 at1 12.11.2026 2000.00 RON 1 2000.00 420"), std::string::npos)
+      << proposed;
+
+  call("update_company",
+       {{"id", "c1"}, {"input", {{"vatPayer", true}, {"vatPayerSince", "2026-12-01"}}}});
+  EXPECT_EQ(month("2026-11-01", "2026-11-30"), november);
+  EXPECT_EQ(rows(11, 2026), proposed);
+  const std::string december = month("2026-12-01", "2026-12-31");
+  EXPECT_NE(december.find("4426 210.00 0.00"), std::string::npos) << december;
+  EXPECT_NE(refusal("aggregate_d301_rows", {{"companyId", "c1"}, {"luna", 12}, {"an", 2026}})
+                .find("depune D300"),
+            std::string::npos);
+  EXPECT_NE(
+      refusal("update_company",
+              {{"id", "c1"}, {"input", {{"vatPayer", false}, {"vatPayerSince", "2026-13-01"}}}})
+          .find("2026-13-01"),
+      std::string::npos);
+}
+
 TEST_F(D301, RefusesWhatCannotBeDeclared) {
   const auto refused = [&](int luna, int an) {
     return refusal("aggregate_d301_rows", {{"companyId", "c1"}, {"luna", luna}, {"an", an}});
