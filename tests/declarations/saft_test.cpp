@@ -509,6 +509,19 @@ TEST_F(SaftMonth, PurchaseInvoicesKeepTheirNumberTypeAndSuppliersCountry) {
   EXPECT_EQ(value_of(purchases, "TotalCredit"), "504.00");  // 363 + 121 - 50 + 70
 }
 
+// A service coded AE to the German customer is supplied in Germany: its invoice line and its
+// note carry the intra-community code, as a K line would, and the file still validates.
+TEST_F(SaftMonth, AServiceCodedAeToAnotherStatesBusinessCarriesTheKCode) {
+  invoice("i5", 5, "2026-03-21", "VALIDATED", "k2", "RON", "NULL", "300.00", "0.00", "300.00");
+  line("i5", 1, "AE", "0", "300.00", "0.00", "300.00", "service");
+  const std::string xml = preview(3, std::nullopt);
+  EXPECT_EQ(test::saft_schema_errors(xml), "") << xml;
+  const std::string sales = section(xml, "SalesInvoices");
+  EXPECT_EQ(value_of(sales, "TaxCode", sales.find("FA-0005")), "310301") << sales;
+  const std::string gl = section(xml, "GeneralLedgerEntries");
+  EXPECT_EQ(gl.find("310312"), std::string::npos);
+}
+
 // The codes of every TaxInformation outside the tax table, the ledger's placeholder
 // "000000" left out, and the codes the table lists.
 std::set<std::string> used_tax_codes(const std::string& xml) {

@@ -8,6 +8,7 @@
 
 #include "db/declarations/saft_rows.hpp"
 #include "db/gl/amounts.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "domain/declarations/saft/sections.hpp"
 #include "error/app_error.hpp"
 #include "util/saft_codes.hpp"
@@ -127,6 +128,12 @@ std::string source_docs_country2(std::string_view country) {
 
 namespace {
 
+// A sale coded AE to a business of another member state carries the K code, as its note.
+std::string sales_tax_code(const db::declarations::SaftSalesRow& r, const Decimal& rate) {
+  return util::map_saft_tax_code(db::gl::supplied_category(r.vat_category, r.contact_cui, ""), rate,
+                                 false);
+}
+
 std::string purchase_number(const db::declarations::SaftPurchaseRow& r) {
   const bool series = r.series.has_value(), number = r.number.has_value();
   if (!series) return number && !r.number->empty() ? *r.number : r.id;
@@ -219,21 +226,20 @@ struct SalesSection {
         quantity = fixed_text(money_of(r.quantity, label), 6);
       if (!padded_plain(r.vat_rate, 2, percentage)) percentage = money_text(rate);
       static const std::optional<ForeignAmount> lei_only;
-      source_docs_write_texts(w, {r.position, source_docs_revenue_account(r.revenue_kind), quantity,
-                                  r.unit_price, r.subtotal_amount, date, line_text(r), percentage,
-                                  util::map_saft_tax_code(r.vat_category, rate, false),
-                                  r.subtotal_amount, r.line_vat, "C", lei_only, lei_only});
+      source_docs_write_texts(
+          w, {r.position, source_docs_revenue_account(r.revenue_kind), quantity, r.unit_price,
+              r.subtotal_amount, date, line_text(r), percentage, sales_tax_code(r, rate),
+              r.subtotal_amount, r.line_vat, "C", lei_only, lei_only});
       return;
     }
     const Decimal quantity = money_of(r.quantity, label);
     const Decimal line_net = lei(r.subtotal_amount);
     const std::string_view text = line_text(r);
     source_docs_write_line(
-        w,
-        {r.position, source_docs_revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
-         line_net, date, text, rate, util::map_saft_tax_code(r.vat_category, rate, false), line_net,
-         lei(r.line_vat), "C", foreign_of(r.subtotal_amount, r.currency, r.rate, label),
-         foreign_of(r.line_vat, r.currency, r.rate, label)});
+        w, {r.position, source_docs_revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
+            line_net, date, text, rate, sales_tax_code(r, rate), line_net, lei(r.line_vat), "C",
+            foreign_of(r.subtotal_amount, r.currency, r.rate, label),
+            foreign_of(r.line_vat, r.currency, r.rate, label)});
   }
 };
 
