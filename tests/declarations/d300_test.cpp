@@ -66,10 +66,11 @@ TEST(D300Month, EveryRowAndTheControlSum) {
   EXPECT_EQ(data.purchase_invoice_count, 2);
   const D300Rows r = compute_d300_rows(data, submission(), kCompany, "2026-03-01", 0);
   const std::vector<std::pair<std::string, std::int64_t>> expected = {
-      {"R1_1", 2000}, {"R9_1", 1298},  {"R9_2", 273},  {"R10_1", 500}, {"R10_2", 55},
-      {"R7_1", 300},  {"R7_2", 63},    {"R20_1", 300}, {"R20_2", 63},  {"R22_1", 400},
-      {"R22_2", 84},  {"R17_1", 4098}, {"R17_2", 391}, {"R27_1", 700}, {"R27_2", 147},
-      {"R28_2", 147}, {"R32_2", 147},  {"R34_2", 244}, {"R37_2", 244}, {"R41_2", 244},
+      {"R1_1", 2000},  {"R9_1", 1298}, {"R9_2", 273},    {"R10_1", 500},  {"R10_2", 55},
+      {"R7_1", 300},   {"R7_2", 63},   {"R20_1", 300},   {"R20_2", 63},   {"R22_1", 400},
+      {"R7_1_1", 300}, {"R7_1_2", 63}, {"R20_1_1", 300}, {"R20_1_2", 63}, {"R22_2", 84},
+      {"R17_1", 4098}, {"R17_2", 391}, {"R27_1", 700},   {"R27_2", 147},  {"R28_2", 147},
+      {"R32_2", 147},  {"R34_2", 244}, {"R37_2", 244},   {"R41_2", 244},
   };
   for (const auto& [name, v] : r.rows) {
     std::int64_t want = 0;
@@ -77,7 +78,7 @@ TEST(D300Month, EveryRowAndTheControlSum) {
       if (n == name) want = e;
     EXPECT_EQ(v, want) << name;
   }
-  EXPECT_EQ(r.total_plata_a, 11698);
+  EXPECT_EQ(r.total_plata_a, 12424);  // 11,698 and rows 7.1 and 20.1: 2 x (300 + 63)
   EXPECT_EQ(r.cui, "14399840");
   EXPECT_EQ(r.adresa, "Str. A 1, Cluj-Napoca, CJ");
   EXPECT_EQ(r.nr_evid, "10301010326250426000036");
@@ -87,8 +88,53 @@ TEST(D300Month, EveryRowAndTheControlSum) {
   EXPECT_NE(xml.find("xmlns=\"mfp:anaf:dgti:d300:declaratie:v12\" luna=\"3\" an=\"2026\""),
             std::string::npos);
   EXPECT_NE(xml.find("prenume_declar=\"Ana &amp; &quot;Maria&quot;\""), std::string::npos);
-  EXPECT_NE(xml.find("totalPlata_A=\"11698\""), std::string::npos);
+  EXPECT_NE(xml.find("totalPlata_A=\"12424\""), std::string::npos);
   EXPECT_EQ(xml.find("R14_1"), std::string::npos);  // a row of 0 is left out
+}
+
+// Worked by hand. Sold: a consultancy of 1,000 EUR at 5.0000 to a French company coded AE
+// (5,000 lei), the same to a French company whose code was stored without its prefix
+// (2,000 lei), and a domestic reverse charge of 800 lei to a Romanian customer. Bought:
+// services from Austria (K, 2,000 lei) and from Switzerland (AE, 1,000 lei), both
+// self-assessed at 21 %. The French services are supplied where the customer is: rows 3
+// and 3.1 (7,000), not row 13 (800 only). All 3,000 of services bought are row 7 (VAT
+// 630); only the Austrian 2,000 (VAT 420) are declared in the D390: rows 7.1 and 20.1.
+TEST(D300Month, ServicesAcrossTheUnionGoWhereTheirPlaceOfSupplyIs) {
+  testing::LedgerDb db;
+  db.exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, country) VALUES "
+      "('fr', 'c1', 'customer', 'FR40303265045', 'Conseil SAS', 'FR'), "
+      "('fr2', 'c1', 'customer', '40303265046', 'Atelier SARL', 'FR')");
+  db.invoice("i1", "F1", "2026-03-03", "VALIDATED", "EUR", "5.0000", "fr");
+  db.line("i1", "AE", "0", "1000.00", "0.00", "service");
+  db.invoice("i2", "F2", "2026-03-04", "VALIDATED", "RON", "NULL", "fr2");
+  db.line("i2", "AE", "0", "2000.00", "0.00", "service");
+  db.invoice("i3", "F3", "2026-03-05", "VALIDATED");
+  db.line("i3", "AE", "0", "800.00", "0.00");
+  db.received("r1", "A", "1", "2026-03-10", "ATU12345678");
+  db.received_line("r1", "K", "0", "2000.00", "0.00");
+  db.received("r2", "B", "2", "2026-03-11", "CHE123456789");
+  db.received_line("r2", "AE", "0", "1000.00", "0.00");
+  db.exec("UPDATE received_invoices SET intra_eu_kind = 'services'");
+
+  const D300Data data =
+      db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
+  const D300Rows r = compute_d300_rows(data, submission(), kCompany, "2026-03-01", 0);
+  const std::vector<std::pair<std::string, std::int64_t>> expected = {
+      {"R3_1", 7000},   {"R3_1_1", 7000}, {"R13_1", 800},  {"R7_1", 3000},  {"R7_2", 630},
+      {"R7_1_1", 2000}, {"R7_1_2", 420},  {"R20_1", 3000}, {"R20_2", 630},  {"R20_1_1", 2000},
+      {"R20_1_2", 420}, {"R17_1", 10800}, {"R17_2", 630},  {"R27_1", 3000}, {"R27_2", 630},
+      {"R28_2", 630},   {"R32_2", 630},
+  };
+  for (const auto& [name, v] : r.rows) {
+    std::int64_t want = 0;
+    for (const auto& [n, e] : expected)
+      if (n == name) want = e;
+    EXPECT_EQ(v, want) << name;
+  }
+  const std::string xml = write_d300_xml(r, lookup_form_version(DeclKind::D300, "2026-03-01"));
+  EXPECT_EQ(test::declaration_schema_errors(kD300Xsd, xml), "");
+  EXPECT_NE(xml.find("R7_1_1=\"2000\" R7_1_2=\"420\""), std::string::npos) << xml;
 }
 
 TEST(D300Month, AnEmptyReturnStillValidates) {

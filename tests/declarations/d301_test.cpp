@@ -103,6 +103,7 @@ TEST_F(D301, ProposesEachOperationOnceInLei) {
 // 3,000 EUR at 5.09 (K) = 15,270.00, VAT 3,206.70; goods from a Romanian supplier 1,000.00
 // + 210.00 VAT. December: services from FR 500 EUR at 5.09 (AE) = 2,545.00, VAT 534.45.
 // It deducts nothing: every VAT is cost; the self-assessed 5,342.40 stays owed on 4427.
+// November's control sum: 15,270 + 3,206.70 + 10,170 + 2,135.70 = 30,782.40, so 30782.
 TEST_F(D301, ACompanyOutsideVatOwesTheSelfAssessedVatAndDeductsNone) {
   const auto invoice = [&](const std::string& id, const std::string& date, const std::string& cui,
                            const std::string& kind, const std::string& category,
@@ -141,7 +142,7 @@ TEST_F(D301, ACompanyOutsideVatOwesTheSelfAssessedVatAndDeductsNone) {
   EXPECT_EQ(test::declaration_schema_errors("d301_20200130.xsd", xml), "");
   EXPECT_NE(xml.find("baza1=\"15270.00\" tva1=\"3206.70\" baza2=\"0.00\" tva2=\"0.00\" "
                      "baza3=\"0.00\" tva3=\"0.00\" baza4=\"10170.00\" tva4=\"2135.70\" "
-                     "baza5=\"0.00\" tva5=\"0.00\" totalPlata_A=\"5342\""),
+                     "baza5=\"0.00\" tva5=\"0.00\" totalPlata_A=\"30782\""),
             std::string::npos)
       << xml;
 
@@ -160,6 +161,65 @@ TEST_F(D301, ACompanyOutsideVatOwesTheSelfAssessedVatAndDeductsNone) {
             "607 19686.70 0.00\n"    // 15,270 + 3,206.70 + 1,000 + 210
             "628 12305.70 0.00\n");  // 10,170 + 2,135.70; no 4426 at all
   EXPECT_TRUE(tb["balanced"].get<bool>());
+}
+
+// Registered for VAT from 1 December: November stays a month outside VAT. Bought in
+// November: goods of 5,000 + 1,050 VAT from a Romanian supplier (all cost: 607 6,050) and
+// services from Austria of 2,000 lei (K, 420 self-assessed, owed on 4427). In December
+// goods of 1,000 + 210: the 210 are deducted on 4426.
+TEST_F(D301, ARegistrationLeavesTheMonthsBeforeItAsTheyWere) {
+  const auto bought = [&](const std::string& id, const std::string& date, const std::string& cui,
+                          const std::string& kind, const std::string& category,
+                          const std::string& base, const std::string& vat,
+                          const std::string& total) {
+    db.exec(
+        "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+        "issuer_name, number, total_amount, net_amount, vat_amount, currency, issue_date, "
+        "xml_path, status, intra_eu_kind) VALUES ('" +
+        id + "', 'c1', '" + id + "', '" + cui + "', 'F', '" + id + "', '" + total + "', '" + base +
+        "', '" + vat + "', 'RON', '" + date + "', '/x', 'NEW', '" + kind +
+        "');"
+        "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, "
+        "vat_category, base_amount, vat_amount) VALUES ('v" +
+        id + "', '" + id + "', '21', '" + category + "', '" + base + "', '" + vat + "')");
+  };
+  bought("ro1", "2026-11-10", "RO14399840", "goods", "S", "5000.00", "1050.00", "6050.00");
+  bought("at1", "2026-11-12", "ATU12345678", "services", "K", "2000.00", "0.00", "2000.00");
+  bought("ro2", "2026-12-03", "RO14399840", "goods", "S", "1000.00", "210.00", "1210.00");
+  const auto month = [&](const std::string& from, const std::string& to) {
+    call("generate_gl_entries", {{"companyId", "c1"}, {"periodFrom", from}, {"periodTo", to}});
+    const util::Json tb =
+        call("trial_balance", {{"companyId", "c1"}, {"periodFrom", from}, {"periodTo", to}});
+    std::string out;
+    for (const auto& r : tb["rows"])
+      out += r["accountCode"].get<std::string>() + " " + r["periodDebit"].get<std::string>() + " " +
+             r["periodCredit"].get<std::string>() + "\n";
+    return out;
+  };
+  const std::string november = month("2026-11-01", "2026-11-30");
+  EXPECT_EQ(november,
+            "401 0.00 8050.00\n"    // 6,050 + 2,000
+            "4427 0.00 420.00\n"    // 2,000 x 21 %, owed
+            "607 6050.00 0.00\n"    // 5,000 + 1,050: nothing deducted
+            "628 2420.00 0.00\n");  // 2,000 + 420
+  const std::string proposed = rows(11, 2026);
+  EXPECT_NE(proposed.find("4 at1 12.11.2026 2000.00 RON 1 2000.00 420"), std::string::npos)
+      << proposed;
+
+  call("update_company",
+       {{"id", "c1"}, {"input", {{"vatPayer", true}, {"vatPayerSince", "2026-12-01"}}}});
+  EXPECT_EQ(month("2026-11-01", "2026-11-30"), november);
+  EXPECT_EQ(rows(11, 2026), proposed);
+  const std::string december = month("2026-12-01", "2026-12-31");
+  EXPECT_NE(december.find("4426 210.00 0.00"), std::string::npos) << december;
+  EXPECT_NE(refusal("aggregate_d301_rows", {{"companyId", "c1"}, {"luna", 12}, {"an", 2026}})
+                .find("depune D300"),
+            std::string::npos);
+  EXPECT_NE(
+      refusal("update_company",
+              {{"id", "c1"}, {"input", {{"vatPayer", false}, {"vatPayerSince", "2026-13-01"}}}})
+          .find("2026-13-01"),
+      std::string::npos);
 }
 
 TEST_F(D301, RefusesWhatCannotBeDeclared) {
@@ -239,13 +299,31 @@ TEST_F(D301, TheReturnPassesTheSchemaWithExactFigures) {
         "adresa=\"Str. A 1, , CJ\" banca=\"BT\"",
         "pers_inreg=\"1\" nr_evid=\"10301010325250425100035\"",
         "baza1=\"0.50\" tva1=\"0.00\" baza2=\"10.01\" tva2=\"0.00\" baza3=\"0.00\" tva3=\"0.00\" "
-        "baza4=\"100.00\" tva4=\"19.00\" baza5=\"0.00\" tva5=\"0.00\" totalPlata_A=\"19\"",
+        "baza4=\"100.00\" tva4=\"19.00\" baza5=\"0.00\" tva5=\"0.00\" totalPlata_A=\"130\"",
         "nume_declarant=\"Alfa SRL\" prenume_declarant=\"-\" functia_declarant=\"Administrator\"",
         "<sectiune tip_operatie=\"1\" nr_doc=\"A1\" data_doc=\"05.03.2025\" val_valuta=\"10.00\" "
         "tip_valuta=\"EUR\" curs_valutar=\"4.9735\" baza=\"0.50\" tva=\"0.00\"/>"})
     EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
   EXPECT_EQ(xml.find("telefon="), std::string::npos);
   EXPECT_EQ(xml.find("fax="), std::string::npos);
+}
+
+// The control sum adds every base and VAT unrounded and rounds once: 0.5 + 0 is 1, not the
+// 0 of the VAT alone; 100.004 + 19.004 = 119.008 is 119; two types of 0.25 make 0.5, so 1.
+TEST_F(D301, TheControlSumIsTheBasesAndVatRoundedOnce) {
+  const struct {
+    util::Json sectiuni;
+    const char* total;
+  } cases[] = {
+      {{row(1, 0.5, "0")}, "totalPlata_A=\"1\""},
+      {{row(4, "100.004", "19.004")}, "totalPlata_A=\"119\""},
+      {{row(1, "0.25", "0"), row(3, "0.25", "0")}, "totalPlata_A=\"1\""},
+  };
+  for (const auto& c : cases) {
+    const std::string xml = call("preview_d301_xml", preview_args(c.sectiuni)).get<std::string>();
+    EXPECT_EQ(test::declaration_schema_errors("d301_20200130.xsd", xml), "");
+    EXPECT_NE(xml.find(c.total), std::string::npos) << c.total << "\n" << xml;
+  }
 }
 
 TEST_F(D301, ExportRunsTheValidatorAndRecordsTheFiling) {

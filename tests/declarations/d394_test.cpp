@@ -466,6 +466,60 @@ TEST_F(D394, AMonthByHandRegistrationReverseChargeAdvanceAndZReport) {
   EXPECT_EQ(p["warnings"].dump().find("6388047V"), std::string::npos);
 }
 
+// A consultancy of 1,000 EUR at 5.0000 invoiced under AE to a French company is supplied in
+// France: the D390 carries it, this statement has no row for it, as under K. A domestic
+// reverse charge of 400 to a Romanian customer stays a row of type V.
+TEST_F(D394, AServiceCodedAeToABusinessOfAnotherStateHasNoRow) {
+  db.exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, vat_payer, country) "
+      "VALUES ('fr', 'c1', 'customer', 'FR40303265045', 'Conseil SAS', 1, 'FR')");
+  issued("fr", "2026-03-03", {{"AE", "0", "1000", "0"}}, "EUR", "5.0000");
+  issued("k1", "2026-03-04", {{"AE", "0", "400", "0"}});
+  const util::Json d =
+      call("compute_d394",
+           {{"companyId", "c1"}, {"periodFrom", "2026-03-01"}, {"periodTo", "2026-03-31"}});
+  std::string categories;
+  for (const auto& p : d["partners"])
+    categories += p["partnerCui"].get<std::string>() + ":" + p["vatCategory"].get<std::string>() +
+                  " " + p["base"].get<std::string>() + "\n";
+  EXPECT_EQ(categories, "FR40303265045:K 5000\nRO18547290:AE 400\n");
+  const std::string text = xml(args("2026-03-01", "2026-03-31"));
+  EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, text), "");
+  EXPECT_NE(text.find("<op1 tip=\"V\" tip_partener=\"1\" cota=\"0\" cuiP=\"18547290\""),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("40303265045"), std::string::npos) << text;
+}
+
+// One domestic reverse-charge sale of 100 lei for every goods code offered. Each code is its
+// own detail; the summary groups the eleven cereals and technical plants under 21 (11
+// invoices, 1,100 lei) and keeps 22 to 31 as they are. Natural gas has no code the form's
+// list accepts: a month holding it is refused rather than written.
+TEST_F(D394, EveryOfferedGoodsCodePassesTheSchemaAndCerealsAreSummedUnder21) {
+  const std::vector<std::string> codes = {"22",     "23",       "24",    "25",   "26",   "27",
+                                          "28",     "29",       "30",    "31",   "1001", "1002",
+                                          "1003",   "1004",     "1005",  "1201", "1205", "120600",
+                                          "121291", "10086000", "120400"};
+  for (const auto& code : codes) {
+    issued("k1", "2026-03-05", {{"AE", "0", "100", "0"}});
+    db.exec("UPDATE invoice_line_items SET art331_code = '" + code + "' WHERE invoice_id = 'i" +
+            std::to_string(number) + "'");
+  }
+  const std::string text = xml(args("2026-03-01", "2026-03-31"));
+  EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, text), "");
+  for (const auto& code : codes)
+    EXPECT_NE(text.find("codPR=\"" + code + "\" bazaPR=\"100\""), std::string::npos) << code;
+  EXPECT_NE(text.find("<detaliu bun=\"21\" nrLivV=\"11\" bazaLivV=\"1100\""), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<detaliu bun=\"31\" nrLivV=\"1\" bazaLivV=\"100\""), std::string::npos);
+
+  issued("k1", "2026-03-06", {{"AE", "0", "100", "0"}});
+  db.exec("UPDATE invoice_line_items SET art331_code = '36' WHERE invoice_id = 'i" +
+          std::to_string(number) + "'");
+  const std::string r = refusal("preview_d394_xml", args("2026-03-01", "2026-03-31"));
+  EXPECT_NE(r.find("F-22 cu Client SRL: codul art. 331 36"), std::string::npos) << r;
+}
+
 TEST_F(D394, AQuarterWithZReportsAndEveryPartnerTypeByHand) {
   db.exec(
       "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, vat_payer) VALUES "

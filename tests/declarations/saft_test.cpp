@@ -469,6 +469,59 @@ TEST_F(SaftMonth, TheMonthEqualsItsBooksAndPassesTheSchema) {
   EXPECT_EQ(value_of(section(xml, "TaxTable"), "TaxCode"), "310301");
 }
 
+// Received documents as the file states them: an ID stored whole beside its series is not
+// written twice; a credit note (stored negative) is a 381; a supplier's country is its
+// contact's, else its code's prefix, and Romania only for a Romanian one.
+TEST_F(SaftMonth, PurchaseInvoicesKeepTheirNumberTypeAndSuppliersCountry) {
+  db.exec(
+      "INSERT INTO contacts (id, company_id, contact_type, cui, legal_name, city, country) "
+      "VALUES ('f2', 'c1', 'SUPPLIER', '15300077', 'Wien Handel', 'Wien', 'AT');"
+      "INSERT INTO received_invoices (id, company_id, anaf_download_id, issuer_cui, "
+      "issuer_name, series, number, total_amount, net_amount, vat_amount, currency, "
+      "issue_date, xml_path, status) VALUES "
+      "('r2', 'c1', 'dl-r2', 'RO23456789', 'Furnizor SRL', 'FMB', 'FMB-2026-0311', '121.00', "
+      "'100.00', '21.00', 'RON', '2026-03-16', '/x', 'NEW'),"
+      "('r3', 'c1', 'dl-r3', 'DE129273398', 'Lieferant GmbH', 'GS', 'GS-55', '-50.00', "
+      "'-50.00', '0.00', 'RON', '2026-03-17', '/x', 'NEW'),"
+      "('r4', 'c1', 'dl-r4', '15300077', 'Wien Handel', NULL, '8', '70.00', '70.00', '0.00', "
+      "'RON', '2026-03-18', '/x', 'NEW');"
+      "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, vat_category, "
+      "base_amount, vat_amount) VALUES ('v2', 'r2', '21', 'S', '100.00', '21.00'),"
+      "('v3', 'r3', '0', 'O', '-50.00', '0.00'), ('v4', 'r4', '0', 'O', '70.00', '0.00')");
+  const std::string xml = preview(3, std::nullopt);
+  EXPECT_EQ(test::saft_schema_errors(xml), "") << xml;
+  const std::string purchases = section(xml, "PurchaseInvoices");
+  const struct {
+    const char* number;
+    const char* type;
+    const char* country;
+  } expected[] = {{"FF-77", "380", "RO"},
+                  {"FMB-2026-0311", "380", "RO"},
+                  {"GS-55", "381", "DE"},
+                  {"8", "380", "AT"}};
+  for (const auto& e : expected) {
+    const auto at = purchases.find(std::string("<InvoiceNo>") + e.number + "</InvoiceNo>");
+    ASSERT_NE(at, std::string::npos) << e.number << "\n" << purchases;
+    EXPECT_EQ(value_of(purchases, "InvoiceType", at), e.type) << e.number;
+    EXPECT_EQ(value_of(purchases, "Country", at), e.country) << e.number;
+  }
+  EXPECT_EQ(purchases.find("FMB-FMB"), std::string::npos);
+  EXPECT_EQ(value_of(purchases, "TotalCredit"), "504.00");  // 363 + 121 - 50 + 70
+}
+
+// A service coded AE to the German customer is supplied in Germany: its invoice line and its
+// note carry the intra-community code, as a K line would, and the file still validates.
+TEST_F(SaftMonth, AServiceCodedAeToAnotherStatesBusinessCarriesTheKCode) {
+  invoice("i5", 5, "2026-03-21", "VALIDATED", "k2", "RON", "NULL", "300.00", "0.00", "300.00");
+  line("i5", 1, "AE", "0", "300.00", "0.00", "300.00", "service");
+  const std::string xml = preview(3, std::nullopt);
+  EXPECT_EQ(test::saft_schema_errors(xml), "") << xml;
+  const std::string sales = section(xml, "SalesInvoices");
+  EXPECT_EQ(value_of(sales, "TaxCode", sales.find("FA-0005")), "310301") << sales;
+  const std::string gl = section(xml, "GeneralLedgerEntries");
+  EXPECT_EQ(gl.find("310312"), std::string::npos);
+}
+
 // The codes of every TaxInformation outside the tax table, the ledger's placeholder
 // "000000" left out, and the codes the table lists.
 std::set<std::string> used_tax_codes(const std::string& xml) {

@@ -147,9 +147,11 @@ TEST_F(VatBooks, SelfAssessedPurchasesFillBothSides) {
     std::string kind;
     Rows expected;
   };
-  const Rows services = {{"R7_1", 2000},  {"R7_2", 420},  {"R20_1", 2000}, {"R20_2", 420},
-                         {"R17_1", 2000}, {"R17_2", 420}, {"R27_1", 2000}, {"R27_2", 420},
-                         {"R28_2", 420},  {"R32_2", 420}};
+  // Services from another member state are also rows 7.1 and 20.1, as the D390 declares them.
+  const Rows services = {{"R7_1", 2000},   {"R7_2", 420},   {"R20_1", 2000},   {"R20_2", 420},
+                         {"R7_1_1", 2000}, {"R7_1_2", 420}, {"R20_1_1", 2000}, {"R20_1_2", 420},
+                         {"R17_1", 2000},  {"R17_2", 420},  {"R27_1", 2000},   {"R27_2", 420},
+                         {"R28_2", 420},   {"R32_2", 420}};
   const std::vector<Case> cases = {
       {"EU service",
        supplier_invoice("EU-1", "2026-03-10", "DE123456789", {{"2000.00", "0.00", "K", "0"}}),

@@ -44,6 +44,8 @@ constexpr const char* kNextNumberUsed =
     "Numărul următoarei facturi nu poate fi {}: numerele până la {} sunt deja folosite.";
 constexpr const char* kVatPeriodInvalid =
     "Perioada fiscală TVA trebuie să fie lunară sau trimestrială, nu „{}”.";
+constexpr const char* kVatPayerSinceInvalid =
+    "Data de la care se aplică statutul de plătitor de TVA este invalidă: „{}” (AAAA-LL-ZZ).";
 constexpr const char* kActiveChangeForbidden =
     "Nu aveți dreptul să dezactivați sau să reactivați o companie.";
 constexpr const char* kEurRonOutOfRange = "Cursul EUR/RON este în afara intervalului acceptat.";
@@ -258,6 +260,11 @@ db::Company update_company(const AppState& state, const UpdateCompanyArgs& args)
   merge(c.legal_name, in.legal_name);
   merge(c.trade_name, in.trade_name);
   merge(c.registry_number, in.registry_number);
+  const bool status_changed = in.vat_payer && *in.vat_payer != c.vat_payer;
+  const std::string status_since =
+      in.vat_payer_since ? util::trim(*in.vat_payer_since) : util::today_local_iso();
+  if (status_changed && !util::parse_iso_date(status_since))
+    throw AppError::validation(fmt::format(kVatPayerSinceInvalid, status_since));
   merge(c.vat_payer, in.vat_payer);
   merge(c.cash_vat, in.cash_vat);
   merge(c.address, in.address);
@@ -286,6 +293,7 @@ db::Company update_company(const AppState& state, const UpdateCompanyArgs& args)
       in.next_invoice_number ? next_number_of(*in.next_invoice_number) : 0;
   if (next_number > 0) refuse_used_number(pool, c, next_number);
   db::write_company(pool, c, unix_seconds_now());
+  if (status_changed) db::set_vat_payer_since(pool, c.id, status_since);
   if (next_number > 0) db::set_last_invoice_number(pool, c.id, next_number - 1);
   db::Company updated = db::fetch_company(pool, args.id);
   db::write_audit_log(pool, "company_updated", "company", args.id, args.id, std::nullopt);

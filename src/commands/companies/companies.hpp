@@ -74,11 +74,13 @@ struct UpdateCompanyInput {
   std::optional<std::string> logo_path;
   std::optional<std::string> next_invoice_number;
   std::optional<std::string> vat_period;
+  // The day from which a changed VAT status holds; today when not given.
+  std::optional<std::string> vat_payer_since;
 };
 TOVANEL_JSON_RECORD(UpdateCompanyInput, legal_name, trade_name, registry_number, vat_payer,
                     cash_vat, address, city, county, postal_code, country, email, phone,
                     contact_person, iban, bank_name, is_active, spv_enabled, tax_regime,
-                    invoice_series, logo_path, next_invoice_number, vat_period)
+                    invoice_series, logo_path, next_invoice_number, vat_period, vat_payer_since)
 
 struct TaxRegimeStatus {
   std::string tax_regime;

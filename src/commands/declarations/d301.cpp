@@ -138,9 +138,10 @@ std::string build_d301(const AppState& state, const std::string& company_id, std
   const domain::declarations::FormVersion version =
       domain::declarations::lookup_form_version(domain::declarations::DeclKind::D301, from);
   const db::Company c = db::fetch_company(state.pool(), company_id);
-  const domain::declarations::D301Company company{c.legal_name, c.address,   c.city,
-                                                  c.county,     c.phone,     c.email,
-                                                  c.iban,       c.bank_name, c.vat_payer};
+  const domain::declarations::D301Company company{
+      c.legal_name, c.address,   c.city,
+      c.county,     c.phone,     c.email,
+      c.iban,       c.bank_name, db::vat_payer_on(state.pool(), company_id, from)};
   const domain::declarations::D301Header header = domain::declarations::build_d301_header(
       company, declarations_d301_digits_of(c.cui), luna, an, d_rec);
   return domain::declarations::write_d301_xml(header, rows, version);
@@ -149,8 +150,9 @@ std::string build_d301(const AppState& state, const std::string& company_id, std
 std::vector<db::declarations::D301Row> aggregate_d301_rows(const AppState& state,
                                                            const AggregateArgs& a) {
   const std::string from = first_day(a.luna, a.an);
-  const db::Company c = db::fetch_company(state.pool(), a.company_id);
-  if (c.vat_payer) throw AppError::validation(std::string(kVatPayer));
+  // The status of the month itself: a registration later leaves the month's return as it was.
+  if (db::vat_payer_on(state.pool(), a.company_id, from))
+    throw AppError::validation(std::string(kVatPayer));
   return db::declarations::propose_d301_rows(state.pool(), a.company_id, from,
                                              last_day(a.luna, a.an));
 }

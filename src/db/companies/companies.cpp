@@ -56,6 +56,9 @@ constexpr const char* kSetLastInvoiceNumber =
 constexpr const char* kDbCompaniesCountInvoices =
     "SELECT COUNT(*) FROM invoices WHERE company_id = ?1";
 
+constexpr const char* kVatStatus = "SELECT vat_payer, vat_payer_since FROM companies WHERE id = ?1";
+constexpr const char* kSetVatPayerSince = "UPDATE companies SET vat_payer_since = ?2 WHERE id = ?1";
+
 constexpr const char* kLastInvoiceNumber =
     "SELECT last_invoice_number FROM companies WHERE id = ?1";
 
@@ -146,6 +149,25 @@ std::optional<Company> find_company_by_cui(Pool& pool, std::string_view cui) {
 void set_last_invoice_number(Pool& pool, std::string_view id, std::int64_t value) {
   auto conn = pool.acquire();
   conn->prepare(kSetLastInvoiceNumber).bind(1, id).bind(2, value).exec();
+}
+
+bool vat_status_on(bool vat_payer, const std::optional<std::string>& since, std::string_view date) {
+  if (!since || util::trim(*since).empty()) return vat_payer;
+  return date.substr(0, 10) >= std::string_view(util::trim(*since)).substr(0, 10) ? vat_payer
+                                                                                  : !vat_payer;
+}
+
+bool vat_payer_on(Pool& pool, std::string_view id, std::string_view date) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kVatStatus);
+  st.bind(1, id);
+  if (!st.step()) throw AppError::not_found();
+  return vat_status_on(st.int64(0) != 0, st.optional_text(1), date);
+}
+
+void set_vat_payer_since(Pool& pool, std::string_view id, std::string_view date) {
+  auto conn = pool.acquire();
+  conn->prepare(kSetVatPayerSince).bind(1, id).bind(2, date).exec();
 }
 
 std::int64_t count_company_invoices(Pool& pool, std::string_view id) {

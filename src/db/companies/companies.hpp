@@ -99,6 +99,14 @@ bool deactivate_company(Pool& pool, std::string_view id, std::int64_t now);
 // Sets the counter of the last invoice number.
 void set_last_invoice_number(Pool& pool, std::string_view id, std::int64_t value);
 
+// The VAT status of a day (YYYY-MM-DD, a time after it allowed): the stored one from the day
+// it holds since, the other one before; with no such day, the stored one for every day.
+bool vat_status_on(bool vat_payer, const std::optional<std::string>& since, std::string_view date);
+// The same read from the company's row; NotFound without one.
+bool vat_payer_on(Pool& pool, std::string_view id, std::string_view date);
+// Records the day from which the company's current VAT status holds.
+void set_vat_payer_since(Pool& pool, std::string_view id, std::string_view date);
+
 // The number of invoices of the company, whatever their status.
 std::int64_t count_company_invoices(Pool& pool, std::string_view id);
 

@@ -37,8 +37,9 @@ constexpr const char* kInvoiceCount =
 constexpr const char* kD300DataSales =
     "SELECT l.vat_rate, l.vat_category, COALESCE(l.revenue_kind,'goods') AS revenue_kind, "
     "l.subtotal_amount, l.vat_amount, COALESCE(i.currency, 'RON') AS currency, "
-    "i.exchange_rate, i.full_number, i.id FROM invoice_line_items l JOIN invoices i ON i.id = "
-    "l.invoice_id WHERE i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?1 AND "
+    "i.exchange_rate, i.full_number, i.id, COALESCE(c.cui, ''), COALESCE(c.country, '') FROM "
+    "invoice_line_items l JOIN invoices i ON i.id = l.invoice_id LEFT JOIN contacts c ON c.id = "
+    "i.contact_id WHERE i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?1 AND "
     "i.issue_date <= ?2 AND i.company_id = ?3";
 // Standard-rated lines whose VAT is due only when paid (?2 the period end). The stornos are
 // found by the invoice they cancel, never by walking the issue-date index.
@@ -175,6 +176,7 @@ struct D300Purchases {
   std::int64_t invoice_count = 0, received = 0, unparsed = 0;
   Output out;
   Decimal self_assessed;
+  Decimal eu_services_base, eu_services_vat;
 };
 
 Output d300_data_output(const D300DataGroupMap& map, bool purchases) {
@@ -309,7 +311,7 @@ D300SalesPart read_d300_sales(Connection& conn, std::string_view company_id, std
     const auto& [rate, key] = rates(st, 0, label);
     const std::string currency = st.text(5);
     const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 6);
-    const std::string category = st.text(1);
+    const std::string category = gl::supplied_category(st.text(1), st.text(9), st.text(10));
     std::string kind;
     if (category == "K") kind = util::trim(st.text(2)) == "service" ? "services" : "goods";
     if (fx) {
@@ -371,12 +373,22 @@ D300Purchases read_d300_purchases(Pool& pool, std::string_view company_id, std::
       if (own_kind != gl::SelfAssessedKind::None) {
         if (own_kind != gl::SelfAssessedKind::Domestic) category = "K";
         if (category == "K") kind = stored_kind;
+        const bool declared_eu_service =
+            own_kind == gl::SelfAssessedKind::EuServices && gl::member_state_code(st.text(9));
         if (const auto own = gl::self_assess_vat(st.text(1), rate, base, vat, st.text(8),
                                                  vat::received_label(st.text(7)))) {
+          if (declared_eu_service) {
+            out.eu_services_base += base;
+            out.eu_services_vat += own->vat;
+          }
           self_assessed += own->vat;
           d300_data_add(purchases, {gl::rate_key(own->rate), category, kind}, own->rate, base,
                         own->vat);
           continue;
+        }
+        if (declared_eu_service) {
+          out.eu_services_base += base;
+          out.eu_services_vat += vat;
         }
         self_assessed += vat;
       } else if ((category == "E" || category == "Z") && util::trim(stored_kind) == "services") {
@@ -529,6 +541,8 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
   data.total_deductible_vat = d300_data_text2(purchase_out.vat);
   // Self-assessed VAT is collected as well as deducted: it nets to nothing.
   data.self_assessed_vat = d300_data_text2(self_assessed);
+  data.eu_services_base = d300_data_text2(bought.eu_services_base);
+  data.eu_services_vat = d300_data_text2(bought.eu_services_vat);
   data.net_vat = d300_data_text2(sales_out.vat + self_assessed - purchase_out.vat);
 
   Decimal cb, cv, db_, dv;

@@ -52,6 +52,10 @@ struct D300Data {
   // VAT the company owes itself on reverse-charge and intra-community purchases: in the
   // purchase groups, and collected as well (rows 5, 7 and 12 beside 18, 20 and 25).
   std::string self_assessed_vat = "0";
+  // Of the services bought with self-assessment, those from suppliers of another member
+  // state, which the D390 declares: rows 7.1 and 20.1.
+  std::string eu_services_base = "0";
+  std::string eu_services_vat = "0";
   // Cash-VAT documents whose figures depend on a ledger note that is missing, by name.
   std::vector<std::string> warnings;
 };

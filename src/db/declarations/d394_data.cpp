@@ -38,15 +38,17 @@ constexpr const char* kD394DataSales =
     "SELECT COALESCE(c.cui, '') AS partner_cui, c.legal_name AS partner_name, i.id AS "
     "invoice_id, COALESCE(i.currency, 'RON') AS currency, i.exchange_rate, l.vat_category, "
     "l.vat_rate, l.subtotal_amount AS line_base, l.vat_amount AS line_vat, l.art331_code, "
-    "i.full_number, c.vat_payer FROM invoices i JOIN contacts c ON c.id = i.contact_id JOIN "
-    "invoice_line_items l ON l.invoice_id = i.id WHERE i.status IN ('VALIDATED', 'STORNED') AND "
+    "i.full_number, c.vat_payer, COALESCE(c.country, '') FROM invoices i JOIN contacts c ON "
+    "c.id = i.contact_id JOIN invoice_line_items l ON l.invoice_id = i.id WHERE i.status IN "
+    "('VALIDATED', 'STORNED') AND "
     "i.issue_date >= ?1 AND i.issue_date <= ?2 AND i.company_id = ?3";
 constexpr const char* kSettledAdvances =
     "SELECT COALESCE(c.cui, '') AS partner_cui, c.legal_name AS partner_name, i.id AS "
     "invoice_id, COALESCE(i.currency, 'RON') AS currency, i.exchange_rate, COALESCE((SELECT "
     "a.vat_category FROM invoice_line_items a WHERE a.invoice_id = s.advance_invoice_id ORDER BY "
     "a.position LIMIT 1), 'S'), s.advance_vat_rate, s.advance_base, s.advance_vat, NULL, "
-    "i.full_number, c.vat_payer FROM advance_invoice_settlements s JOIN invoices i ON i.id = "
+    "i.full_number, c.vat_payer, COALESCE(c.country, '') FROM advance_invoice_settlements s JOIN "
+    "invoices i ON i.id = "
     "s.final_invoice_id JOIN contacts c ON c.id = i.contact_id WHERE i.status IN ('VALIDATED', "
     "'STORNED') AND i.issue_date >= ?1 AND i.issue_date <= ?2 AND i.company_id = ?3 AND "
     "s.company_id = ?3";
@@ -331,7 +333,8 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       const auto fx = gl::usable_rate(st, 4);
       line.cui = st.text(0);
       line.invoice = st.text(2);
-      line.category = st.is_null(5) ? "S" : st.text(5);
+      line.category =
+          st.is_null(5) ? "S" : gl::supplied_category(st.text(5), line.cui, st.text(12));
       line.rate = d394_data_whole_percent(column_money(st, 6, label));
       line.base = column_money(st, 7, label);
       line.vat = column_money(st, 8, label);

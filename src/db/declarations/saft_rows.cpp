@@ -172,7 +172,9 @@ constexpr const char* kSaftRowsPurchases =
     "COALESCE(r.net_amount, r.total_amount), COALESCE(r.vat_amount, '0'), r.total_amount, "
     "COALESCE(r.currency, 'RON'), r.exchange_rate, r.issue_date, "
     "v.id IS NOT NULL, COALESCE(v.vat_category, 'S'), COALESCE(v.vat_rate, '0'), "
-    "v.base_amount, v.vat_amount "
+    "v.base_amount, v.vat_amount, COALESCE((SELECT TRIM(c.country) FROM contacts c WHERE "
+    "c.cui = r.issuer_cui AND c.company_id = r.company_id AND TRIM(COALESCE(c.country, '')) != "
+    "'' LIMIT 1), '') "
     "FROM received_invoices r LEFT JOIN received_invoice_vat_lines v "
     "ON v.received_invoice_id = r.id "
     "WHERE r.company_id = ?1 AND r.issue_date >= ?2 AND r.issue_date < ?3 "
@@ -851,6 +853,7 @@ void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
     read_saft_text(st, 12, r.vat_rate);
     read_saft_text(st, 13, r.base_amount);
     read_saft_text(st, 14, r.line_vat);
+    read_saft_text(st, 15, r.supplier_country);
     row(r);
   }
 }

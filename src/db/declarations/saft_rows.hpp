@@ -184,6 +184,7 @@ struct SaftPurchaseRow {
   std::optional<util::Decimal> rate;
   bool has_line = false;
   std::string vat_category, vat_rate, base_amount, line_vat;
+  std::string supplier_country;  // the supplier contact's, empty when none is known
 };
 void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
                                 std::string_view first, std::string_view last,

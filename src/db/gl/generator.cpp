@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "db/companies/companies.hpp"
 #include "db/gl/amounts.hpp"
 #include "db/gl/cash_vat.hpp"
 #include "db/gl/fiscal_receipt.hpp"
@@ -67,8 +68,8 @@ constexpr const char* kMonthCurrent =
     "WHERE s.company_id = ?1 AND s.month IN (?2, '*') AND s.changed_at > g.source_tick)";
 
 constexpr const char* kGlGeneratorCompany =
-    "SELECT cash_vat, cash_vat_start, cash_vat_end, vat_payer FROM companies WHERE id = ?1 "
-    "LIMIT 1";
+    "SELECT cash_vat, cash_vat_start, cash_vat_end, vat_payer, vat_payer_since FROM companies "
+    "WHERE id = ?1 LIMIT 1";
 constexpr const char* kCashVatPartners =
     "SELECT REPLACE(UPPER(TRIM(cui)),'RO','') AS ncui FROM contacts WHERE company_id = ?1 "
     "AND cash_vat = 1 AND cui IS NOT NULL ORDER BY id";
@@ -405,7 +406,12 @@ struct Run {
   bool cash_vat = false;
   std::optional<std::string> cash_vat_start, cash_vat_end;
   // Without VAT registration nothing is deducted: what it paid as VAT is part of the cost.
+  // The status holds from its day; before it the company had the other one.
   bool vat_payer = true;
+  std::optional<std::string> vat_payer_since;
+  bool vat_payer_on(std::string_view date) const {
+    return vat_status_on(vat_payer, vat_payer_since, date);
+  }
   std::set<std::string> cash_vat_partners;
   GlGenerationResult result;
   std::vector<GlGeneratorKey> posted;
@@ -808,7 +814,9 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
   note.lines.push_back(std::move(first));
   for (const auto& [key, g] : groups) {
     const auto& [category, rate_text, kind] = key;
-    const std::string code = util::map_saft_tax_code(category, g.rate, false);
+    // A service coded AE to a business of another member state carries the K code.
+    const std::string code = util::map_saft_tax_code(
+        supplied_category(category, inv.contact_cui.value_or(""), ""), g.rate, false);
     std::string account = "707";
     const std::string k = util::trim(kind);
     if (advance)
@@ -1040,7 +1048,7 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
     in_currency(base, currency, l.fx_base);
     note.lines.push_back(std::move(base));
     const bool deferred = !advance && cash_vat && l.category == "S";
-    if (!run.vat_payer) {
+    if (!run.vat_payer_on(date)) {
       // The VAT charged, and the VAT self-assessed (still owed on 4427), cost the company.
       if (!l.vat.is_zero()) vat_line(advance ? "4091" : expense, l.vat, 0, code, l);
     } else {
@@ -1204,7 +1212,7 @@ void post_received_settlements(Run& run) {
                             (run.company_cash_vat_on(date) || run.partner_applies_cash_vat(r.cui));
       auto [vd, vc] = credit_side(vat);
       // Outside VAT the advance's VAT was paid as part of the advance, never deducted.
-      const char* account = !run.vat_payer ? "4091" : (deferred ? "4428" : "4426");
+      const char* account = !run.vat_payer_on(date) ? "4091" : (deferred ? "4428" : "4426");
       GlLine l2 = taxed(++n, account, vd, vc, code, rate);
       in_currency(l2, currency, as_sided(vat_fx, vat));
       note.lines.push_back(std::move(l2));
@@ -1461,7 +1469,7 @@ void post_supplier_payments(Run& run) {
                       });
     const Decimal diff = v.cash - v.booked;
     std::vector<VatShare> shares;
-    if (!r.advance && run.vat_payer &&
+    if (!r.advance && run.vat_payer_on(r.issue_date) &&
         (run.company_cash_vat_on(r.issue_date) || run.partner_applies_cash_vat(r.cui))) {
       shares = received_vat_shares(run, r.invoice_id, r.id, r.paid_at, r.currency, r.inv_rate,
                                    v.at_invoice_rate, label);
@@ -1767,6 +1775,7 @@ struct GlRunSide {
     run.cash_vat_start = main.cash_vat_start;
     run.cash_vat_end = main.cash_vat_end;
     run.vat_payer = main.vat_payer;
+    run.vat_payer_since = main.vat_payer_since;
     run.cash_vat_partners = main.cash_vat_partners;
   }
   void start(std::unique_ptr<GlDocumentReader> opened, std::function<void(Run&)> build);
@@ -1838,6 +1847,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
       run.cash_vat_start = st.optional_text(1);
       run.cash_vat_end = st.optional_text(2);
       run.vat_payer = st.is_null(3) || st.int64(3) != 0;
+      run.vat_payer_since = st.optional_text(4);
     }
     auto partners = conn->prepare(kCashVatPartners);
     partners.bind(1, company_id);

@@ -1,8 +1,12 @@
 #include "db/gl/self_assessment.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include <fmt/format.h>
 
 #include "error/app_error.hpp"
+#include "util/text.hpp"
 #include "util/vat_rate_table.hpp"
 
 namespace tovanel::db::gl {
@@ -13,6 +17,16 @@ using util::Decimal;
 constexpr std::string_view kNoRateForDate =
     "Cota standard de TVA pentru data {} nu este cunoscută — autolichidarea TVA pentru {} nu "
     "poate fi calculată.";
+
+// The other member states, by the prefix of their VAT codes (Greece EL) and, for Greece,
+// by its country code as well.
+constexpr std::array<std::string_view, 27> kMemberStates = {
+    "AT", "BE", "BG", "HR", "CY", "CZ", "DK", "EE", "FI", "FR", "DE", "EL", "GR", "HU",
+    "IE", "IT", "LV", "LT", "LU", "MT", "NL", "PL", "PT", "SK", "SI", "ES", "SE"};
+
+bool member_state(std::string_view code) {
+  return std::find(kMemberStates.begin(), kMemberStates.end(), code) != kMemberStates.end();
+}
 
 }  // namespace
 
@@ -57,6 +71,19 @@ SelfAssessedKind self_assessed_kind(std::string_view category, std::string_view 
   if (category != "AE") return SelfAssessedKind::None;
   if (!foreign_eu_code(issuer_cui)) return SelfAssessedKind::Domestic;
   return services ? SelfAssessedKind::EuServices : SelfAssessedKind::EuGoods;
+}
+
+bool member_state_code(std::string_view cui) {
+  const std::string code = util::ascii_upper(util::trim(cui));
+  return code.size() > 2 && member_state(code.substr(0, 2));
+}
+
+std::string supplied_category(std::string_view category, std::string_view customer_cui,
+                              std::string_view customer_country) {
+  if (category != "AE") return std::string(category);
+  const bool established = !util::trim(customer_cui).empty() &&
+                           member_state(util::ascii_upper(util::trim(customer_country)));
+  return member_state_code(customer_cui) || established ? "K" : "AE";
 }
 
 }  // namespace tovanel::db::gl

@@ -41,4 +41,15 @@ SelfAssessedKind self_assessed_kind(std::string_view category, std::string_view 
 // Romania (two letters, not RO; Greece writes EL).
 bool foreign_eu_code(std::string_view issuer_cui);
 
+// True when a partner's VAT code carries the prefix of a member state other than Romania
+// (the states' own list, unlike the mere two letters above).
+bool member_state_code(std::string_view cui);
+
+// The category a sale is declared under. A supply coded AE to a business of another member
+// state (its VAT code carries that state's prefix, or its country is that state and it has
+// a code) is taxed where the customer is established: it is declared as the K supply it
+// is, never as a domestic reverse charge.
+std::string supplied_category(std::string_view category, std::string_view customer_cui,
+                              std::string_view customer_country);
+
 }  // namespace tovanel::db::gl

@@ -270,6 +270,8 @@ D300Rows compute_d300_rows(const db::declarations::D300Data& data, const D300Sub
   const std::int64_t R13_1 = d300_whole(ae_sales.base);
   const std::int64_t R5_1 = d300_whole(k_goods.base), R5_2 = d300_whole(k_goods.vat);
   const std::int64_t R7_1 = d300_whole(k_services.base), R7_2 = d300_whole(k_services.vat);
+  const std::int64_t R7_1_1 = d300_whole(d300_read(data.eu_services_base)),
+                     R7_1_2 = d300_whole(d300_read(data.eu_services_vat));
   const std::int64_t R22_1 = d300_whole(p21.base), R22_2 = d300_whole(p21.vat);
   const std::int64_t R23_1 = d300_whole(p11.base), R23_2 = d300_whole(p11.vat);
   const std::int64_t R31_2 = capital_goods;
@@ -300,8 +302,8 @@ D300Rows compute_d300_rows(const db::declarations::D300Data& data, const D300Sub
             {"R12_2", R12_2},     {"R12_1_1", R12_1_1}, {"R12_1_2", R12_1_2}, {"R12_2_1", R12_2_1},
             {"R12_2_2", R12_2_2}, {"R13_1", R13_1},     {"R16_1", R16_1},     {"R16_2", R16_2},
             {"R5_1", R5_1},       {"R5_2", R5_2},       {"R18_1", R5_1},      {"R18_2", R5_2},
-            {"R7_1", R7_1},       {"R7_2", R7_2},       {"R7_1_1", 0},        {"R7_1_2", 0},
-            {"R20_1", R7_1},      {"R20_2", R7_2},      {"R20_1_1", 0},       {"R20_1_2", 0},
+            {"R7_1", R7_1},       {"R7_2", R7_2},       {"R7_1_1", R7_1_1},   {"R7_1_2", R7_1_2},
+            {"R20_1", R7_1},      {"R20_2", R7_2},      {"R20_1_1", R7_1_1},  {"R20_1_2", R7_1_2},
             {"R22_1", R22_1},     {"R22_2", R22_2},     {"R23_1", R23_1},     {"R23_2", R23_2},
             {"R25_1", R12_1},     {"R25_2", R12_2},     {"R25_1_1", R12_1_1}, {"R25_1_2", R12_1_2},
             {"R25_2_1", R12_2_1}, {"R25_2_2", R12_2_2}, {"R30_1", R30_1},     {"R30_2", R30_2},

@@ -88,9 +88,9 @@ std::string write_d301_xml(const D301Header& h, const std::vector<D301Sectiune>&
     s.second += r.tva;
     transport = transport || r.tip_operatie == 2;
   }
-  // What the company pays is the VAT it owes; the bases are no tax.
+  // The form's control sum: bases and VAT together, rounded once.
   Decimal total;
-  for (const auto& [b, v] : sums) total += v;
+  for (const auto& [b, v] : sums) total += b + v;
   const std::string nr_evid = d301_nr_evid(h.luna, h.an, transport);
   const std::string banca = decl_d301_clean(h.banca, 50);
   const std::string cont = decl_d301_clean(h.cont, 50);

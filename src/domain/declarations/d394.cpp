@@ -65,6 +65,10 @@ constexpr std::string_view kReverseToUnregistered =
 constexpr std::string_view kDemotedToLs = ", operațiunea {} ca LS fără TVA";
 constexpr std::string_view kBadCodPr =
     "{} către {}: codul art. 331 „{}” nu este în nomenclatorul D394 — declarat cu codul 22.";
+constexpr std::string_view kGasCode =
+    "{} cu {}: codul art. 331 36 „Gaze naturale” nu se află în lista de coduri a D394 "
+    "acceptată de ANAF — declarația nu a fost generată. Alegeți pe linia facturii codul de bun "
+    "al operațiunii din nomenclatorul formularului.";
 constexpr std::string_view kExcludedHint =
     "Operațiunea lipsește din D394; verificați categoria TVA și CUI-ul partenerului.";
 constexpr std::string_view kDemotedHint =
@@ -113,12 +117,25 @@ std::int64_t cod_pr(const std::optional<std::string>& code, bool& replaced) {
   const auto v = parse_int(*code);
   if (v) {
     const std::int64_t c = *v;
-    if ((c >= 22 && c <= 31) || c == 36 || (c >= 1001 && c <= 1005) || c == 1201 || c == 1205 ||
-        c == 120400 || c == 120600 || c == 121291 || c == 10086000)
+    if ((c >= 22 && c <= 31) || (c >= 1001 && c <= 1005) || c == 1201 || c == 1205 || c == 120400 ||
+        c == 120600 || c == 121291 || c == 10086000)
       return c;
   }
   replaced = true;
   return 22;
+}
+
+// The summary's goods group of a detail code: the combined-nomenclature codes (cereals and
+// technical plants) are group 21, the others their own; nothing outside the groups.
+std::optional<std::int64_t> summary_goods(std::int64_t cod) {
+  if (cod > 1000) return 21;
+  if (cod >= 21 && cod <= 36) return cod;
+  return std::nullopt;
+}
+
+// Natural gas has a summary group but no code the form's detail list accepts.
+bool undeclarable_code(const std::optional<std::string>& code) {
+  return code && parse_int(util::trim(*code)) == std::optional<std::int64_t>(36);
 }
 
 // --- reading the submission --------------------------------------------------------------
@@ -354,6 +371,8 @@ D394Sections build_d394_sections(const db::declarations::D394Data& data,
     if ((op.tip == "L" || op.tip == "A" || op.tip == "AI" || op.tip == "C") && vat != 0)
       op.tva = vat;
     if (tp == 1 && (op.tip == "V" || op.tip == "C")) {
+      if (undeclarable_code(g.art331_code))
+        throw AppError::validation(fmt::format(kGasCode, g.first_document, g.partner_name));
       bool replaced = false;
       D394Op11 d{std::nullopt, op.nr_fact, cod_pr(g.art331_code, replaced), op.baza};
       if (op.tip == "C") d.tva_pr = vat;
@@ -452,9 +471,10 @@ D394Sections build_d394_sections(const db::declarations::D394Data& data,
       if (slot->second) sums.sums[slot->first + 2] += vat;
     }
     for (const auto& d : op.op11) {
-      if (d.cod_pr < 21 || d.cod_pr > 36) continue;
-      D394Detaliu& row = sums.detaliu[d.cod_pr];
-      row.bun = d.cod_pr;
+      const auto bun = summary_goods(d.cod_pr);
+      if (!bun) continue;
+      D394Detaliu& row = sums.detaliu[*bun];
+      row.bun = *bun;
       const auto bump = [](std::optional<std::int64_t>& f, std::int64_t v) {
         f = f.value_or(0) + v;
       };

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "db/companies/companies.hpp"
 #include "db/declarations/preflight.hpp"
 #include "util/cui.hpp"
 #include "util/text.hpp"
@@ -126,15 +127,16 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
     if (set == CheckSet::Saft && util::trim(company->contact_person).empty())
       out.push_back(issue("error", "PERSOANA_CONTACT", std::string(kNoContact), kNoContactHint));
     // A D300 of a company outside VAT is no return at all; for the other sets a reminder.
-    if (vat_sets && !company->vat_payer && util::to_upper(kind) == "D300")
+    // The status is the period's own: a registration later changes nothing before it.
+    const bool payer = db::vat_payer_on(pool, company_id, from);
+    if (vat_sets && !payer && util::to_upper(kind) == "D300")
       out.push_back(issue("error", "NEPLATITOR_TVA", std::string(kNoD300), kNoD300Hint));
-    else if (vat_sets && !company->vat_payer)
+    else if (vat_sets && !payer)
       out.push_back(
           issue("warning", "NEPLATITOR_TVA", std::string(kNotVatPayer), kNotVatPayerHint));
     // The monthly period runs from the month of the acquisition to the year's end, so the
     // whole year up to the period's end is looked at.
-    if (set == CheckSet::D300 && company->vat_payer && company->vat_period == "quarterly" &&
-        to.size() >= 4) {
+    if (set == CheckSet::D300 && payer && company->vat_period == "quarterly" && to.size() >= 4) {
       const std::string year_start = std::string(to.substr(0, 4)) + "-01-01";
       if (const auto month =
               db::declarations::first_eu_goods_acquisition_month(pool, company_id, year_start, to);

@@ -8,6 +8,7 @@
 
 #include "db/declarations/saft_rows.hpp"
 #include "db/gl/amounts.hpp"
+#include "db/gl/self_assessment.hpp"
 #include "domain/declarations/saft/sections.hpp"
 #include "error/app_error.hpp"
 #include "util/saft_codes.hpp"
@@ -127,12 +128,34 @@ std::string source_docs_country2(std::string_view country) {
 
 namespace {
 
+// A sale coded AE to a business of another member state carries the K code, as its note.
+std::string sales_tax_code(const db::declarations::SaftSalesRow& r, const Decimal& rate) {
+  return util::map_saft_tax_code(db::gl::supplied_category(r.vat_category, r.contact_cui, ""), rate,
+                                 false);
+}
+
 std::string purchase_number(const db::declarations::SaftPurchaseRow& r) {
   const bool series = r.series.has_value(), number = r.number.has_value();
   if (!series) return number && !r.number->empty() ? *r.number : r.id;
   if (!number) return r.series->empty() ? r.id : *r.series;
   if (r.series->empty() || r.number->empty()) return r.id;
+  // A document's ID is stored whole as its number, the series being its letters in front.
+  if (util::ascii_upper(*r.number).rfind(util::ascii_upper(*r.series), 0) == 0) return *r.number;
   return *r.series + "-" + *r.number;
+}
+
+// The supplier's country: its contact's, else the prefix of a foreign VAT code (Greece's
+// EL is GR), else Romania.
+std::string purchase_country(const db::declarations::SaftPurchaseRow& r) {
+  if (util::count_code_points(r.supplier_country) >= 2)
+    return util::ascii_upper(util::truncate_code_points(r.supplier_country, 2));
+  const std::string code = util::ascii_upper(util::trim(r.issuer_cui));
+  const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (code.size() > 2 && letter(code[0]) && letter(code[1])) {
+    const std::string prefix = code.substr(0, 2);
+    return prefix == "EL" ? "GR" : prefix;
+  }
+  return "RO";
 }
 
 // A stored amount of a foreign-currency document as the file states it beside the lei;
@@ -203,21 +226,20 @@ struct SalesSection {
         quantity = fixed_text(money_of(r.quantity, label), 6);
       if (!padded_plain(r.vat_rate, 2, percentage)) percentage = money_text(rate);
       static const std::optional<ForeignAmount> lei_only;
-      source_docs_write_texts(w, {r.position, source_docs_revenue_account(r.revenue_kind), quantity,
-                                  r.unit_price, r.subtotal_amount, date, line_text(r), percentage,
-                                  util::map_saft_tax_code(r.vat_category, rate, false),
-                                  r.subtotal_amount, r.line_vat, "C", lei_only, lei_only});
+      source_docs_write_texts(
+          w, {r.position, source_docs_revenue_account(r.revenue_kind), quantity, r.unit_price,
+              r.subtotal_amount, date, line_text(r), percentage, sales_tax_code(r, rate),
+              r.subtotal_amount, r.line_vat, "C", lei_only, lei_only});
       return;
     }
     const Decimal quantity = money_of(r.quantity, label);
     const Decimal line_net = lei(r.subtotal_amount);
     const std::string_view text = line_text(r);
     source_docs_write_line(
-        w,
-        {r.position, source_docs_revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
-         line_net, date, text, rate, util::map_saft_tax_code(r.vat_category, rate, false), line_net,
-         lei(r.line_vat), "C", foreign_of(r.subtotal_amount, r.currency, r.rate, label),
-         foreign_of(r.line_vat, r.currency, r.rate, label)});
+        w, {r.position, source_docs_revenue_account(r.revenue_kind), quantity, lei(r.unit_price),
+            line_net, date, text, rate, sales_tax_code(r, rate), line_net, lei(r.line_vat), "C",
+            foreign_of(r.subtotal_amount, r.currency, r.rate, label),
+            foreign_of(r.line_vat, r.currency, r.rate, label)});
   }
 };
 
@@ -237,11 +259,17 @@ struct PurchaseSection {
   static const std::string& debit_text(const Row& r) { return r.net_amount; }
   static const std::string& credit_text(const Row& r) { return r.total_amount; }
   static std::string number(const Row& r) { return purchase_number(r); }
-  static std::string_view type(const Row&) { return "380"; }
+  // A received credit note is stored with negative amounts.
+  static std::string_view type(const Row& r) {
+    return util::Decimal::parse(util::trim(r.total_amount)).value_or(util::Decimal()) <
+                   util::Decimal()
+               ? "381"
+               : "380";
+  }
   static void write_party(SaftWriter& w, const Row& r) {
     w.start("SupplierInfo");
     w.text("SupplierID", util::format_saft_partner_id(r.id, r.issuer_cui), 35);
-    write_billing_address(w, "", "RO");
+    write_billing_address(w, "", purchase_country(r));
     w.end("SupplierInfo");
   }
   template <typename LeiOf>
