@@ -2,7 +2,8 @@
 // export without extension, of an IBAN the company does not hold, is offered to be added and
 // imported instead into the account chosen for it; a line pays an issued invoice, the suggested match is confirmed and
 // recorded as the invoice's payment, undone, and the same file offered again is turned away;
-// a EUR statement shows its balances in EUR.
+// a EUR statement shows its balances in EUR. A first statement is checked against the books,
+// replaced by its corrected file and removed; a moved-in company's first one raises nothing.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -139,6 +140,20 @@ function firstStatement(day, closing) {
   ].join("\r\n");
 }
 
+/** The first statement of a company that moved in: its opening balance stands at the end of `opened`. */
+function movedInStatement(opened, day) {
+  const yymmdd = (d) => d.slice(2).replaceAll("-", "");
+  return [
+    ":20:EXTRAS-MUTARE",
+    ":25:RO49AAAA1B31007593840000",
+    `:60F:C${yymmdd(opened)}RON71050,00`,
+    `:61:${yymmdd(day)}${yymmdd(day).slice(2)}C100,00NTRFNONREF`,
+    ":86:Incasare diversa",
+    `:62F:C${yymmdd(day)}RON71150,00`,
+    "",
+  ].join("\r\n");
+}
+
 test("bank import: a first statement against the books, replaced by its corrected file, removed", async () => {
   const { page, companyId } = await startWithCompany();
   const work = mkdtempSync(join(tmpdir(), "bank-e2e-"));
@@ -192,5 +207,29 @@ test("bank import: a first statement against the books, replaced by its correcte
     assert.equal(asked.length, 1);
     assert.match(asked[0].message, /EXTRAS-PRIM/);
     assert.equal((await invoke(page, "list_bank_statements", { companyId })).length, 0);
+    await screen.getByText(/^0 extrase importate/).waitFor();
+
+    // A company that moved in carried its bank balance in on the day before; its first
+    // statement opens on that day with that balance, and nothing is said about it.
+    const yesterday = isoDay(-1);
+    await invoke(page, "seed_standard_accounts", { companyId });
+    await invoke(page, "create_manual_journal", {
+      companyId,
+      date: yesterday,
+      description: "Sold preluat",
+      lines: [
+        { accountCode: "5121", debit: "71050.00", credit: "0" },
+        { accountCode: "1012", debit: "0", credit: "71050.00" },
+      ],
+    });
+    const movedIn = join(work, "extras_mutare.sta");
+    writeFileSync(movedIn, movedInStatement(yesterday, today));
+    await screen.getByTestId("bank-file").setInputFiles(movedIn);
+    await page.getByText("1 tranzacție importată").waitFor();
+    assert.equal(await statement.getByTestId("bank-integrity").textContent(), "✓ OK");
+    assert.equal(await statement.getByTestId("bank-opening").textContent(), "71.050,00 RON");
+    assert.equal(await statement.getByText(/Soldul inițial al extrasului/).count(), 0);
+    await statement.getByRole("button", { name: "← Înapoi la listă" }).click();
+    await screen.getByText(/^1 extras importat/).waitFor();
   });
 });

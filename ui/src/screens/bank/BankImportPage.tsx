@@ -164,7 +164,9 @@ function ImportScreen({ companyId }: { companyId: string }) {
     <div className="page" data-testid="bank-import">
       <PageHead
         title={title}
-        line={`${statements.data?.length ?? 0} ${title.toLowerCase()}${legalName ? ` · ${legalName}` : ""}`}
+        line={[t("bank.import.statementsCount", { count: statements.data?.length ?? 0 }), legalName]
+          .filter(Boolean)
+          .join(" · ")}
         actions={
           <div className="row gap wrap head-tools">
             <select
