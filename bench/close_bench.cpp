@@ -57,6 +57,7 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
+#include "db/pool/statistics.hpp"
 #include "domain/declarations/duk.hpp"
 
 namespace {
@@ -201,7 +202,7 @@ Year& year(int invoices, int years = 1, bool kept = false) {
           y.fill_s =
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
           y.fill_cpu_s = (cpu_ms() - cpu_start) / 1e3;
-          pool.acquire()->exec("ANALYZE");
+          tovanel::db::keep_statistics(*pool.acquire());
         },
         kept ? std::filesystem::path(folder) : std::filesystem::path());
     if (it->second.backend->reused) return it->second;
@@ -569,7 +570,7 @@ void BM_FillFolder(benchmark::State& state) {
     // The program's own schema, whatever its version: nothing is migrated here.
     auto pool = tovanel::db::Pool::open(std::filesystem::path(file));
     fill_years(*pool, static_cast<int>(state.range(0)), 1);
-    pool->acquire()->exec("ANALYZE");
+    tovanel::db::keep_statistics(*pool->acquire());
   }
 }
 

@@ -13,6 +13,7 @@
 #include "db/companies/companies.hpp"
 #include "db/gl/closing.hpp"
 #include "db/gl/revenue_base.hpp"
+#include "db/pool/statistics.hpp"
 #include "support/day_totals.hpp"
 
 namespace {
@@ -67,7 +68,7 @@ struct Backend : tovanel::bench::BenchBackend {
     }
     tx.commit();
     tovanel::testing::recount_day_totals(*conn);
-    conn->exec("ANALYZE");
+    tovanel::db::keep_statistics(*conn);
   }
 };
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
+#include "db/pool/statistics.hpp"
 
 namespace {
 
@@ -126,7 +127,7 @@ struct Backend : tovanel::bench::BenchBackend {
       zl.bind(1, id + "b").bind(2, id).bind(3, "11").bind(4, "500.00").bind(5, "55.00").exec();
     }
     tx.commit();
-    conn->exec("ANALYZE");
+    tovanel::db::keep_statistics(*conn);
   }
 };
 

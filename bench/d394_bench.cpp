@@ -13,6 +13,7 @@
 
 #include "bench_backend.hpp"
 #include "db/declarations/d394_data.hpp"
+#include "db/pool/statistics.hpp"
 #include "domain/declarations/d394.hpp"
 #include "domain/declarations/form_versions.hpp"
 
@@ -116,7 +117,7 @@ struct Backend : tovanel::bench::BenchBackend {
       }
     }
     tx.commit();
-    conn->exec("ANALYZE");
+    tovanel::db::keep_statistics(*conn);
   }
 };
 

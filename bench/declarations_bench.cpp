@@ -13,6 +13,7 @@
 #include "bench_backend.hpp"
 #include "db/declarations/d300_data.hpp"
 #include "db/declarations/d390_data.hpp"
+#include "db/pool/statistics.hpp"
 #include "support/day_totals.hpp"
 
 namespace {
@@ -145,7 +146,7 @@ struct Backend : tovanel::bench::BenchBackend {
     }
     tx.commit();
     tovanel::testing::recount_day_totals(*conn);
-    conn->exec("ANALYZE");
+    tovanel::db::keep_statistics(*conn);
   }
 };
 

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
+#include "db/pool/statistics.hpp"
 
 namespace {
 
@@ -85,7 +86,7 @@ struct Backend : tovanel::bench::BenchBackend {
           .exec();
     }
     tx.commit();
-    conn->exec("ANALYZE");
+    tovanel::db::keep_statistics(*conn);
   }
 };
 

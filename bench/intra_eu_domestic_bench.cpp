@@ -16,6 +16,7 @@
 #include "bench_backend.hpp"
 #include "db/declarations/d390_data.hpp"
 #include "db/declarations/d394_data.hpp"
+#include "db/pool/statistics.hpp"
 #include "domain/declarations/d390.hpp"
 #include "domain/declarations/d394.hpp"
 #include "domain/declarations/form_versions.hpp"
@@ -171,7 +172,7 @@ struct Backend : tovanel::bench::BenchBackend {
         zl.bind(1, id).exec();
       }
     tx.commit();
-    conn->exec("ANALYZE");
+    tovanel::db::keep_statistics(*conn);
   }
 };
 

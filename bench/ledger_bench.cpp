@@ -24,6 +24,7 @@
 #include "db/gl/reports.hpp"
 #include "db/pool/migrate.hpp"
 #include "db/pool/pool.hpp"
+#include "db/pool/statistics.hpp"
 #include "support/day_totals.hpp"
 #include "util/after_answer.hpp"
 
@@ -102,7 +103,7 @@ Books& books() {
     add_notes(*out.pool, "c0", kLines);
     for (int c = 1; c < 5; ++c) add_notes(*out.pool, "c" + std::to_string(c), kOtherLines);
     tovanel::testing::recount_day_totals(*out.pool->acquire());
-    out.pool->acquire()->exec("ANALYZE");
+    tovanel::db::keep_statistics(*out.pool->acquire());
     std::ofstream f(out.journal);
     auto conn = out.pool->acquire();
     auto st = conn->prepare(
@@ -247,7 +248,7 @@ tovanel::bench::BenchBackend& backend() {
     add_notes(pool, "c0", kLines);
     for (int c = 1; c < 5; ++c) add_notes(pool, "c" + std::to_string(c), kOtherLines);
     tovanel::testing::recount_day_totals(*conn);
-    conn->exec("ANALYZE");
+    tovanel::db::keep_statistics(*conn);
     // The books as a running program holds them: its log copied into the file, as the
     // periodic checkpoints leave it, not every page read from a log of the whole fill.
     conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");

@@ -23,6 +23,7 @@
 #include "db/payments/aging.hpp"
 #include "db/payments/summaries.hpp"
 #include "db/pool/migrate.hpp"
+#include "db/pool/statistics.hpp"
 #include "ipc/invoke.hpp"
 
 namespace {
@@ -42,7 +43,7 @@ struct Backend : tovanel::bench::BenchBackend {
 
   static void fill(tovanel::db::Pool& pool) {
     fill_rows(pool);
-    pool.acquire()->exec("ANALYZE");
+    tovanel::db::keep_statistics(*pool.acquire());
   }
 
   // Two years of invoices over 500 partners; most are paid in one or two parts, some not.

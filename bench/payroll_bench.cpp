@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
+#include "db/pool/statistics.hpp"
 
 namespace {
 
@@ -71,7 +72,7 @@ struct Backend : tovanel::bench::BenchBackend {
       if (i % 10 == 9) leave.reset(), leave.bind(1, "m" + id).bind(2, id).bind(3, id).exec();
     }
     tx.commit();
-    conn->exec("ANALYZE");
+    tovanel::db::keep_statistics(*conn);
   }
 };
 

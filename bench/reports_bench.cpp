@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "bench_backend.hpp"
+#include "db/pool/statistics.hpp"
 
 namespace {
 
@@ -70,7 +71,7 @@ struct Backend : tovanel::bench::BenchBackend {
       line.exec();
     }
     tx.commit();
-    conn->exec("ANALYZE");
+    tovanel::db::keep_statistics(*conn);
   }
 };
 

@@ -11,9 +11,8 @@
 // administrator, close_bench's BM_FillFolder fills it, and the program generates the year's
 // notes through its own command. A folder marked ready is reused; each round adds its K
 // invoices and payments to it, so two programs paired run the same rounds on folders of the
-// same size. The fill leaves the planner's statistics (ANALYZE), which a user's file never
-// has; `sqlite3 data.db "DROP TABLE sqlite_stat1"` on a ready folder times writes as a user's
-// file takes them.
+// same size. The fill leaves the planner's statistics as the program gathers them on a file
+// that has none (sampled, as at its start).
 //
 // Run by hand after a build (`ninja -C build tovanel close_bench`, and `npm ci` in tests/e2e):
 //   node bench/writes.mjs

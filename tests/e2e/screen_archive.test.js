@@ -87,7 +87,7 @@ test("documents archive: rows, filters, saving a file, integrity and the ZIP", a
     assert.equal(order.length, total);
     assert.match(order[4], /^P Factură primită XML \(UBL\) \| .+ · .+ \| 31 mai 2022$/);
     // Every shown file has its size read from the disk; each size comes in on its own.
-    const size = /^\d+ KB$|^\d+,\d MB$/;
+    const size = /^\d+ B$|^\d+,\d (KB|MB)$/;
     for (const until = Date.now() + 30000; ; await new Promise((r) => setTimeout(r, 100))) {
       const cells = await table.locator("[data-col=size]").allInnerTexts();
       if (cells.length === total && cells.every((c) => size.test(c))) break;

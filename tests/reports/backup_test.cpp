@@ -194,6 +194,8 @@ TEST_F(BackupTest, BackupWipeRestoreBringsBackEveryRowAndFile) {
   const auto archive = tree(custom_archive());
   const auto invoices = tree(data_dir() / "invoices");
   const auto receipts = tree(data_dir() / "receipts");
+  // A file in use holds the planner's statistics, which are no part of the schema checked.
+  exec("ANALYZE");
   const fs::path zip = db.dir.path() / "copie.zip";
   EXPECT_EQ(call("export_backup", {{"destPath", zip.string()}}), Json(zip.string()));
   struct stat st {};

@@ -181,19 +181,21 @@ constexpr const char* kSaftRowsPurchases =
     "ORDER BY r.issue_date, r.id, v.id";
 // Customer receipts and supplier payments of the period in one list by date; the last
 // column tells them apart. Columns 8-9 are the partner's (the customer's contact, or the
-// received invoice and its issuer's code).
+// received invoice and its issuer's code). The period's dates pick the rows: the company
+// (unary plus) is only filtered, or a file without planner statistics would read every
+// payment of the company for each day asked.
 #define TOVANEL_SAFT_PAYMENTS(customer, customer_join)                                     \
   "SELECT p.id, p.amount, p.paid_at, p.method, p.reference, p.exchange_rate, "             \
   "COALESCE(i.currency, 'RON'), i.exchange_rate, " customer                                \
   ", 0 "                                                                                   \
   "FROM payments p JOIN invoices i ON p.invoice_id = i.id " customer_join                  \
-  "WHERE p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at < ?3 "                        \
+  "WHERE +p.company_id = ?1 AND p.paid_at >= ?2 AND p.paid_at < ?3 "                       \
   "UNION ALL "                                                                             \
   "SELECT rp.id, rp.amount, rp.paid_at, rp.method, rp.reference, rp.exchange_rate, "       \
   "COALESCE(ri.currency, 'RON'), ri.exchange_rate, ri.id, COALESCE(ri.issuer_cui, ''), 1 " \
   "FROM received_invoice_payments rp JOIN received_invoices ri "                           \
   "ON ri.id = rp.received_invoice_id "                                                     \
-  "WHERE rp.company_id = ?1 AND rp.paid_at >= ?2 AND rp.paid_at < ?3 "                     \
+  "WHERE +rp.company_id = ?1 AND rp.paid_at >= ?2 AND rp.paid_at < ?3 "                    \
   "AND ri.status != 'REJECTED' "
 constexpr const char* kSaftRowsPayments =
     TOVANEL_SAFT_PAYMENTS("COALESCE(c.id, ''), COALESCE(c.cui, '')",

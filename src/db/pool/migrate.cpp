@@ -11,6 +11,7 @@
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "db/pool/embedded.hpp"
+#include "db/pool/statistics.hpp"
 #include "db/pool/swap_journal.hpp"
 #include "error/app_error.hpp"
 #include "util/hash.hpp"
@@ -218,6 +219,7 @@ std::shared_ptr<Pool> init_pool(const MigrationProgress& progress) {
   auto pool = Pool::open(path);
   try {
     run_migrations(*pool, embedded_migrations(), progress);
+    keep_statistics(*pool->acquire());
   } catch (...) {
     pool->close();
     throw;

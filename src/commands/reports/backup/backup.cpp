@@ -149,8 +149,10 @@ constexpr const char* kQuickCheck = "PRAGMA quick_check";
 // contents (single quotes doubled).
 constexpr const char* kTableCheck = "PRAGMA integrity_check('{}')";
 constexpr const char* kCheckpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
+// The planner's statistics tables are SQLite's own, made by any file in use.
 constexpr const char* kSchemaObjects =
-    "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name";
+    "SELECT type, name, tbl_name, sql FROM sqlite_master "
+    "WHERE NOT (type = 'table' AND name LIKE 'sqlite\\_stat%' ESCAPE '\\') ORDER BY type, name";
 constexpr const char* kVacuum = "VACUUM";
 constexpr const char* kCompanyIds = "SELECT id FROM companies";
 constexpr const char* kAppTables =
