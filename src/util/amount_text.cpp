@@ -59,4 +59,19 @@ void refuse_too_large(std::size_t line, std::string_view name) {
   throw AppError::validation(too_large_text(line, name));
 }
 
+std::string ro_amount_text(const Decimal& d) {
+  std::string text = d.to_string_fixed(2, RoundingMode::HalfAwayFromZero);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.erase(0, 1);
+  const auto point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  std::string out;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out.push_back('.');
+    out.push_back(whole[i]);
+  }
+  out += "," + text.substr(point + 1);
+  return negative ? "-" + out : out;
+}
+
 }  // namespace tovanel::util

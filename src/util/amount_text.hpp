@@ -41,4 +41,8 @@ std::string too_large_text(std::size_t line, std::string_view name);
 // Validation "Valori prea mari pe linia <line> ('<name>') — …", lines counted from 1.
 [[noreturn]] void refuse_too_large(std::size_t line, std::string_view name);
 
+// An amount as a Romanian reader writes it: points between thousands, a decimal comma,
+// two decimals ("4.961,00", "-1.505,70").
+std::string ro_amount_text(const Decimal& d);
+
 }  // namespace tovanel::util

@@ -30,25 +30,56 @@ test("ledger: a manual note reaches the journal; the overview shows its cards", 
     await screen.getByRole("tab", { name: "Note contabile" }).click();
     const notes = screen.getByTestId("gl-manual");
     await notes.getByText("Nicio notă contabilă manuală în perioadă.").waitFor();
-    await notes.getByRole("button", { name: "Notă contabilă nouă" }).click();
-
     const editor = page.getByTestId("manual-editor");
-    await editor.locator("input[name=description]").fill("Aport capital");
+    const save = editor.getByRole("button", { name: "Înregistrează nota" });
     const line = (n) => editor.locator(`tr[data-line='${n}']`);
+    const balancedNote = async () => {
+      await notes.getByRole("button", { name: "Notă contabilă nouă" }).click();
+      await editor.locator("input[name=description]").fill("Aport capital");
+      await line(1).locator("select").selectOption("5121");
+      await line(1).getByLabel("Debit").fill("1234,56");
+      await line(2).locator("select").selectOption("1012");
+      await line(2).getByLabel("Credit").fill("1234,56");
+      await editor.getByText("Echilibrat ✓").waitFor();
+    };
+
+    await notes.getByRole("button", { name: "Notă contabilă nouă" }).click();
+    await editor.locator("input[name=description]").fill("Aport capital");
     await line(1).locator("select").selectOption("5121");
     await line(1).getByLabel("Debit").fill("1234,56");
     // The other side of a line with an amount cannot be filled.
     assert.equal(await line(1).getByLabel("Credit").isDisabled(), true);
     await line(2).locator("select").selectOption("1012");
     await line(2).getByLabel("Credit").fill("1234");
-    const save = editor.getByRole("button", { name: "Înregistrează nota" });
     assert.equal(await save.isDisabled(), true);
     await editor.getByTestId("manual-totals").getByText(/Dezechilibrat/).waitFor();
     await line(2).getByLabel("Credit").fill("1234,56");
     await editor.getByText("Echilibrat ✓").waitFor();
     await page.screenshot({ path: join(artifacts, "ledger-manual-editor.png") });
+
+    // Esc while the note saves waits for the save: one refused (its month locked) keeps the
+    // editor open with its error, and Esc then closes it; a good save closes it.
+    await page.route("**/__tovanel/ipc*", async (route) => {
+      if ((route.request().postData() ?? "").includes("create_manual_journal"))
+        await new Promise((done) => setTimeout(done, 700));
+      await route.continue();
+    });
+    const month = new Date().toISOString().slice(0, 7);
+    await invoke(page, "lock_period", { companyId, period: month, note: "test" });
     await save.click();
+    await page.keyboard.press("Escape");
+    await editor.getByText(/blocat/).waitFor();
+    await page.waitForTimeout(400);
+    assert.equal(await editor.isVisible(), true, "a refused save keeps the editor open");
+    await page.keyboard.press("Escape");
+    await editor.waitFor({ state: "detached" });
+    await invoke(page, "unlock_period", { companyId, period: month, source: "manual" });
+    await balancedNote();
+    await save.click();
+    await page.keyboard.press("Escape");
     await page.getByText(/Notă contabilă înregistrată \(/).waitFor();
+    await editor.waitFor({ state: "detached" });
+    await page.unroute("**/__tovanel/ipc*");
     const row = notes.locator("tbody tr").first();
     await row.getByText("Aport capital").waitFor();
     await expectText(row, /5121.*·.*1012/, "textContent");

@@ -319,9 +319,8 @@ test("stock: a delivery note issued from stock and tied to its invoice", async (
     await expectText(row, /Emis/, "textContent");
     await expectText(screen.getByRole("tablist"), /Toate\s*1.*Draft\s*0.*Facturate\s*1/s, "textContent");
 
-    // With no invoice tied yet, converting opens the note to pick it.
-    await row.getByRole("button", { name: "Acțiuni" }).click();
-    await menu.getByRole("button", { name: "Convertește în factură" }).click();
+    // An invoice already issued is tied on the note's page.
+    await row.click();
     // The issued invoice is picked by its number, client, date and total, the search narrowing
     // the list; no internal id is typed or shown.
     const pick = detail.locator("select[name=invoiceId]");
@@ -341,7 +340,7 @@ test("stock: a delivery note issued from stock and tied to its invoice", async (
     await pick.selectOption(invoice.id);
     await detail.getByRole("button", { name: "Leagă de factură" }).click();
     await page.getByText("Avizul a fost legat de factură.").waitFor();
-    await expectText(detail.getByTestId("aviz-status"), /^INVOICED$/, "textContent");
+    await expectText(detail.getByTestId("aviz-status"), /^Facturat$/, "textContent");
     await expectText(detail.getByTestId("aviz-invoice"), new RegExp(`^Factura: ${invoice.fullNumber}$`), "textContent");
     assert.doesNotMatch(await detail.innerText(), /[0-9a-f]{8}-[0-9a-f]{4}/);
     await detail.getByRole("button", { name: /Înapoi la listă/ }).click();
@@ -435,7 +434,7 @@ test("stock: a delivery note in euro with two lines typed the Romanian way", asy
     await expectText(detail, /2\.438,51 EUR/, "textContent");
     await detail.getByRole("button", { name: "Emite avizul" }).click();
     await page.getByText("Aviz emis — marfa a ieșit din gestiune.").waitFor();
-    await expectText(detail.getByTestId("aviz-status"), /^ISSUED$/, "textContent");
+    await expectText(detail.getByTestId("aviz-status"), /^Emis$/, "textContent");
   });
   const [aviz] = await invoke(page, "list_avize", { companyId });
   assert.equal(aviz.currency, "EUR");
@@ -448,4 +447,66 @@ test("stock: a delivery note in euro with two lines typed the Romanian way", asy
   );
   const [qty] = await invoke(page, "stock_on_hand", { companyId, productId: products[0].id, gestiuneId: gestiune });
   assert.equal(qty, "8.500000");
+});
+
+test("stock: a delivery note invoiced with a transport books the goods and the transport once", async () => {
+  const { page, companyId } = await startWithCompany();
+  const today = new Date().toISOString().slice(0, 10);
+  const month = today.slice(0, 7);
+  const contact = await invoke(page, "create_contact", {
+    input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO18547290", country: "RO" },
+  });
+  const product = await invoke(page, "create_product", {
+    companyId,
+    input: { name: "Gresie", unit: "mp", unitPrice: "130.00", vatRate: "21", stockQty: "0" },
+  });
+  await invoke(page, "record_stock_receipt", {
+    input: { companyId, productId: product.id, entryDate: today, qty: "20", unitCost: "80.00" },
+  });
+  const tiles = { productId: product.id, name: "Gresie", quantity: 20, unit: "mp", unitPrice: 130, vatRate: 21, vatCategory: "S" };
+  const note = await invoke(page, "create_aviz", {
+    input: { companyId, contactId: contact.id, series: "AVZ", avizDate: today, lines: [tiles] },
+  });
+  await invoke(page, "issue_aviz", { companyId, avizId: note.aviz.id });
+
+  await withFailureShot(page, "stock-aviz-invoice", async () => {
+    // The menu makes the invoice out of the note, tied to it, and opens it for the transport.
+    await page.locator("[data-nav=avize]").click();
+    const row = page.getByTestId("avize").locator("tr[data-aviz=AVZ-0001]");
+    await row.getByRole("button", { name: "Acțiuni" }).click();
+    await page.getByTestId("aviz-menu").getByRole("button", { name: "Convertește în factură" }).click();
+    await page.getByText("Aviz convertit în factură.").waitFor();
+    await expectValue(page.locator("input[name=lineName]").first(), "Gresie");
+  });
+  const [linked] = await invoke(page, "list_avize", { companyId });
+  assert.equal(linked.status, "INVOICED");
+  const invoiceId = linked.invoiceId;
+
+  const draft = await invoke(page, "get_invoice", { id: invoiceId, companyId });
+  await invoke(page, "update_invoice_draft", {
+    id: invoiceId,
+    companyId,
+    input: {
+      companyId, contactId: contact.id, series: draft.invoice.series, issueDate: today, dueDate: today,
+      lines: [
+        { name: "Gresie", quantity: 20, unit: "mp", unitPrice: 130, vatRate: 21, vatCategory: "S" },
+        { name: "Transport", quantity: 1, unit: "buc", unitPrice: 1500, vatRate: 21, vatCategory: "S", revenueKind: "service" },
+      ],
+    },
+  });
+  for (const status of ["QUEUED", "VALIDATED"])
+    await invoke(page, "set_invoice_status", { id: invoiceId, companyId, status, message: "test" });
+  await invoke(page, "generate_gl_entries", { companyId, periodFrom: `${month}-01`, periodTo: today });
+  const { rows } = await invoke(page, "trial_balance", { companyId, periodFrom: `${month}-01`, periodTo: today });
+  const closing = (code) => {
+    const r = rows.find((x) => x.accountCode === code);
+    return r ? [r.closingDebit, r.closingCredit] : null;
+  };
+  // 20 × 130 = 2,600 of goods once, 1,500 of transport once: 4,961.00 with the VAT.
+  assert.deepEqual(closing("707"), ["0.00", "2600.00"]);
+  assert.deepEqual(closing("704"), ["0.00", "1500.00"]);
+  assert.deepEqual(closing("4111"), ["4961.00", "0.00"]);
+  assert.deepEqual(closing("4427"), ["0.00", "861.00"]);
+  const open418 = closing("418");
+  assert.ok(!open418 || (open418[0] === "0.00" && open418[1] === "0.00"), JSON.stringify(open418));
 });

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/gl/generator.hpp"
 #include "error/app_error.hpp"
 #include "support/stock_db.hpp"
 
@@ -86,11 +87,13 @@ TEST_F(Avize, IssuePostsRevenueOn418AndTheCostOnlyThroughTheStockRows) {
 }
 
 TEST_F(Avize, AForeignCurrencyNotePostsLeiAtItsRate) {
-  const auto none = db::create_aviz(pool, note("EUR"));
-  EXPECT_EQ(refusal([&] { db::issue_aviz(pool, kA, none.aviz.id); }),
-            "Avizul este în EUR și nu are curs de schimb; completați cursul pentru a-l înregistra "
-            "în lei.");
-  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM stock_ledger WHERE direction = 'OUT'"), 0);
+  // Refused when made, so no numbered draft is left that could never be issued.
+  for (const auto& rate : {std::optional<double>(), std::optional<double>(0.0)}) {
+    EXPECT_EQ(refusal([&] { db::create_aviz(pool, note("eur", rate)); }),
+              "Avizul este în EUR și nu are curs de schimb; completați cursul pentru a-l "
+              "înregistra în lei.");
+  }
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM avize"), 0);
   const auto eur = db::create_aviz(pool, note("EUR", 4.975));
   db::issue_aviz(pool, kA, eur.aviz.id);
   EXPECT_EQ(balance("701", "AVIZ"), "-497.50");
@@ -177,7 +180,7 @@ TEST_F(Avize, ConversionNeedsTheCustomersInvoiceOfTheNotesTotal) {
   EXPECT_EQ(refusal([&] { db::convert_aviz_to_invoice(pool, kA, a.aviz.id, "i-other"); }),
             "Factura nu este emisă clientului avizului.");
   EXPECT_EQ(refusal([&] { db::convert_aviz_to_invoice(pool, kA, a.aviz.id, "i-less"); }),
-            "Totalul facturii (181.00 RON) diferă de totalul avizului (181.50 RON).");
+            "Totalul facturii (181,00 RON) diferă de totalul avizului (181,50 RON).");
   EXPECT_EQ(refusal([&] { db::convert_aviz_to_invoice(pool, kB, a.aviz.id, "i1"); }), "");
 
   const auto done = db::convert_aviz_to_invoice(pool, kA, a.aviz.id, "i1");
@@ -196,6 +199,47 @@ TEST_F(Avize, ConversionNeedsTheCustomersInvoiceOfTheNotesTotal) {
   EXPECT_EQ(refusal([&] { db::convert_aviz_to_invoice(pool, kA, b.aviz.id, "i1"); }),
             "Factura este deja asociată altui aviz.");
   EXPECT_EQ(text("SELECT status FROM avize WHERE id = '" + b.aviz.id + "'"), "ISSUED");
+}
+
+// 20 m² of goods on the note (20 × 130 + 21% = 3,146.00); the invoice bills them with a
+// transport of 1,500 (4,100 + 861 = 4,961.00): goods are revenue once, the transport once.
+TEST_F(Avize, AnInvoiceBillingMoreThanTheNoteBooksOnlyWhatTheNoteDidNot) {
+  db::CreateAvizInput tiles = note();
+  tiles.lines.clear();
+  tiles.lines.push_back({"p1", "Gresie", std::nullopt, 20, "mp", 130, 21, "S", {}});
+  in("p1", "2025-03-01", "40", "30.00");
+  const auto link = [&](const std::string& invoice_id, const std::string& total,
+                        const std::string& lines) {
+    const auto a = db::create_aviz(pool, tiles);
+    EXPECT_EQ(a.aviz.total_amount, "3146.00");
+    db::issue_aviz(pool, kA, a.aviz.id);
+    invoice(invoice_id, "c1", total);
+    db.exec("UPDATE invoices SET status = 'VALIDATED' WHERE id = '" + invoice_id + "'");
+    db.exec(
+        "INSERT INTO invoice_line_items (id, invoice_id, position, name, quantity, unit, "
+        "unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
+        "revenue_kind) VALUES " +
+        lines);
+    EXPECT_EQ(db::convert_aviz_to_invoice(pool, kA, a.aviz.id, invoice_id).status, "INVOICED");
+    db::gl::generate_gl_journal(pool, kA, "2025-03-01", "2025-03-31");
+  };
+  link("i1", "4961",
+       "('l1', 'i1', 1, 'Gresie', 20, 'mp', 130, 21, 'S', 2600, 546, 3146, 'goods'), "
+       "('l2', 'i1', 2, 'Transport', 1, 'buc', 1500, 21, 'S', 1500, 315, 1815, 'service')");
+  EXPECT_EQ(balance("707"), "-2600.00");
+  EXPECT_EQ(balance("704"), "-1500.00");
+  EXPECT_EQ(balance("4111"), "4961.00");
+  EXPECT_EQ(balance("4427"), "-861.00");
+  EXPECT_EQ(balance("418"), "0.00");
+  EXPECT_EQ(balance("4428"), "0.00");
+
+  // An invoice of just the note's goods books nothing of its own.
+  link("i2", "3146", "('l3', 'i2', 1, 'Gresie', 20, 'mp', 130, 21, 'S', 2600, 546, 3146, 'goods')");
+  EXPECT_EQ(balance("707"), "-5200.00");
+  EXPECT_EQ(balance("4111"), "8107.00");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_journal WHERE source_id = 'i2' AND source_type = "
+                      "'INVOICE'"),
+            0);
 }
 
 }  // namespace

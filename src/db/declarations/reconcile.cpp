@@ -13,6 +13,7 @@
 #include "db/gl/posting.hpp"
 #include "db/gl/self_assessment.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
@@ -69,20 +70,7 @@ Decimal money_of(const Statement& st, int column) {
 // The decimals the value carries, none filled up: 1000, 999.99.
 // An amount as the accountant reads it: points between thousands, a decimal comma, two
 // decimals ("1.505,70").
-std::string gl_reconcile_plain(const Decimal& d) {
-  std::string text = round2(d).to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
-  const bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.erase(0, 1);
-  const auto point = text.find('.');
-  std::string whole = text.substr(0, point);
-  std::string out;
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) out.push_back('.');
-    out.push_back(whole[i]);
-  }
-  out += "," + text.substr(point + 1);
-  return negative ? "-" + out : out;
-}
+std::string gl_reconcile_plain(const Decimal& d) { return util::ro_amount_text(round2(d)); }
 
 // The exact value rounded to the ban, written with only the decimals it needs.
 Decimal gl_reconcile_rounded(const Decimal& d) { return round2(d.normalize()); }

@@ -82,11 +82,16 @@ constexpr const char* kInvoicesWithLines =
     "i.contact_id IS NOT NULL, COALESCE(i.currency,'RON') AS currency, i.exchange_rate, "
     "COALESCE(i.invoice_kind,'standard') AS invoice_kind, l.invoice_id IS NOT NULL AS has_line, "
     "l.vat_category, l.vat_rate, COALESCE(l.revenue_kind,'goods') AS revenue_kind, "
-    "l.subtotal_amount, l.vat_amount FROM invoices i "
+    "l.subtotal_amount, l.vat_amount, i.aviz_id FROM invoices i "
     "LEFT JOIN invoice_line_items l ON l.invoice_id = i.id WHERE i.company_id = ?1 "
     "AND i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 "
-    "AND i.aviz_id IS NULL ORDER BY i.issue_date, i.id";
+    "ORDER BY i.issue_date, i.id";
 constexpr int kInvoicesWithLinesFirstLine = 11;
+constexpr int kInvoicesWithLinesAviz = 16;
+// The lines its delivery note already booked, in the shape of the invoice's own lines.
+constexpr const char* kLinkedAvizLines =
+    "SELECT vat_category, vat_rate, COALESCE(revenue_kind,'goods'), subtotal_amount, vat_amount "
+    "FROM aviz_lines WHERE aviz_id = ?1 ORDER BY position";
 constexpr const char* kContactCui = "SELECT cui FROM contacts WHERE id = ?1";
 constexpr const char* kGeneratedBefore =
     "SELECT 1 FROM gl_generated_months WHERE company_id = ?1 AND month >= substr(?2, 1, 7) "
@@ -870,6 +875,34 @@ void post_issued_invoice(Run& run, const IssuedInvoice& inv, const std::string& 
   gl_generator_post(run, std::move(note));
 }
 
+// An invoice issued on a delivery note's basis books only what the note did not: the note
+// booked its lines' revenue and VAT on 418 and 4428, and its reclassification moves them to
+// 4111 and 4427. Lines matched by category, rate and revenue kind.
+void take_out_aviz_lines(Run& run, GlGeneratorGroups& groups, const std::string& aviz_id,
+                         const std::string& label) {
+  GlGeneratorGroups booked;
+  {
+    auto st = run.read().cached(kLinkedAvizLines);
+    st.bind(1, aviz_id);
+    while (st.step()) add_issued_line(booked, st, 0, label);
+  }
+  for (const auto& [key, b] : booked) {
+    const auto& [category, rate_text, kind] = key;
+    auto same = std::find_if(groups.begin(), groups.end(), [&](const auto& entry) {
+      const auto& [c, r, k] = entry.first;
+      return util::trim(c) == util::trim(category) && entry.second.rate == b.rate &&
+             util::trim(k) == util::trim(kind);
+    });
+    if (same == groups.end())
+      same = groups.emplace(key, GlGeneratorGroup{b.rate, {}, {}, {}, {}}).first;
+    same->second.subtotal -= b.subtotal;
+    same->second.vat -= b.vat;
+  }
+  std::erase_if(groups, [](const auto& entry) {
+    return entry.second.subtotal.is_zero() && entry.second.vat.is_zero();
+  });
+}
+
 // The invoices issued in [from, to], a part of the run's range.
 void post_issued_invoices(Run& run, std::string_view from, std::string_view to) {
   // Lines are read as the cursor passes their invoice; the notes written meanwhile go to
@@ -884,12 +917,14 @@ void post_issued_invoices(Run& run, std::string_view from, std::string_view to) 
         opt_text(st, 4), usable_rate(st, 8)};
     const std::string label = "factura " + (inv.full_number.empty() ? inv.id : inv.full_number);
     const std::string date = doc_date(inv.issue_date, label);
+    const auto aviz_id = opt_text(st, kInvoicesWithLinesAviz);
     GlGeneratorGroups groups;
     do {
       if (st.int64(kInvoicesWithLinesFirstLine - 1) != 0)
         add_issued_line(groups, st, kInvoicesWithLinesFirstLine, label);
       more = st.step();
     } while (more && st.optional_text_view(0) == inv.id);
+    if (aviz_id) take_out_aviz_lines(run, groups, *aviz_id, label);
     issued_groups_to_lei(groups, inv.currency, inv.rate);
     // Without lines the stale sweep removes an earlier note.
     if (!groups.empty()) post_issued_invoice(run, inv, date, groups);

@@ -12,6 +12,7 @@
 #include "db/stock/stock_document.hpp"
 #include "db/stock/stock_valuation.hpp"
 #include "error/app_error.hpp"
+#include "util/amount_text.hpp"
 #include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
@@ -205,6 +206,10 @@ std::vector<AvizLine> fetch_aviz_lines(Connection& conn, std::string_view aviz_i
 AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
   if (in.lines.empty()) throw AppError::validation(std::string(kDbAvizeNoLines));
   const std::string currency = in.currency.value_or("RON");
+  // Without its rate a foreign-currency note could never be issued, nor changed.
+  if (const std::string code = currency_code(currency);
+      code != "RON" && !(in.exchange_rate && *in.exchange_rate > 0))
+    throw AppError::validation(fmt::format(fmt::runtime(kDbAvizeNoRate), code));
   const std::string aviz_id = util::uuid_v7();
   const std::int64_t now = util::unix_seconds_now();
 
@@ -395,10 +400,13 @@ Aviz convert_aviz_to_invoice(Pool& pool, std::string_view company_id, std::strin
   const auto linked = inv.optional_text(4);
   inv.reset();
   if (contact != a.contact_id) throw AppError::validation(std::string(kOtherCustomer));
+  // The invoice may bill more than the goods (a transport, a service): the ledger books
+  // those lines from the invoice. It cannot bill less than the note carried.
   if (currency != currency_code(a.currency) ||
-      stock_document::stored(total) != stock_document::stored(a.total_amount)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kOtherTotal), total, currency,
-                                           a.total_amount, currency_code(a.currency)));
+      stock_document::stored(total) < stock_document::stored(a.total_amount)) {
+    throw AppError::validation(fmt::format(
+        fmt::runtime(kOtherTotal), util::ro_amount_text(stock_document::stored(total)), currency,
+        util::ro_amount_text(stock_document::stored(a.total_amount)), currency_code(a.currency)));
   }
   if (linked && *linked != a.id) throw AppError::validation(std::string(kInvoiceTaken));
   stock_document::open_month(*conn, company_id, issue_date, kInvoiceBadDate, kInvoiceLocked);

@@ -7,6 +7,7 @@ import { DateInput } from "../../components/DateInput";
 import { ContactCombobox, type PickedContact } from "../../components/pickers";
 import { type Dec, formatDec } from "../../lib/decimal";
 import { inLei } from "../../lib/invoiceTotals";
+import { formatRate } from "../../lib/numbers";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import { CURRENCIES, composeNotes, padNumber } from "./rules";
@@ -48,7 +49,7 @@ export function PartiesCard({
       const value =
         typeof answer === "object" && answer && "rate" in answer ? (answer as { rate: unknown }).rate : answer;
       change({ rate: String(value) });
-      toast.success(t("invoiceForm.bnrFetched", { rate: String(value) }));
+      toast.success(t("invoiceForm.bnrFetched", { rate: formatRate(String(value), 4) }));
     } catch (err) {
       toast.fail(err, t("invoiceForm.bnrFailed"));
     } finally {

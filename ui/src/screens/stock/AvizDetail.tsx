@@ -92,7 +92,8 @@ export function AvizDetail({ companyId, avizId, onBack }: { companyId: string; a
       {a ? (
         <section className="card">
           <p>
-            {t("stock.avize.colStatus")}: <span data-testid="aviz-status">{a.status}</span>
+            {t("stock.avize.colStatus")}:{" "}
+            <span data-testid="aviz-status">{t(`stock.avize.status.${a.status}`, { defaultValue: a.status })}</span>
           </p>
           <p>
             {t("stock.avize.colTotal")}: {formatMoneyText(a.totalAmount)} {a.currency}

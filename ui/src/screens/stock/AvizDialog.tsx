@@ -9,7 +9,9 @@ import { LineItemsEditor } from "../../components/LineItemsEditor";
 import { type EditorLine, newLine } from "../../components/lineItems";
 import { DateInput } from "../../components/DateInput";
 import { trimmedOrNull, localToday } from "../../lib/format";
+import { formatRate } from "../../lib/numbers";
 import { toast } from "../../lib/toast";
+import { rateFromAnswer } from "../companies/ceilings";
 import { useContacts } from "./avize";
 import { GestiuneSelect, useSubmit } from "./DocumentFrame";
 
@@ -37,6 +39,20 @@ export function AvizDialog({ companyId, onClose }: { companyId: string; onClose:
   const [currency, setCurrency] = useState("RON");
   const [rate, setRate] = useState("");
   const [lines, setLines] = useState<EditorLine[]>(() => [avizLine()]);
+  const [fetchingRate, setFetchingRate] = useState(false);
+  const fetchRate = async () => {
+    setFetchingRate(true);
+    try {
+      const value = rateFromAnswer(await api.bnr.fetchRate(currency, date));
+      if (value === null) throw new Error(t("invoiceForm.bnrFailed"));
+      setRate(String(value));
+      toast.success(t("invoiceForm.bnrFetched", { rate: formatRate(String(value), 4) }));
+    } catch (err) {
+      toast.fail(err, t("invoiceForm.bnrFailed"));
+    } finally {
+      setFetchingRate(false);
+    }
+  };
   const { saving, error, setError, submit } = useSubmit((err) => `${t("stock.avize.createFailed")} ${errorText(err)}`);
   const save = async () => {
     const missing = !contactId
@@ -130,7 +146,17 @@ export function AvizDialog({ companyId, onClose }: { companyId: string; onClose:
         {currency !== "RON" ? (
           <label>
             {t("stock.avize.rate")}
-            <NumberInput kind="quantity" name="exchangeRate" value={rate} onChange={setRate} />
+            <span className="row">
+              <NumberInput kind="quantity" name="exchangeRate" placeholder="0,0000" value={rate} onChange={setRate} />
+              <button
+                type="button"
+                className="btn small"
+                disabled={fetchingRate || !date}
+                onClick={() => void fetchRate()}
+              >
+                {fetchingRate ? t("invoiceForm.bnrFetching") : t("invoiceForm.bnr")}
+              </button>
+            </span>
           </label>
         ) : null}
         <label>

@@ -1,12 +1,15 @@
 // A delivery note's actions menu in the list: issue, convert into its invoice, print.
 import { useEffect } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "@tanstack/react-router";
 import { api, errorText } from "../../api";
 import { useCan } from "../../components/useCan";
+import { localToday } from "../../lib/format";
 import { toast } from "../../lib/toast";
+import type { Company } from "../../lib/types";
 import { menuPlace } from "../invoices/rules";
-import type { Aviz, AvizLine } from "./avize";
+import { type Aviz, type AvizLine, invoiceFromAviz } from "./avize";
 import { useStockRefresh } from "./DocumentFrame";
 
 export function AvizMenu({
@@ -14,19 +17,18 @@ export function AvizMenu({
   aviz: a,
   rect,
   onClose,
-  onOpen,
   onPrint,
 }: {
   companyId: string;
   aviz: Aviz;
   rect: DOMRect;
   onClose: () => void;
-  onOpen: (id: string) => void;
   onPrint: (data: { aviz: Aviz; lines: AvizLine[] }) => void;
 }) {
   const { t } = useTranslation();
   const can = useCan();
   const navigate = useNavigate();
+  const qc = useQueryClient();
   const place = menuPlace(rect, { width: window.innerWidth, height: window.innerHeight });
   useEffect(() => {
     const onDown = (e: MouseEvent) => {
@@ -53,19 +55,28 @@ export function AvizMenu({
       toast.error(`${t("stock.avize.issueFailedMenu")} ${errorText(err)}`);
     }
   };
+  // The note's lines become a draft invoice tied to the note, opened for what else it bills
+  // (a transport, a service).
   const convert = async () => {
     onClose();
-    // The back end needs the invoice issued on the note's basis; without one the note's page
-    // asks for it.
-    if (!a.invoiceId) {
-      onOpen(a.id);
-      return;
-    }
     try {
-      await api.avize.convertToInvoice(companyId, a.id, a.invoiceId);
+      let invoiceId = a.invoiceId;
+      if (!invoiceId) {
+        const [{ aviz, lines }, company] = await Promise.all([
+          api.avize.get(companyId, a.id) as Promise<{ aviz: Aviz; lines: AvizLine[] }>,
+          api.companies.get(companyId) as Promise<Company>,
+        ]);
+        const today = localToday();
+        const draft = (await api.invoices.createDraft(
+          invoiceFromAviz(companyId, company.invoiceSeries, today, aviz, lines),
+        )) as { id: string };
+        invoiceId = draft.id;
+      }
+      await api.avize.convertToInvoice(companyId, a.id, invoiceId);
       toast.success(t("stock.avize.convertedMenu"));
       await refresh();
-      void navigate({ to: "/invoices" });
+      await qc.invalidateQueries({ queryKey: ["invoices"] });
+      void navigate({ to: "/invoices/$id/edit", params: { id: invoiceId } });
     } catch (err) {
       toast.error(`${t("stock.avize.convertFailedMenu")} ${errorText(err)}`);
     }

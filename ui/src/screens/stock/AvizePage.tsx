@@ -129,7 +129,6 @@ function AvizeScreen({ companyId }: { companyId: string }) {
           aviz={menu.aviz}
           rect={menu.rect}
           onClose={() => setMenu(null)}
-          onOpen={setShown}
           onPrint={setPrinted}
         />
       ) : null}

@@ -20,6 +20,7 @@ export interface Aviz {
   invoiceId: string | null;
   gestiuneId: string | null;
   currency: string;
+  exchangeRate?: number | null;
   totalAmount: string;
 }
 
@@ -34,6 +35,38 @@ export interface AvizLine {
   quantity: string;
   unitPrice: string;
   subtotalAmount: string;
+  vatCategory?: string;
+  revenueKind?: string;
+}
+
+/** The draft invoice that bills a delivery note's lines, dated `today`. */
+export function invoiceFromAviz(
+  companyId: string,
+  series: string,
+  today: string,
+  a: Aviz,
+  lines: AvizLine[],
+): Record<string, unknown> {
+  const input: Record<string, unknown> = {
+    companyId,
+    contactId: a.contactId,
+    series,
+    issueDate: today,
+    dueDate: today,
+    currency: a.currency,
+    lines: lines.map((l) => ({
+      name: l.name,
+      description: l.description ?? undefined,
+      quantity: Number(l.quantity),
+      unit: l.unit ?? "",
+      unitPrice: Number(l.unitPrice),
+      vatRate: Number(l.vatRate ?? 0),
+      vatCategory: l.vatCategory ?? "S",
+      revenueKind: l.revenueKind ?? "goods",
+    })),
+  };
+  if (a.currency !== "RON" && a.exchangeRate) input.exchangeRate = a.exchangeRate;
+  return input;
 }
 
 export type AvizTab = "all" | "draft" | "invoiced";
