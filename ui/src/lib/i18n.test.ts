@@ -53,6 +53,8 @@ describe("Romanian counts of invoices", () => {
       ["invoices.bulk.sent", 1, "1 factură trimisă la ANAF"],
       ["invoices.bulk.sent", 101, "101 facturi trimise la ANAF"],
       ["invoices.bulk.sent", 120, "120 de facturi trimise la ANAF"],
+      ["reports.d394.invoiceCount", 1, "1 factură"],
+      ["payments.footInvoices", 20, "20 de facturi"],
     ];
     for (const [key, count, text] of cases) expect(i18n.t(key, { count })).toBe(text);
   });

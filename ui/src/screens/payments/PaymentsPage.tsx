@@ -175,7 +175,7 @@ function Tracking({ companyId }: { companyId: string }) {
       ) : null}
       <div className="list-foot muted" data-testid="payments-foot">
         <span>
-          {t("payments.footTotal")} {full.length} {t("payments.footInvoices")} · {t("payments.footUnpaid")}{" "}
+          {t("payments.footTotal")} {t("payments.footInvoices", { count: full.length })} · {t("payments.footUnpaid")}{" "}
           {count((r) => r.status === "UNPAID")} ·{" "}
           <span className="danger">
             {t("payments.footOverdue")} {overdue.length}
