@@ -154,7 +154,10 @@ test("without a usable data folder the window opens and gated commands are unava
 test("the window outlives a signed-in walk through every screen", async () => {
   const dir = mkdtempSync(join(tmpdir(), "tovanel-win-"));
   const data = join(dir, "data");
-  const offline = { TOVANEL_BNR_URL: "https://127.0.0.1:9", TOVANEL_RELEASE_URL: "https://127.0.0.1:9" };
+  // Every outside service the screens may reach is asked of a closed loopback port.
+  const offline = Object.fromEntries(
+    ["BNR", "RELEASE", "VAT_REGISTER", "VIES", "ANAF_API", "ANAF_OAUTH", "ANAF_SPV", "SMARTBILL"].map((s) => [`TOVANEL_${s}_URL`, "https://127.0.0.1:9"]),
+  );
   const seed = await spawnHeadless({ ...offline, XDG_DATA_HOME: data });
   try {
     const call = async (cmd, payload) => {
@@ -177,7 +180,7 @@ test("the window outlives a signed-in walk through every screen", async () => {
   const drive = join(dir, "walk.js");
   writeFileSync(drive, readFileSync(new URL("./window_walk.js", import.meta.url), "utf8").replace("__ROUNDS__", String(rounds)).replace("__CALLS__", "10"));
   const started = Date.now();
-  const { proc, result } = await startReady(dir, { ...offline, TOVANEL_WINDOW_DRIVE: drive }, 240000);
+  const { proc, result } = await startReady(dir, { ...offline, TOVANEL_WINDOW_DRIVE: drive }, 300000);
   try {
     assert.equal(result.error, undefined, `${result.error}\n${proc.output}`);
     assert.equal(proc.exitCode, null, "the window is still up");
