@@ -199,7 +199,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   std::string_view call = view.substr(key.size());
   // The answer is made in the message's own context: a context made and dropped for each
   // answer would build and tear down a whole JavaScript engine each time, and that teardown
-  // crashes the window after a few thousand answers.
+  // crashes the window within a minute of use.
   webkit_script_message_reply_ref(reply);
   auto* ctx = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
   w->deps.ipc.handle_text(key, call, [reply, ctx](IpcAnswer answer) {
