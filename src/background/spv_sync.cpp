@@ -11,6 +11,7 @@
 #include "db/settings.hpp"
 #include "error/app_error.hpp"
 #include "state/notify.hpp"
+#include "util/text.hpp"
 #include "util/uuid.hpp"
 
 namespace tovanel::background {
@@ -149,8 +150,9 @@ void run_spv_sync(App& app) {
       } catch (const std::exception& e) {
         log::warn(kSpvSyncTarget, fmt::format("Failed to emit spv://new-messages: {}", e.what()));
       }
-      show_os_notification(app, "received", "📥 Facturi noi primite",
-                           fmt::format("{} facturi noi descărcate din SPV.", count));
+      show_os_notification(
+          app, "received", "📥 Facturi noi primite",
+          util::ro_count(count, "factură nouă descărcată", "facturi noi descărcate") + " din SPV.");
     }
     if (synchronised == 0) pass_error = "no company was synchronised";
   } catch (const AppError& e) {

@@ -50,10 +50,17 @@ bool grant_contains(const std::string_view (&list)[N], std::string_view name) {
   return std::find(std::begin(list), std::end(list), name) != std::end(list);
 }
 
-bool is_database_file(const fs::path& path, const fs::path& data_dir) {
-  if (path.parent_path() != data_dir) return false;
-  auto name = path.filename().string();
-  return name == "data.db" || name.starts_with("data.db-");
+// The books and every copy of them the program leaves in its data folder: the journal
+// files, the restore's safety copy, a restore's staging folder, an export's snapshot, the
+// restore check's copy. Each holds the books whole.
+bool is_books_copy(const fs::path& path, const fs::path& data_dir) {
+  if (!path_within(path, data_dir)) return false;
+  auto rest = path.lexically_relative(data_dir);
+  if (rest.empty() || rest == ".") return false;
+  const std::string name = rest.begin()->string();
+  return name.starts_with("data.db") || name.starts_with(".data.db") ||
+         name.starts_with("zelvoran_snapshot_") || name.starts_with(".tovanel-") ||
+         name == "data_restore_check.db";
 }
 
 fs::path env_path(const char* name, const fs::path& fallback) {
@@ -149,7 +156,7 @@ bool Grant::path_allowed(const fs::path& path, PathAccess access) const {
   auto c = canonical_path(path);
   if (!c) return false;
   if (!data_dir_.empty()) {
-    if (is_database_file(*c, data_dir_)) return false;
+    if (is_books_copy(*c, data_dir_)) return false;
     if (access == PathAccess::Write && path_within(*c, data_dir_)) return false;
   }
   const auto& roots = access == PathAccess::Read    ? read_roots_
@@ -175,8 +182,14 @@ GrantDecision Grant::decide(std::string_view command, std::string_view target) c
                                : GrantDecision{false, "url not allowed by the scope"};
   PathAccess access = path_access(command);
   if (access == PathAccess::None) return {true, {}};
-  if (!path_allowed(fs::path(std::string(target)), access))
-    return {false, "forbidden path: " + std::string(target)};
+  if (!path_allowed(fs::path(std::string(target)), access)) {
+    const std::string where = target.empty() ? std::string("(nicio cale)") : std::string(target);
+    return {false, access == PathAccess::Write
+                       ? "Fișierul nu poate fi salvat în „" + where +
+                             "”: programul scrie doar în dosarele Documente, Descărcări și "
+                             "Desktop sau în locul ales în fereastra de salvare."
+                       : "Fișierul „" + where + "” nu poate fi deschis de program."};
+  }
   return {true, {}};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <glib-unix.h>
@@ -196,12 +197,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   std::string_view view(text);
   std::string_view key = view.substr(0, std::min(view.size(), kKeyLength));
   std::string_view call = view.substr(key.size());
+  // The answer is made in the message's own context: a context made and dropped for each
+  // answer would build and tear down a whole JavaScript engine each time, and that teardown
+  // crashes the window within a minute of use.
   webkit_script_message_reply_ref(reply);
-  w->deps.ipc.handle_text(key, call, [reply](IpcAnswer answer) {
+  auto* ctx = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
+  w->deps.ipc.handle_text(key, call, [reply, ctx](IpcAnswer answer) {
     std::string out = std::string("{\"ok\":") + (answer.ok ? "true" : "false") +
                       ",\"value\":" + answer.json + "}";
-    on_loop([reply, out = std::move(out)] {
-      JSCContext* ctx = jsc_context_new();
+    on_loop([reply, ctx, out = std::move(out)] {
       JSCValue* v = jsc_value_new_string(ctx, out.c_str());
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);
@@ -320,14 +324,25 @@ constexpr const char* kProbeScript = R"JS(
   return JSON.stringify({ info, invoices, wrong, none, background });
 )JS";
 
+// The desktop test's longer walk through the screens: a script of the same kind as the probe's,
+// read from the file TOVANEL_WINDOW_DRIVE names, runs in its place.
+std::string probe_script() {
+  const char* drive = std::getenv("TOVANEL_WINDOW_DRIVE");
+  if (!drive || !*drive) return kProbeScript;
+  std::ifstream in(drive, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.empty() ? std::string(kProbeScript) : text;
+}
+
 void run_probe(Window* w, const std::string& file) {
   struct Job {
     Window* w;
     std::string file;
   };
   w->probe_running = true;
+  static const std::string script = probe_script();
   webkit_web_view_call_async_javascript_function(
-      w->view, kProbeScript, -1, nullptr, nullptr, nullptr, nullptr,
+      w->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Job> job(static_cast<Job*>(data));
         job->w->probe_running = false;

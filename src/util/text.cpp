@@ -293,4 +293,13 @@ std::string compact_iban(std::string_view text) {
   return out;
 }
 
+std::string ro_count(long long n, std::string_view one, std::string_view many) {
+  std::string out = std::to_string(n) + " ";
+  if (n == 1) return out.append(one);
+  // From twenty on the noun takes "de", unless the last two digits are 1 to 19.
+  const long long tail = (n < 0 ? -n : n) % 100;
+  if (n != 0 && (tail == 0 || tail >= 20)) out += "de ";
+  return out.append(many);
+}
+
 }  // namespace tovanel::util

@@ -62,4 +62,7 @@ std::string percent_encode(std::string_view text);
 // %XX escapes back to bytes; a malformed escape stays as it is.
 std::string percent_decode(std::string_view text);
 
+// A count with its Romanian noun: "1 factură", "2 facturi", "20 de facturi", "101 facturi".
+std::string ro_count(long long n, std::string_view one, std::string_view many);
+
 }  // namespace tovanel::util

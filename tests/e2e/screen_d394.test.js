@@ -9,6 +9,19 @@ import { join } from "node:path";
 
 import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
+// The reports screen's D394 tab for March 2026.
+async function openD394OfMarch(page) {
+  const link = page.locator("[data-nav=rapoarte]");
+  if (!(await link.isVisible())) await page.locator(".nav-group").getByText("Mai multe").first().click();
+  await link.click();
+  const reports = page.getByTestId("reports");
+  await reports.getByTestId("decl-month").click();
+  await reports.locator(".popover").getByRole("button", { name: "Mar", exact: true }).click();
+  await reports.getByTestId("decl-month").getByText("Martie 2026").waitFor();
+  await reports.getByRole("tab", { name: "D394", exact: true }).click();
+  return reports;
+}
+
 test("D394 view: compute March, dialog, quarterly export validated, filing listed", async () => {
   const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: fakeDukKit(["D394"]) });
   const contact = (input) => invoke(page, "create_contact", { input: { companyId, contactType: "CUSTOMER", ...input } });
@@ -44,14 +57,7 @@ test("D394 view: compute March, dialog, quarterly export validated, filing liste
 
   let view;
   await withFailureShot(page, "d394-compute", async () => {
-    const link = page.locator("[data-nav=rapoarte]");
-    if (!(await link.isVisible())) await page.locator(".nav-group").getByText("Mai multe").first().click();
-    await link.click();
-    const reports = page.getByTestId("reports");
-    await reports.getByTestId("decl-month").click();
-    await reports.locator(".popover").getByRole("button", { name: "Mar", exact: true }).click();
-    await reports.getByTestId("decl-month").getByText("Martie 2026").waitFor();
-    await reports.getByRole("tab", { name: "D394", exact: true }).click();
+    const reports = await openD394OfMarch(page);
     const v = reports.getByTestId("view-d394");
     const sales = v.getByTestId("d394-sales");
     await expectText(sales, /RO14399840\s*Client Alfa SRL\s*S\s*21%\s*1\s*1\.000,00\s*210,00/);
@@ -105,5 +111,116 @@ test("D394 view: compute March, dialog, quarterly export validated, filing liste
     ]);
     await page.locator("[data-nav=declaratii]").click();
     await page.getByTestId("decl-filings").locator('tr[data-filing="D394 2026-01"]').waitFor();
+  });
+});
+
+// Every field a D394 may carry, by the element it sits on, and the yes/no ones among them.
+const D394_FIELDS = {
+  declaratie394: [
+    "luna", "an", "tip_D394", "sistemTVA", "op_efectuate", "cui", "caen", "den", "adresa", "telefon",
+    "totalPlata_A", "denR", "functie_reprez", "adresaR", "tip_intocmit", "den_intocmit", "cif_intocmit",
+    "calitate_intocmit", "optiune", "prsAfiliat",
+  ],
+  informatii: [
+    "nrCui1", "nrCui2", "nrCui3", "nrCui4", "nr_BF_i1", "incasari_i1", "incasari_i2", "nrFacturi_terti",
+    "nrFacturi_benef", "nrFacturi", "nrFacturiL_PF", "nrFacturiLS_PF", "val_LS_PF", "solicit",
+    ...["tvaCol", "tvaDed", "tvaDedAI"].flatMap((p) => [24, 21, 11, 20, 19, 9, 5].map((r) => `${p}${r}`)),
+    "efectuat",
+  ],
+  rezumat1: [
+    "tip_partener", "cota", "facturiL", "bazaL", "tvaL", "facturiLS", "bazaLS", "facturiA", "bazaA", "tvaA",
+    "facturiAI", "bazaAI", "tvaAI", "facturiAS", "bazaAS", "facturiV", "bazaV", "facturiC", "bazaC", "tvaC",
+    "facturiN", "document_N", "bazaN",
+  ],
+  detaliu: ["bun", "nrLivV", "bazaLivV", "nrAchizC", "bazaAchizC", "tvaAchizC"],
+  rezumat2: [
+    "bazaFSLcod", "TVAFSLcod", "bazaFSL", "TVAFSL", "bazaFSA", "TVAFSA", "bazaFSAI", "TVAFSAI", "bazaBFAI",
+    "TVABFAI", "nrFacturiL", "nrFacturiA", "nrFacturiAI", "baza_incasari_i1", "tva_incasari_i1",
+    "baza_incasari_i2", "tva_incasari_i2", "bazaL_PF", "tvaL_PF",
+  ],
+  serieFacturi: ["tip", "nrI"],
+  op1: ["cuiP", "denP", "nrFact", "baza", "tva"],
+  op11: ["nrFactPR", "codPR", "bazaPR", "tvaPR"],
+};
+const YES_NO = { op_efectuate: "Operațiuni efectuate", optiune: "Opțiune de raportare detaliată", prsAfiliat: "Tranzacții cu persoane afiliate", solicit: "Solicită rambursarea TVA", efectuat: "Operațiuni efectuate în perioadă" };
+
+function fullD394(flag) {
+  const el = (name) => `<${name} ${D394_FIELDS[name].map((a) => `${a}="${a in YES_NO ? flag : a === "cota" ? "21" : "1"}"`).join(" ")}/>`;
+  const inner = Object.keys(D394_FIELDS).filter((n) => n !== "declaratie394").map(el).join("");
+  return el("declaratie394").replace("/>", ` xmlns="mfp:anaf:dgti:d394:declaratie:v5">${inner}</declaratie394>`);
+}
+
+// Each label of the drawn declaration with its (first) value.
+const drawnCells = (viewer) => viewer.getByTestId("declaration-view").evaluate((view) => {
+  const cells = {};
+  for (const table of view.querySelectorAll("table")) {
+    if (table.classList.contains("xml-kv")) {
+      for (const tr of table.querySelectorAll("tr")) cells[tr.querySelector("th").textContent] = tr.querySelector("td").textContent;
+    } else {
+      const first = [...(table.querySelector("tbody tr")?.children ?? [])];
+      table.querySelectorAll("thead th").forEach((th, i) => (cells[th.textContent] = first[i]?.textContent ?? ""));
+    }
+  }
+  return cells;
+});
+
+test("D394 in the viewer: every field labelled, yes/no fields read Nu or Da", async () => {
+  const { page, companyId } = await startWithCompany();
+  const alfa = await invoke(page, "create_contact", { input: { companyId, contactType: "CUSTOMER", legalName: "Client Alfa SRL", cui: "RO14399840", country: "RO", vatPayer: true } });
+  const draft = await invoke(page, "create_invoice_draft", {
+    input: {
+      companyId, contactId: alfa.id, series: "FACT", issueDate: "2026-03-10", dueDate: "2026-03-20",
+      lines: [{ name: "Marfă", quantity: 1, unit: "buc", unitPrice: 1000, vatRate: 21, vatCategory: "S" }],
+    },
+  });
+  for (const status of ["QUEUED", "VALIDATED"]) await invoke(page, "set_invoice_status", { id: draft.id, companyId, status, message: "test" });
+  const dest = join(tempFolder("d394-view-"), "d394.xml");
+  await scriptDialogs(page, { saves: [dest] });
+  const viewer = page.getByTestId("xml-viewer");
+
+  const openPreview = async () => {
+    const dialog = page.getByTestId("d394-dialog");
+    if (!(await dialog.isVisible())) {
+      await page.getByTestId("view-d394").getByRole("button", { name: "Vizualizează / Editează XML" }).click();
+      await dialog.getByLabel("Cod CAEN principal").fill("6201");
+    }
+    await dialog.getByRole("button", { name: "Vizualizează / Editează XML" }).click();
+    await viewer.getByTestId("declaration-view").waitFor();
+  };
+
+  await withFailureShot(page, "d394-viewer", async () => {
+    await openD394OfMarch(page);
+    await openPreview();
+
+    // The program's own statement: none of its attributes is shown under its XML name.
+    await viewer.getByRole("button", { name: "Salvează", exact: true }).click();
+    await page.getByText("XML salvat").first().waitFor();
+    const names = new Set([...readFileSync(dest, "utf8").matchAll(/\s([A-Za-z_][\w]*)="/g)].map((m) => m[1]).filter((n) => n !== "xmlns"));
+    assert.ok(names.size > 40, `only ${names.size} fields in the statement`);
+    const own = await drawnCells(viewer);
+    assert.deepEqual(Object.keys(own).filter((label) => names.has(label)), []);
+    assert.equal(own["Operațiuni efectuate"], "Da");
+    for (const label of Object.values(YES_NO)) if (label in own) assert.match(own[label], /^(Nu|Da)$/, label);
+    await viewer.getByRole("button", { name: "Închide" }).first().click();
+    await viewer.waitFor({ state: "detached" });
+
+    // A statement carrying every field, as another program may have written it.
+    for (const [flag, word] of [["0", "Nu"], ["1", "Da"]]) {
+      await page.route("**/__tovanel/ipc", async (route) => {
+        if (JSON.parse(route.request().postData() ?? "{}").cmd !== "preview_d394_xml") return route.continue();
+        await route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: { xml: fullD394(flag), warnings: [] } }) });
+      });
+      await openPreview();
+      const cells = await drawnCells(viewer);
+      const all = Object.values(D394_FIELDS).flat();
+      assert.equal(all.length, 115);
+      assert.deepEqual(Object.keys(cells).filter((label) => all.includes(label)), []);
+      assert.equal(Object.keys(cells).length, 115, "each field under a label of its own");
+      for (const label of Object.values(YES_NO)) assert.equal(cells[label], word, label);
+      assert.equal(cells["Cotă TVA"], "21%");
+      await page.unroute("**/__tovanel/ipc");
+      await viewer.getByRole("button", { name: "Închide" }).first().click();
+      await viewer.waitFor({ state: "detached" });
+    }
   });
 });

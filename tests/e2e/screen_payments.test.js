@@ -91,7 +91,7 @@ test("payments: partial then full payment, seen in the list and in tracking; EUR
     await row.getByText("Plătită").waitFor();
     await row.getByRole("button", { name: "Vezi plățile" }).waitFor();
     const figures = await page.getByTestId("payment-figures").textContent();
-    assert.match(figures, /Total încasat1\.210,00 RON( · 0,00 EUR)?1 facturi achitate/);
+    assert.match(figures, /Total încasat1\.210,00 RON( · 0,00 EUR)?1 factură achitată/);
     await shot(page, "tracking-paid");
 
     await listChip("FACT-0001", "Încasată");

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { exe, removeFolder } from "./program.js";
+import { exe, removeFolder, spawnHeadless } from "./program.js";
 
 const artifacts = process.env.TOVANEL_ARTIFACTS ?? new URL("./artifacts", import.meta.url).pathname;
 let display;
@@ -21,6 +21,10 @@ async function waitFor(check, ms, what, proc) {
   while (Date.now() < end) {
     const v = check();
     if (v) return v;
+    if (proc && (proc.exitCode !== null || proc.signalCode !== null)) {
+      shot();
+      throw Object.assign(new Error(`the window ended (exit ${proc.exitCode}, signal ${proc.signalCode}) while waiting for ${what}\n${proc.output.slice(-4000)}`), { ended: true });
+    }
     await sleep(200);
   }
   shot();
@@ -59,16 +63,16 @@ function start(dir, extraEnv = {}) {
 
 // The first WebKit start on a fresh virtual display sometimes never maps its window; a
 // start that shows nothing within 25 s is retried (at most three times in all).
-async function startReady(dir, extraEnv = {}) {
+async function startReady(dir, extraEnv = {}, ms = 40000) {
   for (let attempt = 1; ; attempt++) {
     const proc = start(dir, extraEnv);
     try {
-      const result = await waitFor(() => probe(dir), 40000, "the window's page", proc);
+      const result = await waitFor(() => probe(dir), ms, "the window's page", proc);
       return { proc, result };
     } catch (e) {
       proc.kill("SIGKILL");
       await proc.exited;
-      if (attempt === 3) throw e;
+      if (attempt === 3 || e.ended) throw e;
     }
   }
 }
@@ -137,6 +141,53 @@ test("without a usable data folder the window opens and gated commands are unava
   try {
     assert.equal(result.invoices.rejected, "SERVICE_UNAVAILABLE");
     assert.match(proc.output, /Failed to initialize SQLite pool/);
+    proc.kill("SIGTERM");
+    assert.equal(await proc.exited, 0);
+  } finally {
+    proc.kill("SIGKILL");
+    removeFolder(dir);
+  }
+});
+
+// Signed in, every screen of the sidebar and a dialog on each, several rounds over: thousands
+// of answers through the bridge, and the window must outlive them all.
+test("the window outlives a signed-in walk through every screen", async () => {
+  const dir = mkdtempSync(join(tmpdir(), "tovanel-win-"));
+  const data = join(dir, "data");
+  // Every outside service the screens may reach is asked of a closed loopback port.
+  const offline = Object.fromEntries(
+    ["BNR", "RELEASE", "VAT_REGISTER", "VIES", "ANAF_API", "ANAF_OAUTH", "ANAF_SPV", "SMARTBILL"].map((s) => [`TOVANEL_${s}_URL`, "https://127.0.0.1:9"]),
+  );
+  const seed = await spawnHeadless({ ...offline, XDG_DATA_HOME: data });
+  try {
+    const call = async (cmd, payload) => {
+      const answer = await fetch(`${seed.base}__tovanel/ipc`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Tovanel-Key": encodeURIComponent(seed.key) },
+        body: JSON.stringify({ cmd, payload }),
+      }).then((r) => r.json());
+      assert.ok(answer.ok, `${cmd}: ${JSON.stringify(answer.value)}`);
+    };
+    await call("auth_setup_admin", { username: "admin", password: "parola-sigura" });
+    await call("auth_login", { username: "admin", password: "parola-sigura" });
+    await call("create_company", { input: { cui: "RO12345674", legalName: "Firma Test SRL", address: "Str. A 1", city: "București", county: "B" } });
+  } finally {
+    const exited = new Promise((r) => seed.proc.once("exit", r));
+    seed.stop();
+    await exited;
+  }
+  const rounds = Number(process.env.TOVANEL_WALK_ROUNDS ?? 3);
+  const drive = join(dir, "walk.js");
+  writeFileSync(drive, readFileSync(new URL("./window_walk.js", import.meta.url), "utf8").replace("__ROUNDS__", String(rounds)).replace("__CALLS__", "10"));
+  const started = Date.now();
+  const { proc, result } = await startReady(dir, { ...offline, TOVANEL_WINDOW_DRIVE: drive }, 300000);
+  try {
+    assert.equal(result.error, undefined, `${result.error}\n${proc.output}`);
+    assert.equal(proc.exitCode, null, "the window is still up");
+    assert.ok(result.screens >= 20, `only ${result.screens} screens walked`);
+    assert.ok(result.dialogs >= result.screens, `only ${result.dialogs} dialogs opened`);
+    assert.ok(result.handedToProgram >= 2000, `only ${result.handedToProgram} answers`);
+    console.log(`walked ${result.screens} screens ${rounds} times, ${result.dialogs} dialogs, ${result.handedToProgram} answers, ${Math.round((Date.now() - started) / 1000)} s`);
     proc.kill("SIGTERM");
     assert.equal(await proc.exited, 0);
   } finally {

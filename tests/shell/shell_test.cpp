@@ -182,7 +182,7 @@ TEST_F(IpcFixture, TextIsReadOnlyAfterTheKey) {
 TEST_F(IpcFixture, PluginCommandsAreJudgedBeforeTheyRun) {
   const std::string key = "K0123456789abcdefghi";
   EXPECT_EQ(call(key, "plugin:opener|open_path", R"({"path":"/etc/passwd"})").json,
-            "\"forbidden path: /etc/passwd\"");
+            "\"Fișierul „/etc/passwd” nu poate fi deschis de program.\"");
   EXPECT_EQ(call(key, "plugin:shell|execute").json, "\"plugin:shell|execute not allowed\"");
   EXPECT_EQ(call(key, "plugin:fs|write_file", R"({"path":42})").ok, false);
   EXPECT_EQ(call(key, "plugin:fs|write_file", "{}").json, "\"missing path\"");

@@ -86,3 +86,13 @@ TEST(Text, PercentEncodeKeepsOnlyUnreservedBytes) {
 
 }  // namespace
 }  // namespace tovanel::util
+
+TEST(Text, RomanianCountsAgreeWithTheNumber) {
+  const std::pair<long long, const char*> cases[] = {
+      {0, "0 facturi"},     {1, "1 factură"},      {2, "2 facturi"},
+      {19, "19 facturi"},   {20, "20 de facturi"}, {100, "100 de facturi"},
+      {101, "101 facturi"}, {119, "119 facturi"},  {120, "120 de facturi"},
+  };
+  for (const auto& [n, text] : cases)
+    EXPECT_EQ(tovanel::util::ro_count(n, "factură", "facturi"), text);
+}

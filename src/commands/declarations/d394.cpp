@@ -21,6 +21,7 @@
 #include "util/export_path.hpp"
 #include "util/json_record.hpp"
 #include "util/private_file.hpp"
+#include "util/text.hpp"
 #include "util/xml.hpp"
 
 namespace tovanel {
@@ -176,8 +177,10 @@ std::string d394_summary(const db::declarations::D394Data& d) {
   line(2, "<Achizitii>");
   line(4, "<!-- Furnizori cu linii VAT parsate, sortați descrescător după baza impozabilă -->");
   if (d.purchase_unparsed_count > 0)
-    line(4, "<!-- ATENȚIE: " + std::to_string(d.purchase_unparsed_count) +
-                " facturi primite nu au defalcare TVA — cifrele de mai jos sunt parțiale. -->");
+    line(4, "<!-- ATENȚIE: " +
+                util::ro_count(d.purchase_unparsed_count, "factură primită nu are",
+                               "facturi primite nu au") +
+                " defalcare TVA — cifrele de mai jos sunt parțiale. -->");
   for (const auto& p : d.purchase_partners) partner(p);
   element(4, "TotalBazaImpozabila", d.total_purchase_base);
   element(4, "TotalTVA", d.total_purchase_vat);

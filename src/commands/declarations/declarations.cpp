@@ -237,8 +237,10 @@ std::string d300_summary(const db::declarations::D300Data& d) {
   line("  <AchizitiiTVADeductibil>");
   line("    <!-- TVA deductibilă din received_invoice_vat_lines (Wave B) -->");
   if (d.purchase_unparsed_count > 0)
-    line("    <!-- ATENȚIE: " + std::to_string(d.purchase_unparsed_count) +
-         " facturi primite nu au defalcare TVA (net_amount IS NULL) — cifrele de mai jos sunt "
+    line("    <!-- ATENȚIE: " +
+         util::ro_count(d.purchase_unparsed_count, "factură primită nu are",
+                        "facturi primite nu au") +
+         " defalcare TVA (net_amount IS NULL) — cifrele de mai jos sunt "
          "parțiale. -->");
   for (const auto& g : d.purchase_groups) group(g, "TVADeductibil");
   line("    <TotalBazaImpozabila>" + esc(d.total_deductible_base) + "</TotalBazaImpozabila>");

@@ -21,6 +21,7 @@
 #include "util/json_record.hpp"
 #include "util/no_room.hpp"
 #include "util/private_file.hpp"
+#include "util/text.hpp"
 #include "util/xml.hpp"
 
 namespace tovanel {
@@ -327,15 +328,16 @@ void write_invoice_register_xlsx(const db::InvoiceRegister& reg, const std::file
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   const std::string generated =
       fmt::format(fmt::runtime(kGenerated), fmt::format("{:%d.%m.%Y %H:%M}", now));
+  const std::string invoices = util::ro_count(static_cast<long long>(n), "factură", "facturi");
   std::string period;
   if (filter.date_from && filter.date_to) {
-    period = fmt::format("Perioadă: {} — {} · {} facturi", *filter.date_from, *filter.date_to, n);
+    period = fmt::format("Perioadă: {} — {} · {}", *filter.date_from, *filter.date_to, invoices);
   } else if (filter.date_from) {
-    period = fmt::format("De la: {} · {} facturi", *filter.date_from, n);
+    period = fmt::format("De la: {} · {}", *filter.date_from, invoices);
   } else if (filter.date_to) {
-    period = fmt::format("Până la: {} · {} facturi", *filter.date_to, n);
+    period = fmt::format("Până la: {} · {}", *filter.date_to, invoices);
   } else {
-    period = fmt::format("{} facturi", n);
+    period = invoices;
   }
   workbooks_check(worksheet_set_row(ws, 0, 28, nullptr));
   workbooks_check(worksheet_merge_range(ws, 0, 0, 0, 10, xlsx_text(title).c_str(), f.title));

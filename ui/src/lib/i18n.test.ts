@@ -39,3 +39,23 @@ describe("texts asked for by key alone", () => {
     i18n.addResource("ro", "translation", key, romanian);
   });
 });
+
+describe("Romanian counts of invoices", () => {
+  it("agree with the number: one, a few, and «de» from twenty", async () => {
+    const i18n = await setupTexts(undefined);
+    if (i18n.language.startsWith("en")) await toggleLanguage();
+    const cases: [string, number, string][] = [
+      ["payments.figureCollectedLine", 1, "1 factură achitată"],
+      ["payments.figureCollectedLine", 2, "2 facturi achitate"],
+      ["payments.figureCollectedLine", 20, "20 de facturi achitate"],
+      ["payments.figureOpenLine", 1, "1 factură neachitată"],
+      ["payments.figureOverdueLine", 19, "19 facturi depășite"],
+      ["invoices.bulk.sent", 1, "1 factură trimisă la ANAF"],
+      ["invoices.bulk.sent", 101, "101 facturi trimise la ANAF"],
+      ["invoices.bulk.sent", 120, "120 de facturi trimise la ANAF"],
+      ["reports.d394.invoiceCount", 1, "1 factură"],
+      ["payments.footInvoices", 20, "20 de facturi"],
+    ];
+    for (const [key, count, text] of cases) expect(i18n.t(key, { count })).toBe(text);
+  });
+});

@@ -232,7 +232,7 @@ function InvoicesList({ companyId }: { companyId: string }) {
     setBulkBusy(false);
     if (errors.length > 0)
       toast.error(t("invoices.bulk.someFailed", { ok, errors: errors.length, details: errors.slice(0, 3).join("; ") }));
-    else toast.success(t("invoices.bulk.sent", { n: ok }));
+    else toast.success(t("invoices.bulk.sent", { count: ok }));
   };
 
   return (

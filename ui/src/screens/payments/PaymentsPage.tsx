@@ -120,20 +120,20 @@ function Tracking({ companyId }: { companyId: string }) {
         <section className="card" data-figure="open">
           <div className="muted small">{t("payments.figureOpen")}</div>
           <b>{formatPerCurrency(openSums)}</b>
-          <div className="muted small">{t("payments.figureOpenLine", { n: open.length })}</div>
+          <div className="muted small">{t("payments.figureOpenLine", { count: open.length })}</div>
         </section>
         <section className="card" data-figure="overdue">
           <div className="muted small">{t("payments.figureOverdue")}</div>
           <b className={overdueSums.some((x) => compare(x.amount, ZERO) > 0) ? "danger" : undefined}>
             {formatPerCurrency(overdueSums)}
           </b>
-          <div className="muted small">{t("payments.figureOverdueLine", { n: overdue.length })}</div>
+          <div className="muted small">{t("payments.figureOverdueLine", { count: overdue.length })}</div>
         </section>
         <section className="card" data-figure="collected">
           <div className="muted small">{t("payments.figureCollected")}</div>
           <b>{formatPerCurrency(collectedSums)}</b>
           <div className="muted small">
-            {t("payments.figureCollectedLine", { n: count((r) => r.status === "PAID") })}
+            {t("payments.figureCollectedLine", { count: count((r) => r.status === "PAID") })}
           </div>
         </section>
       </div>
@@ -175,7 +175,7 @@ function Tracking({ companyId }: { companyId: string }) {
       ) : null}
       <div className="list-foot muted" data-testid="payments-foot">
         <span>
-          {t("payments.footTotal")} {full.length} {t("payments.footInvoices")} · {t("payments.footUnpaid")}{" "}
+          {t("payments.footTotal")} {t("payments.footInvoices", { count: full.length })} · {t("payments.footUnpaid")}{" "}
           {count((r) => r.status === "UNPAID")} ·{" "}
           <span className="danger">
             {t("payments.footOverdue")} {overdue.length}

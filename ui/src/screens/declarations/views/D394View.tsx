@@ -174,7 +174,7 @@ export function D394View({ companyId, dateFrom, dateTo }: { companyId: string; d
           <>
             <PartnerTable rows={d.partners} cuiLabel={t("reports.d394.partnerCui")} testId="d394-sales" />
             <p data-testid="d394-sales-total">
-              <b>{t("reports.d394.total")}</b> {d.invoiceCount} {t("reports.d394.invoicesWord")} ·{" "}
+              <b>{t("reports.d394.total")}</b> {t("reports.d394.invoiceCount", { count: d.invoiceCount })} ·{" "}
               {t("reports.d394.baseWord")} {formatDec(d394Totals.dec(d.totalBase))} · {t("reports.d394.vatWord")}{" "}
               {formatDec(d394Totals.dec(d.totalVat))}
             </p>
@@ -201,7 +201,7 @@ export function D394View({ companyId, dateFrom, dateTo }: { companyId: string; d
                 testId="d394-purchase-rows"
               />
               <p>
-                <b>{t("reports.d394.purchaseTotal")}</b> {purchaseCount} {t("reports.d394.invoicesWord")} ·{" "}
+                <b>{t("reports.d394.purchaseTotal")}</b> {t("reports.d394.invoiceCount", { count: purchaseCount })} ·{" "}
                 {formatDec(d394Totals.dec(d.totalPurchaseBase))} · {formatDec(d394Totals.dec(d.totalPurchaseVat))}
               </p>
             </>
