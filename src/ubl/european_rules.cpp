@@ -83,7 +83,6 @@ enum class Axis {
 enum class Op {
   Literal,
   Context,
-  Root,
   Var,
   Sequence,
   Or,
@@ -1063,8 +1062,6 @@ Seq Evaluator::eval(const Expr& e, const Focus& f, Vars& vars) {
     case Op::Context:
       if (!f.item) throw EvalError{};
       return {*f.item};
-    case Op::Root:
-      return {node_item(reinterpret_cast<xmlNodePtr>(d_.doc))};
     case Op::Var:
       for (auto it = vars.rbegin(); it != vars.rend(); ++it)
         if (it->first == e.name) return it->second;

@@ -60,7 +60,16 @@ TEST(AuthorityRules, HandRoadFiresTheAuthoritysRulesWithItsTexts) {
         testing::read_sample(fs::relative(entry.path(), test::kValidationDir / "samples").string()),
         kBuyer);
   }
-  // One national rule broken at a time on a clean sample.
+  // The documents this program issues, as a customer of ours would file them.
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(TOVANEL_SOURCE_DIR) / "tests/fixtures/ubl")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    documents["issued_" + entry.path().filename().string()] =
+        testing::addressed_to(text.str(), kBuyer);
+  }
+  // One rule broken at a time on a clean sample.
   const std::string clean = documents.at("ubl_b2g_example1.xml");
   documents["bad_date.xml"] = broken(clean, "<cbc:DueDate>2015-01-09", "<cbc:DueDate>2015-02-30");
   documents["no_digit.xml"] = broken(clean, "<cbc:ID>12115118</cbc:ID>", "<cbc:ID>FARA</cbc:ID>");
