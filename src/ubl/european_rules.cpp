@@ -1,6 +1,7 @@
 #include "ubl/european_rules.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@ using util::RoundingMode;
 // against a number, as a boolean against a boolean); numbers are exact decimals.
 
 struct EvalError {};   // a test that cannot be evaluated judges nothing
+struct OutOfRange {};  // a number beyond the decimal range: the assertion does not hold
 struct OverBudget {};  // the document took more steps than its size allows
 
 enum class Kind { Node, String, Untyped, Number, Boolean, Date };
@@ -722,13 +724,35 @@ class Evaluator {
     if (s.size() > 1) throw EvalError{};
     return text_of(s[0]);
   }
+  // A text as xs:decimal (or, with an exponent, as the number an untyped value compares
+  // as): a well-formed number too long for the decimal range is out of range, not malformed.
+  static Decimal parsed(std::string_view raw, bool exponent) {
+    const std::string text = trimmed(raw);
+    const auto d = exponent ? Decimal::parse_with_exponent(text) : Decimal::parse(text);
+    if (d) return *d;
+    std::size_t i = text.starts_with('+') || text.starts_with('-') ? 1 : 0, digits = 0;
+    bool point = false, ok = true;
+    for (; i < text.size() && ok; ++i) {
+      const char c = text[i];
+      if (c >= '0' && c <= '9') {
+        ++digits;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        // An exponent: a sign, then digits only.
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        ok = exponent && (c == 'e' || c == 'E') && j < text.size() &&
+             text.find_first_not_of("0123456789", j) == std::string::npos;
+        break;
+      }
+    }
+    if (ok && digits > 0) throw OutOfRange{};
+    throw EvalError{};
+  }
   static Decimal to_number(const Item& a) {
     if (a.kind == Kind::Number) return a.number;
-    if (a.kind == Kind::Untyped || a.kind == Kind::String) {
-      const auto d = Decimal::parse_with_exponent(trimmed(a.text));
-      if (!d) throw EvalError{};
-      return *d;
-    }
+    if (a.kind == Kind::Untyped || a.kind == Kind::String) return parsed(a.text, true);
     throw EvalError{};
   }
   static bool to_boolean(const Item& a) {
@@ -775,7 +799,15 @@ class Evaluator {
       if (u.kind != Kind::Untyped) continue;
       switch (other.kind) {
         case Kind::Number:
-          u = number_item(to_number(u));
+          try {
+            u = number_item(to_number(u));
+          } catch (const OutOfRange&) {
+            // Untyped text compares as a double, whose range is wider than the decimals'.
+            const double x = std::strtod(trimmed(u.text).c_str(), nullptr);
+            const double y = other.number.to_double();
+            const int c = x < y ? -1 : x > y ? 1 : 0;
+            return holds(pass == 0 ? c : -c, op);
+          }
           break;
         case Kind::Boolean:
           u = bool_item(to_boolean(u));
@@ -830,7 +862,7 @@ class Evaluator {
         if (whole) result = x.checked_sub(*whole);
       }
     }
-    if (!result) throw EvalError{};
+    if (!result) throw OutOfRange{};
     return {number_item(*result)};
   }
 
@@ -1173,7 +1205,7 @@ Seq Evaluator::call(const Expr& e, const Focus& f, Vars& vars) {
     Decimal total;
     for (const Item& v : values) {
       const auto next = total.checked_add(to_number(v));
-      if (!next) throw EvalError{};
+      if (!next) throw OutOfRange{};
       total = *next;
     }
     return {number_item(total)};
@@ -1260,7 +1292,7 @@ Seq Evaluator::call(const Expr& e, const Focus& f, Vars& vars) {
     if (n == "floor") return {number_item(v.round_dp(0, RoundingMode::Floor))};
     if (n == "ceiling") return {number_item(v.round_dp(0, RoundingMode::Ceiling))};
     const auto half = v.checked_add(Decimal::from_scaled(5, 1));
-    if (!half) throw EvalError{};
+    if (!half) throw OutOfRange{};
     return {number_item(half->round_dp(0, RoundingMode::Floor))};
   }
   if (n == "xs:decimal" && argc == 1) {
@@ -1268,9 +1300,7 @@ Seq Evaluator::call(const Expr& e, const Focus& f, Vars& vars) {
     if (!a) return {};
     if (a->kind == Kind::Number) return {*a};
     if (a->kind == Kind::Boolean) return {number_item(Decimal(a->flag ? 1 : 0))};
-    const auto d = Decimal::parse(trimmed(a->text));
-    if (!d) throw EvalError{};
-    return {number_item(*d)};
+    return {number_item(parsed(a->text, false))};
   }
   if (n == "xs:date" && argc == 1) {
     const auto a = optional_atom(arg(0));
@@ -1353,6 +1383,9 @@ std::vector<NationalFinding> check_european_rules(std::string_view xml, std::siz
           } catch (const EvalError&) {
             vars.clear();
             continue;
+          } catch (const OutOfRange&) {
+            vars.clear();
+            holds = false;  // the assertion fails, the report stays silent
           }
           if (holds != rule.report) continue;
           if (seen.emplace(rule.id, rule.text).second) out.push_back({rule.id, rule.text});

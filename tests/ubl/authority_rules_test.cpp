@@ -99,6 +99,9 @@ TEST(AuthorityRules, HandRoadFiresTheAuthoritysRulesWithItsTexts) {
        "<cbc:TaxAmount currencyID=\"RON\">20.83"},
       {"base_wrong.xml", "<cbc:TaxableAmount currencyID=\"RON\">183.23",
        "<cbc:TaxableAmount currencyID=\"RON\">193.23"},
+      // A number beyond the decimal range: its sums disagree, they do not vanish.
+      {"huge_base.xml", "<cbc:TaxableAmount currencyID=\"RON\">183.23",
+       "<cbc:TaxableAmount currencyID=\"RON\">99999999999999999999999999999999"},
       {"bad_unit.xml", "unitCode=\"EA\"", "unitCode=\"QQQ\""},
       {"no_item_name.xml", "<cbc:Name>PATAT FRITES 10MM 10KG</cbc:Name>", "<cbc:Name></cbc:Name>"},
       {"three_decimals.xml", "<cbc:LineExtensionAmount currencyID=\"RON\">19.90",
