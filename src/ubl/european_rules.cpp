@@ -984,7 +984,8 @@ class Evaluator {
     std::size_t i = 0;
     if (e.absolute) {
       cur.push_back(node_item(reinterpret_cast<xmlNodePtr>(d_.doc)));
-      // "//name" from the document: every element of that name, read from the index.
+      // "//name" from the document: every element of that name, read from the index (the
+      // rules' predicates on such steps are never positional, so the order suffices).
       if (e.kids.size() >= 2 && e.kids[0]->axis == Axis::DescendantOrSelf &&
           e.kids[0]->kids.empty() && e.kids[1]->op == Op::Step && e.kids[1]->axis == Axis::Child &&
           !e.kids[1]->any_node && !e.kids[1]->text_node && e.kids[1]->name != "*") {
