@@ -1,6 +1,9 @@
 #include "ubl/national_rules.hpp"
 
+#include <charconv>
 #include <set>
+#include <string_view>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 
@@ -9,18 +12,13 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include "ubl/european_rules_table.hpp"
 #include "util/dates.hpp"
 
 namespace tovanel::ubl {
 namespace {
 
-struct NationalRule {
-  int context;  // index into kNationalContexts
-  bool report;  // a report fires when its test holds; an assertion when it does not
-  const char* test;
-  const char* id;
-  const char* text;
-};
+using NationalRule = AuthorityRule;
 
 // The nodes each rule of the authority judges, in its order; the authority's match patterns
 // written as XPath 1.0 selections.
@@ -44,18 +42,18 @@ constexpr const char* kNationalContexts[] = {
     "//cac:InvoicePeriod/cbc:DescriptionCode",
     "//cac:InvoiceLine | //cac:CreditNoteLine",
     "//cac:Item/cac:AdditionalItemProperty",
-    "/ubl:Invoice/cac:AllowanceCharge[normalize-space(cbc:ChargeIndicator) = 'false'] | "
-    "/ubl:CreditNote/cac:AllowanceCharge[normalize-space(cbc:ChargeIndicator) = 'false']",
-    "/ubl:Invoice/cac:AllowanceCharge[normalize-space(cbc:ChargeIndicator) = 'true'] | "
-    "/ubl:CreditNote/cac:AllowanceCharge[normalize-space(cbc:ChargeIndicator) = 'true']",
+    "/ubl:Invoice/cac:AllowanceCharge[ro:false(cbc:ChargeIndicator)] | "
+    "/ubl:CreditNote/cac:AllowanceCharge[ro:false(cbc:ChargeIndicator)]",
+    "/ubl:Invoice/cac:AllowanceCharge[ro:true(cbc:ChargeIndicator)] | "
+    "/ubl:CreditNote/cac:AllowanceCharge[ro:true(cbc:ChargeIndicator)]",
     "//cac:LegalMonetaryTotal",
     "/ubl:Invoice | //cac:CreditNote",
     "//cac:TaxTotal/cac:TaxSubtotal",
     "//cac:InvoiceLine | //cac:CreditNoteLine",
-    "//cac:InvoiceLine/cac:AllowanceCharge[normalize-space(cbc:ChargeIndicator) = 'false'] | "
-    "//cac:CreditNoteLine/cac:AllowanceCharge[normalize-space(cbc:ChargeIndicator) = 'false']",
-    "//cac:InvoiceLine/cac:AllowanceCharge[normalize-space(cbc:ChargeIndicator) = 'true'] | "
-    "//cac:CreditNoteLine/cac:AllowanceCharge[normalize-space(cbc:ChargeIndicator) = 'true']",
+    "//cac:InvoiceLine/cac:AllowanceCharge[ro:false(cbc:ChargeIndicator)] | "
+    "//cac:CreditNoteLine/cac:AllowanceCharge[ro:false(cbc:ChargeIndicator)]",
+    "//cac:InvoiceLine/cac:AllowanceCharge[ro:true(cbc:ChargeIndicator)] | "
+    "//cac:CreditNoteLine/cac:AllowanceCharge[ro:true(cbc:ChargeIndicator)]",
     "//cbc:Note",
     "//cac:AdditionalDocumentReference",
     "//cac:BillingReference",
@@ -82,7 +80,7 @@ constexpr NationalRule kNationalRules[] = {
     {6, false, "string-length(text()) = 10 and ro:date(string(.))", "BR-RO-DT006",
      "[BR-RO-DT006]-Un element de tip data (BT-74, BT-135) trebuie sa respecte formatul "
      "YYYY-MM-DD"},
-    {7, false, "(.) >=0", "BR-27",
+    {7, false, "ro:number(.) >= 0", "BR-27",
      "[BR-27]-Preţul net al articolului (BT-146) trebuie să NU fie negativ."},
     {8, false,
      "(. and ((not(contains(normalize-space(.), ' ')) and contains(' 380 384 389 751 ', concat(' "
@@ -655,6 +653,13 @@ constexpr NationalRule kNationalRules[] = {
      "100."},
 };
 
+// Rules whose tests read absolute paths only: one answer per document, however many nodes
+// their context matches (it matches every cac:CreditNote element, which a hostile file may
+// hold by the thousand).
+bool national_document_wide(std::string_view id) {
+  return id == "BR-DEC-RO-13" || id == "BR-DEC-RO-15";
+}
+
 constexpr const char* kNationalNamespace = "urn:tovanel:national-rules";
 
 // ro:date(text): a calendar date written YYYY-MM-DD.
@@ -667,6 +672,92 @@ void national_xpath_date(xmlXPathParserContextPtr ctxt, int nargs) {
   const bool ok = text && util::parse_iso_date(reinterpret_cast<const char*>(text)).has_value();
   xmlFree(text);
   xmlXPathReturnBoolean(ctxt, ok ? 1 : 0);
+}
+
+// The whitespace-collapsed text of a node, as a typed value's lexical form is read.
+std::string national_collapsed(xmlNodePtr node) {
+  xmlChar* content = xmlNodeGetContent(node);
+  std::string_view raw = content ? reinterpret_cast<const char*>(content) : "";
+  const auto first = raw.find_first_not_of(" \t\r\n");
+  const auto last = raw.find_last_not_of(" \t\r\n");
+  std::string text = first == std::string_view::npos
+                         ? std::string()
+                         : std::string(raw.substr(first, last - first + 1));
+  xmlFree(content);
+  return text;
+}
+
+// ro:false(nodes) / ro:true(nodes): whether any node is that xs:boolean, written
+// true/false or 1/0 — the value the authority's contexts compare, not the text.
+void national_xpath_boolean(xmlXPathParserContextPtr ctxt, int nargs, bool wanted) {
+  if (nargs != 1) {
+    xmlXPathSetArityError(ctxt);
+    return;
+  }
+  xmlNodeSetPtr nodes = xmlXPathPopNodeSet(ctxt);
+  if (xmlXPathCheckError(ctxt)) return;
+  bool any = false;
+  for (int i = 0; nodes && i < nodes->nodeNr && !any; ++i) {
+    const std::string text = national_collapsed(nodes->nodeTab[i]);
+    any = wanted ? (text == "true" || text == "1") : (text == "false" || text == "0");
+  }
+  xmlXPathFreeNodeSet(nodes);
+  xmlXPathReturnBoolean(ctxt, any ? 1 : 0);
+}
+
+void national_xpath_false(xmlXPathParserContextPtr ctxt, int nargs) {
+  national_xpath_boolean(ctxt, nargs, false);
+}
+
+void national_xpath_true(xmlXPathParserContextPtr ctxt, int nargs) {
+  national_xpath_boolean(ctxt, nargs, true);
+}
+
+// ro:number(text): the xs:double a text is (an optional sign, an exponent, INF), NaN when
+// it is none; XPath's own number() refuses "+62.40".
+void national_xpath_number(xmlXPathParserContextPtr ctxt, int nargs) {
+  if (nargs != 1) {
+    xmlXPathSetArityError(ctxt);
+    return;
+  }
+  xmlChar* raw = xmlXPathPopString(ctxt);
+  std::string_view text = raw ? reinterpret_cast<const char*>(raw) : "";
+  const auto first = text.find_first_not_of(" \t\r\n");
+  text = first == std::string_view::npos
+             ? std::string_view()
+             : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  double value = xmlXPathNAN;
+  if (text == "INF") {
+    value = xmlXPathPINF;
+  } else if (text == "-INF") {
+    value = xmlXPathNINF;
+  } else {
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    // from_chars takes no '+' and no "inf"/"nan" spelt otherwise, so check the form first.
+    std::size_t i = 0, mantissa = 0;
+    while (i < digits.size() && digits[i] >= '0' && digits[i] <= '9') ++i, ++mantissa;
+    if (i < digits.size() && digits[i] == '.') {
+      ++i;
+      while (i < digits.size() && digits[i] >= '0' && digits[i] <= '9') ++i, ++mantissa;
+    }
+    bool ok = mantissa > 0;
+    if (ok && i < digits.size() && (digits[i] == 'e' || digits[i] == 'E')) {
+      ++i;
+      if (i < digits.size() && (digits[i] == '+' || digits[i] == '-')) ++i;
+      const std::size_t exponent = i;
+      while (i < digits.size() && digits[i] >= '0' && digits[i] <= '9') ++i;
+      ok = i > exponent;
+    }
+    if (ok && i == digits.size()) {
+      const std::string plain(digits);
+      double parsed = 0;
+      if (std::from_chars(plain.data(), plain.data() + plain.size(), parsed).ec == std::errc())
+        value = text[0] == '-' ? -parsed : parsed;
+    }
+  }
+  xmlFree(raw);
+  xmlXPathReturnNumber(ctxt, value);
 }
 
 std::string national_qualified_name(xmlNodePtr node) {
@@ -706,6 +797,10 @@ struct NationalDoc {
 }  // namespace
 
 std::vector<NationalFinding> check_national_rules(std::string_view xml) {
+  return check_national_rules(xml, nullptr);
+}
+
+std::vector<NationalFinding> check_national_rules(std::string_view xml, std::size_t* evaluations) {
   std::vector<NationalFinding> out;
   NationalDoc d;
   // No network, no DTD, no entity expansion; errors are not printed.
@@ -725,8 +820,15 @@ std::vector<NationalFinding> check_national_rules(std::string_view xml) {
     xmlXPathRegisterNs(d.xpath, BAD_CAST prefix, BAD_CAST uri);
   xmlXPathRegisterFuncNS(d.xpath, BAD_CAST "date", BAD_CAST kNationalNamespace,
                          national_xpath_date);
+  xmlXPathRegisterFuncNS(d.xpath, BAD_CAST "false", BAD_CAST kNationalNamespace,
+                         national_xpath_false);
+  xmlXPathRegisterFuncNS(d.xpath, BAD_CAST "true", BAD_CAST kNationalNamespace,
+                         national_xpath_true);
+  xmlXPathRegisterFuncNS(d.xpath, BAD_CAST "number", BAD_CAST kNationalNamespace,
+                         national_xpath_number);
 
   std::unordered_set<xmlNodePtr> judged;
+  std::unordered_set<const NationalRule*> answered;
   std::set<std::pair<std::string, std::string>> seen;
   const int contexts = static_cast<int>(std::size(kNationalContexts));
   for (int c = 0; c < contexts; ++c) {
@@ -744,7 +846,9 @@ std::vector<NationalFinding> check_national_rules(std::string_view xml) {
     for (xmlNodePtr node : nodes) {
       for (const NationalRule& rule : kNationalRules) {
         if (rule.context != c) continue;
+        if (national_document_wide(rule.id) && !answered.insert(&rule).second) continue;
         d.xpath->node = node;
+        if (evaluations) ++*evaluations;
         xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST rule.test, d.xpath);
         if (!result) continue;  // a test that cannot be evaluated judges nothing
         const bool holds = xmlXPathCastToBoolean(result) == 1;

@@ -4,6 +4,7 @@
 // report that holds giving the rule's id and the authority's Romanian text. What a user sees
 // of a received file before it is filed, so the rules named are those the authority names.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +19,7 @@ struct NationalFinding {
 // Each rule once per distinct text, in the authority's order. A document that is no
 // readable XML gives nothing: its reader reports why.
 std::vector<NationalFinding> check_national_rules(std::string_view xml);
+// The same, counting the rule tests evaluated.
+std::vector<NationalFinding> check_national_rules(std::string_view xml, std::size_t* evaluations);
 
 }  // namespace tovanel::ubl

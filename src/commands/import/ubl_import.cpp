@@ -13,6 +13,7 @@
 #include "db/payments/received.hpp"
 #include "state/app_state.hpp"
 #include "state/archive_dir.hpp"
+#include "ubl/european_rules.hpp"
 #include "ubl/national_rules.hpp"
 #include "ubl/received_reader.hpp"
 #include "util/dates.hpp"
@@ -148,6 +149,8 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   if (auto refusal = ubl::addressee_refusal(parsed, company.cui))
     return refused(std::move(result), std::move(*refusal));
   // The rules the authority applies, with its own texts: what it would refuse the file for.
+  for (auto& finding : ubl::check_european_rules(xml))
+    result.warnings.push_back(std::move(finding.text));
   for (auto& finding : ubl::check_national_rules(xml))
     result.warnings.push_back(std::move(finding.text));
   if (dry_run) return result;
