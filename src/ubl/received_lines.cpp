@@ -10,7 +10,6 @@ namespace tovanel::ubl {
 namespace {
 
 using util::Decimal;
-using util::RoundingMode;
 
 std::string_view received_lines_local(const xmlChar* raw) {
   const std::string_view name = raw ? reinterpret_cast<const char*>(raw) : "";
@@ -101,7 +100,7 @@ std::vector<ReceivedLine> read_received_lines(std::string_view xml) {
         if (auto code = util::trim(text); !code.empty()) line->standard_code = code;
       } else if (at({"Item", "ClassifiedTaxCategory", "Percent"})) {
         if (const auto d = Decimal::parse_with_exponent(util::trim(text))) {
-          line->vat_rate = d->round_dp(0, RoundingMode::HalfAwayFromZero).to_string();
+          line->vat_rate = d->normalize().to_string();
         }
       }
       text.clear();

@@ -163,8 +163,8 @@ class ReceivedReaderReader {
       if (scheme_id_depth_ > 0 && !scheme_.scheme) scheme_.scheme = value;
     } else if (el == "Percent") {
       if (category_ > 0) {
-        if (auto d = received_reader_parse_amount(value))
-          sub_.rate = d->round_dp(0, RoundingMode::HalfAwayFromZero).to_string();
+        // The rate as written (5.5 stays 5.5); trailing zeros go, so 19.00 is kept as 19.
+        if (auto d = received_reader_parse_amount(value)) sub_.rate = d->normalize().to_string();
       }
     } else if (el == "CompanyID") {
       if ((tax_scheme_ > 0 || customer_tax_ > 0) && !scheme_.code) scheme_.code = value;

@@ -20,7 +20,7 @@ namespace tovanel::ubl {
 
 // One VAT subtotal; the values go unchanged into received_invoice_vat_lines.
 struct ParsedVatLine {
-  std::string vat_rate;      // Percent rounded to a whole number; "0" when absent
+  std::string vat_rate;      // Percent as written, less trailing zeros; "0" when absent
   std::string vat_category;  // the TaxCategory ID; "S" when absent
   std::string base_amount;   // TaxableAmount at most two decimals
   std::string vat_amount;    // TaxAmount at most two decimals; "0.00" when absent

@@ -23,4 +23,15 @@ std::string vat_category_name(std::string_view category);
 // category; nullopt when the pair is sound.
 std::optional<std::string> vat_category_rate_error(std::string_view category, const Decimal& rate);
 
+// True for a category of goods and services taxed by reverse charge (art. 331) as the
+// informative statement numbers them: 22 to 31, 36, the cereals' and oilseeds' codes.
+bool is_art331_code(std::string_view code);
+
+// The state (its two letters, e.g. "FR") whose own VAT a received invoice's line charges:
+// the supplier's VAT id carries another state's prefix and the line is taxed there (not
+// reverse charged, exempt, zero-rated or outside VAT). That VAT is reclaimed from that state,
+// never deducted in Romania: it is a cost of the purchase. nullopt for any other line.
+std::optional<std::string> foreign_vat_state(std::string_view supplier_vat_id,
+                                             std::string_view category);
+
 }  // namespace tovanel::util

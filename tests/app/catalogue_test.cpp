@@ -19,7 +19,7 @@ struct RenamedArgs {
 TOVANEL_JSON_RECORD(RenamedArgs, setting_key)
 
 TEST(CatalogueTest, ManifestHoldsTheWholeCatalogue) {
-  EXPECT_EQ(command_manifest().size(), 424u);
+  EXPECT_EQ(command_manifest().size(), 426u);
   std::set<std::string> sync;
   for (const auto& e : command_manifest()) {
     if (e.kind == CommandKind::Sync) sync.insert(e.name);

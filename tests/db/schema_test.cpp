@@ -68,8 +68,8 @@ tovanel::testing::MigratedDb* FreshSchema::db = nullptr;
 
 TEST_F(FreshSchema, ReachesTheLatestVersionWithItsTablesAndOnlyTheLedgerTriggers) {
   EXPECT_EQ(db->scalar("SELECT MAX(version) FROM tovanel_migrations"), 1081);
-  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 162);
-  EXPECT_EQ(table_names(*db->pool).size(), 105u);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM tovanel_migrations WHERE success"), 165);
+  EXPECT_EQ(table_names(*db->pool).size(), 106u);
   // The views: a note's search row as it is written, and an invoice's row of the ageing.
   EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'view'"), 2);
   // The day totals of the ledger lines are kept by triggers on the two ledger tables, but

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "db/declarations/d394_data.hpp"
+#include "db/payments/received.hpp"
 #include "declarations/support/declaration_schema.hpp"
 #include "domain/declarations/duk.hpp"
 #include "support/command_fixture.hpp"
@@ -518,6 +519,69 @@ TEST_F(D394, EveryOfferedGoodsCodePassesTheSchemaAndCerealsAreSummedUnder21) {
           std::to_string(number) + "'");
   const std::string r = refusal("preview_d394_xml", args("2026-03-01", "2026-03-31"));
   EXPECT_NE(r.find("F-22 cu Client SRL: codul art. 331 36"), std::string::npos) << r;
+}
+
+// Wood (23) and construction works (27) bought by reverse charge from one Romanian supplier:
+// 3,000 and 5,000 at 0 %, 630 and 1,050 self-assessed at 21 %. Without their categories the
+// preflight names both invoices; given, each is declared under its own code, a reading of
+// the XML again keeps them, and a code outside the list or a line that takes none is refused.
+TEST_F(D394, AReverseChargePurchaseIsDeclaredUnderTheCategoryGivenIt) {
+  received("r1", "2026-03-10", "RO16341004", "AE", "0", "3000", "0");
+  received("r2", "2026-03-12", "RO16341004", "AE", "0", "5000", "0");
+  received("r3", "2026-03-13", "IE6388047V", "AE", "0", "2000", "0");
+  const util::Json period = {{"companyId", "c1"},
+                             {"kind", "D394"},
+                             {"periodFrom", "2026-03-01"},
+                             {"periodTo", "2026-03-31"}};
+  const auto missing = [&] {
+    std::vector<std::string> out;
+    for (const auto& i : call("preflight_declaration", period))
+      if (i["code"] == "D394_ART331_LIPSA") {
+        EXPECT_EQ(i["severity"], "error");
+        out.push_back(i["message"].get<std::string>());
+      }
+    return out;
+  };
+  const auto named = missing();
+  ASSERT_EQ(named.size(), 2u);
+  EXPECT_NE(named[0].find("A r1 de la Furnizor SA"), std::string::npos) << named[0];
+  EXPECT_NE(named[1].find("A r2 de la Furnizor SA"), std::string::npos) << named[1];
+
+  const auto give = [&](const char* invoice, const char* line, util::Json code) {
+    util::Json a = {{"receivedInvoiceId", invoice}, {"companyId", "c1"}, {"lineId", line}};
+    if (!code.is_null()) a["code"] = std::move(code);
+    return a;
+  };
+  EXPECT_NE(refusal("set_received_art331_code", give("r1", "r1v", "99")).find("99"),
+            std::string::npos);
+  EXPECT_NE(refusal("set_received_art331_code", give("r3", "r3v", "23")).find("România"),
+            std::string::npos);
+  EXPECT_NE(
+      refusal("set_received_art331_code",
+              {{"receivedInvoiceId", "r1"}, {"companyId", "c2"}, {"lineId", "r1v"}, {"code", "23"}})
+          .find("NotFound"),
+      std::string::npos);
+  call("set_received_art331_code", give("r1", "r1v", "23"));
+  call("set_received_art331_code", give("r2", "r2v", "27"));
+  EXPECT_TRUE(missing().empty());
+
+  // Read again from its XML, the invoice's reverse-charge line keeps its category.
+  db::ReceivedVatLine again;
+  again.vat_rate = "0", again.vat_category = "AE", again.base_amount = "3000";
+  again.vat_amount = "0";
+  db::replace_received_vat(*db.pool, "r1", {}, {again});
+  EXPECT_EQ(db::list_received_vat_lines(*db.pool, "r1").at(0).art331_code, "23");
+
+  const std::string text = xml(args("2026-03-01", "2026-03-31"));
+  EXPECT_EQ(test::declaration_schema_errors(kD394Xsd, text), "");
+  for (const char* e : {"<op11 nrFactPR=\"1\" codPR=\"23\" bazaPR=\"3000\" tvaPR=\"630\"/>",
+                        "<op11 nrFactPR=\"1\" codPR=\"27\" bazaPR=\"5000\" tvaPR=\"1050\"/>"})
+    EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+  EXPECT_EQ(text.find("codPR=\"22\""), std::string::npos) << text;
+
+  // Cleared, the purchase is named again.
+  call("set_received_art331_code", give("r2", "r2v", nullptr));
+  EXPECT_EQ(missing().size(), 1u);
 }
 
 TEST_F(D394, AQuarterWithZReportsAndEveryPartnerTypeByHand) {

@@ -180,6 +180,14 @@ test("imports: another program's XML through the wizard twice, a supplier e-invo
     await expectText(history, /Importată manual din fișier, nu prin SPV/, "textContent");
     const detailText = await page.locator(".page").first().innerText();
     assert.doesNotMatch(detailText, /manual-[0-9a-f]|Descărcată|ID descărcare/);
+
+    // The one the wizard took over from the other program's invoices says so, and names no
+    // download from the authority.
+    await page.locator("[data-nav=facturi-primite]").click();
+    await received.getByText("F 34567892").first().click();
+    await expectText(history, /Preluată din datele altui program[\s\S]*Preluată la importul datelor din alt program, nu prin SPV/, "textContent");
+    await expectText(page.getByTestId("received-supplier"), /factură preluată din datele altui program/, "textContent");
+    assert.doesNotMatch(await page.locator(".page").first().innerText(), /import-[0-9a-f]|Descărcată|ID descărcare/);
   });
 
   await withFailureShot(page, "csv-dialog", async () => {

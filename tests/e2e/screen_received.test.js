@@ -1,14 +1,27 @@
 // The received-invoice screens in Debian chromium against `tovanel --headless`: supplier
 // e-invoices filed from the authority's archives (the synchronisation's own import), a row
-// approved that moves tab, a bulk change, and the detail with a supplier payment recorded.
+// approved that moves tab, a bulk change, and the detail with a supplier payment recorded;
+// then two files imported by hand: a French hotel's, whose French VAT the detail says is not
+// deductible and whose line is booked on the account chosen, and a Romanian supplier's wood
+// under reverse charge, given its art. 331 category.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
-import { artifacts, exe, expectCount, expectText, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import {
+  artifacts,
+  exe,
+  expectCount,
+  expectText,
+  expectValue,
+  invoke,
+  scriptDialogs,
+  startWithCompany,
+  withFailureShot,
+} from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
@@ -20,6 +33,23 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("semnatura_" + sys.argv[2] + ".xml", "<Signature/>")
     z.write(sys.argv[3], sys.argv[2] + ".xml")
 `;
+
+/** A supplier's e-invoice to the company (RO12345674) with one VAT subtotal. */
+function supplierInvoice({ id, supplier, name, currency, rate, category, percent, base, vat }) {
+  const total = (Number(base) + Number(vat)).toFixed(2);
+  const exchange = rate
+    ? `<cac:TaxExchangeRate><cbc:SourceCurrencyCode>${currency}</cbc:SourceCurrencyCode><cbc:TargetCurrencyCode>RON</cbc:TargetCurrencyCode><cbc:CalculationRate>${rate}</cbc:CalculationRate></cac:TaxExchangeRate>`
+    : "";
+  const party = (code, partyName) =>
+    `<cac:Party><cac:PartyTaxScheme><cbc:CompanyID>${code}</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:PartyTaxScheme><cac:PartyLegalEntity><cbc:RegistrationName>${partyName}</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party>`;
+  return (
+    `<?xml version="1.0" encoding="UTF-8"?><Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2" xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2" xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">` +
+    `<cbc:ID>${id}</cbc:ID><cbc:IssueDate>2026-03-10</cbc:IssueDate><cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode><cbc:DocumentCurrencyCode>${currency}</cbc:DocumentCurrencyCode>` +
+    `<cac:AccountingSupplierParty>${party(supplier, name)}</cac:AccountingSupplierParty><cac:AccountingCustomerParty>${party("RO12345674", "Firma Test SRL")}</cac:AccountingCustomerParty>${exchange}` +
+    `<cac:TaxTotal><cbc:TaxAmount currencyID="${currency}">${vat}</cbc:TaxAmount><cac:TaxSubtotal><cbc:TaxableAmount currencyID="${currency}">${base}</cbc:TaxableAmount><cbc:TaxAmount currencyID="${currency}">${vat}</cbc:TaxAmount><cac:TaxCategory><cbc:ID>${category}</cbc:ID><cbc:Percent>${percent}</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>` +
+    `<cac:LegalMonetaryTotal><cbc:LineExtensionAmount currencyID="${currency}">${base}</cbc:LineExtensionAmount><cbc:TaxExclusiveAmount currencyID="${currency}">${base}</cbc:TaxExclusiveAmount><cbc:TaxInclusiveAmount currencyID="${currency}">${total}</cbc:TaxInclusiveAmount><cbc:PayableAmount currencyID="${currency}">${total}</cbc:PayableAmount></cac:LegalMonetaryTotal></Invoice>`
+  );
+}
 
 /** An archive as the authority sends it: the signature, then the invoice XML. */
 function archive(dir, id, sample) {
@@ -104,7 +134,11 @@ test("received: filed archives listed, approved into its tab, paid from the deta
     const detail = page.getByTestId("received-detail");
     await detail.getByTestId("received-label").getByText("3001001").waitFor();
     await detail.getByText("Seller SRL · CUI RO1234567890 · emisă 31 mai 2022").waitFor();
-    await detail.getByTestId("vat-card").getByText("Parsată din XML").waitFor();
+    await detail.getByTestId("vat-card").getByText("Citită din XML").waitFor();
+    // It came from the authority's inbox: the history says so, with its download id.
+    const history = detail.getByTestId("received-history");
+    await expectText(history, /Descărcată din SPV[\s\S]*ID descărcare 3001001/, "textContent");
+    await expectText(detail.getByTestId("received-supplier"), /factură primită prin SPV/, "textContent");
     // A domestic supplier: no intra-EU choice; the files by their names, not the archive's folders.
     assert.equal(await detail.getByTestId("received-intra-eu").count(), 0);
     assert.doesNotMatch(await detail.innerText(), /com\.vardoni\.zelvoran/);
@@ -123,5 +157,69 @@ test("received: filed archives listed, approved into its tab, paid from the deta
 
     await detail.getByRole("button", { name: "Arhivează" }).click();
     await detail.getByTestId("status-banner").getByText("Factura a fost marcată ca arhivată.").waitFor();
+  });
+
+  await withFailureShot(page, "received-by-hand", async () => {
+    // 100.00 EUR at France's 5.5 %: 5.50 EUR of French VAT, at 5.0000 lei.
+    const hotel = join(work, "hotel.xml");
+    writeFileSync(
+      hotel,
+      supplierInvoice({ id: "HP-17", supplier: "FR40303265045", name: "Hotel du Port SARL", currency: "EUR", rate: "5.0000", category: "S", percent: "5.5", base: "100.00", vat: "5.50" }),
+    );
+    // 3,000.00 lei of wood bought under reverse charge from a Romanian supplier.
+    const wood = join(work, "lemn.xml");
+    writeFileSync(
+      wood,
+      supplierInvoice({ id: "DL-88", supplier: "RO16341004", name: "Depozit Lemn SRL", currency: "RON", category: "AE", percent: "0", base: "3000.00", vat: "0.00" }),
+    );
+    const opens = [hotel, wood];
+    await page.route("**/__tovanel/ipc", async (route) => {
+      const { cmd } = JSON.parse(route.request().postData() ?? "{}");
+      if (cmd !== "plugin:dialog|open") return route.fallback();
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: opens.shift() ?? null }) });
+    });
+    // The chart of accounts, as its screen's button adds it; the page reads it anew.
+    await invoke(page, "seed_standard_accounts", { companyId });
+    await page.reload();
+    await page.locator("[data-nav=facturi-primite]").click();
+    for (const file of ["hotel.xml", "lemn.xml"]) {
+      await screen.getByRole("button", { name: "Import XML" }).click();
+      await page.getByText(new RegExp(`importată din fișierul „${file}”`)).waitFor();
+    }
+    const detail = page.getByTestId("received-detail");
+    // The page opens on the overview: the detail is opened again from the list.
+    const open = async (supplier) => {
+      await page.locator("[data-nav=facturi-primite]").click();
+      await tab("Toate").click();
+      await table.getByText(supplier).click();
+      await detail.waitFor();
+    };
+    await open("Hotel du Port SARL");
+    const vat = detail.getByTestId("vat-card");
+    await expectText(vat.getByTestId("foreign-vat"), /TVA 5,50 EUR \(5\.5%\) este TVA a statului FR\.[\s\S]*Nu se deduce în România/);
+    await vat.getByText("Nu contribuie la TVA deductibilă în D300/D394").waitFor();
+    // Its one line, on 607 by default, is booked on the travel expenses' account.
+    const accounts = detail.getByTestId("received-accounts");
+    const select = accounts.locator("select");
+    await expectValue(select, "");
+    await select.selectOption("625");
+    await page.getByText("Contul a fost salvat — regenerați jurnalul lunii.").waitFor();
+    await page.reload();
+    await open("Hotel du Port SARL");
+    await expectValue(detail.getByTestId("received-accounts").locator("select"), "625");
+    await expectText(detail.getByTestId("received-history"), /Importată din fișier[\s\S]*Fișierul „hotel\.xml”/, "textContent");
+    await page.screenshot({ path: join(artifacts, "received-foreign-vat.png"), fullPage: true });
+
+    await open("Depozit Lemn SRL");
+    const art331 = detail.getByTestId("received-art331");
+    await art331.getByTestId("art331-missing").waitFor();
+    await art331.locator("select").selectOption("23");
+    await art331.getByTestId("art331-missing").waitFor({ state: "detached" });
+    await page.reload();
+    await open("Depozit Lemn SRL");
+    await expectValue(detail.getByTestId("received-art331").locator("select"), "23");
+    await page.screenshot({ path: join(artifacts, "received-art331.png"), fullPage: true });
+    // The domestic reverse charge has no foreign VAT, the foreign invoice no art. 331 choice.
+    assert.equal(await detail.getByTestId("foreign-vat").count(), 0);
   });
 });

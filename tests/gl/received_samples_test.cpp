@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "commands/payments/received_import.hpp"
+#include "db/declarations/d300_data.hpp"
 #include "db/gl/generator.hpp"
 #include "db/gl/reports.hpp"
 #include "db/payments/received.hpp"
+#include "error/app_error.hpp"
 #include "support/ledger_db.hpp"
 #include "support/zip_fixture.hpp"
+#include "util/decimal.hpp"
 
 namespace tovanel {
 namespace {
@@ -152,6 +155,97 @@ TEST_F(ReceivedSamples, VatIdsFileTheDocumentAndTheSupplierIsOwedPayablePlusPrep
     const auto reg = db::gl::journal_register(*db.pool, "c1", c.from, c.to);
     EXPECT_TRUE(reg.balanced);
   }
+}
+
+// A French hotel's invoice: 100.00 EUR at 5.5 % French VAT, 5.50 EUR, at the stated 5.0000.
+// That VAT is France's to refund, never deductible here: the note books 500.00 and 27.50 lei
+// on 607 and owes 527.50 on 401, no line touches 4426, and the return deducts nothing; the
+// rate keeps its decimals and the detail lists the VAT as France's.
+TEST_F(ReceivedSamples, AnotherStatesVatIsCostAndInNoReturn) {
+  const std::string xml =
+      "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+      "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
+      "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+      "<cbc:ID>HP-2026-17</cbc:ID><cbc:IssueDate>2026-03-10</cbc:IssueDate>"
+      "<cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>"
+      "<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>"
+      "<cac:AccountingSupplierParty><cac:Party><cac:PartyTaxScheme>"
+      "<cbc:CompanyID>FR40303265045</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID>"
+      "</cac:TaxScheme></cac:PartyTaxScheme><cac:PartyLegalEntity>"
+      "<cbc:RegistrationName>Hotel du Port SARL</cbc:RegistrationName></cac:PartyLegalEntity>"
+      "</cac:Party></cac:AccountingSupplierParty>"
+      "<cac:AccountingCustomerParty><cac:Party><cac:PartyTaxScheme>"
+      "<cbc:CompanyID>RO14399840</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID>"
+      "</cac:TaxScheme></cac:PartyTaxScheme></cac:Party></cac:AccountingCustomerParty>"
+      "<cac:TaxExchangeRate><cbc:SourceCurrencyCode>EUR</cbc:SourceCurrencyCode>"
+      "<cbc:TargetCurrencyCode>RON</cbc:TargetCurrencyCode>"
+      "<cbc:CalculationRate>5.0000</cbc:CalculationRate></cac:TaxExchangeRate>"
+      "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">5.50</cbc:TaxAmount><cac:TaxSubtotal>"
+      "<cbc:TaxableAmount currencyID=\"EUR\">100.00</cbc:TaxableAmount>"
+      "<cbc:TaxAmount currencyID=\"EUR\">5.50</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S</cbc:ID>"
+      "<cbc:Percent>5.5</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>"
+      "</cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>"
+      "<cac:LegalMonetaryTotal><cbc:LineExtensionAmount currencyID=\"EUR\">100.00"
+      "</cbc:LineExtensionAmount><cbc:TaxExclusiveAmount currencyID=\"EUR\">100.00"
+      "</cbc:TaxExclusiveAmount><cbc:TaxInclusiveAmount currencyID=\"EUR\">105.50"
+      "</cbc:TaxInclusiveAmount><cbc:PayableAmount currencyID=\"EUR\">105.50</cbc:PayableAmount>"
+      "</cac:LegalMonetaryTotal></Invoice>";
+  const auto r = import_received_archive(*db.pool, db.dir.path() / "archive", "c1", "14399840",
+                                         {"fr1", std::nullopt, "2026"}, testing::message_zip(xml));
+  ASSERT_EQ(r.outcome, ReceivedImportOutcome::Imported) << r.error;
+  const std::string id = r.received_invoice_id.value_or("");
+  db::gl::generate_gl_journal(*db.pool, "c1", "2026-03-01", "2026-03-31");
+  // 100.00 x 5 = 500.00 and 5.50 x 5 = 27.50: both cost; the supplier is owed 527.50.
+  EXPECT_EQ(note(id), "607 500.00 0.00; 607 27.50 0.00; 401 0.00 527.50");
+  EXPECT_EQ(db.text("SELECT COUNT(*) FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
+                    "WHERE j.source_id = '" +
+                    id + "' AND e.tax_amount IS NOT NULL"),
+            "0");
+  const auto d300 =
+      db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
+  EXPECT_TRUE(d300.purchase_groups.empty());
+  EXPECT_EQ(util::Decimal::parse(d300.total_deductible_vat), util::Decimal());
+  const auto row = db::fetch_received_invoice(*db.pool, id, "c1");
+  ASSERT_EQ(row.foreign_vat.size(), 1u);
+  EXPECT_EQ(row.foreign_vat[0].state, "FR");
+  EXPECT_EQ(row.foreign_vat[0].vat_rate, "5.5");
+  EXPECT_EQ(row.foreign_vat[0].vat_amount, "5.50");
+  EXPECT_EQ(db.text("SELECT COUNT(*) FROM received_invoice_vat_lines WHERE received_invoice_id "
+                    "= '" +
+                    id + "'"),
+            "0");
+
+  // A hotel night is a travel expense: booked where the accountant puts it, the note follows,
+  // and the supplier's next invoice is offered the same account (607 stays its default).
+  EXPECT_EQ(row.default_account, "607");
+  EXPECT_EQ(row.suggested_account, "607");
+  EXPECT_THROW(db::set_received_line_account(*db.pool, id, "c1", row.foreign_vat[0].id, "625"),
+               AppError);  // not yet in the chart
+  db.exec(
+      "INSERT INTO chart_of_accounts (id, company_id, account_code, account_name) VALUES "
+      "('a625', 'c1', '625', 'Cheltuieli cu deplasări')");
+  EXPECT_THROW(db::set_received_line_account(*db.pool, id, "c2", row.foreign_vat[0].id, "625"),
+               AppError);  // another company's invoice
+  db::set_received_line_account(*db.pool, id, "c1", row.foreign_vat[0].id, "625");
+  db::gl::generate_gl_journal(*db.pool, "c1", "2026-03-01", "2026-03-31");
+  EXPECT_EQ(note(id), "625 500.00 0.00; 625 27.50 0.00; 401 0.00 527.50");
+  std::string next = xml;
+  next.replace(next.find("HP-2026-17"), 10, "HP-2026-18");
+  const auto second =
+      import_received_archive(*db.pool, db.dir.path() / "archive", "c1", "14399840",
+                              {"fr2", std::nullopt, "2026"}, testing::message_zip(next));
+  ASSERT_EQ(second.outcome, ReceivedImportOutcome::Imported) << second.error;
+  EXPECT_EQ(
+      db::fetch_received_invoice(*db.pool, *second.received_invoice_id, "c1").suggested_account,
+      "625");
+  // Read again from its XML, the line keeps its account.
+  db::ReceivedTotals totals;
+  totals.net_amount = "100.00", totals.vat_amount = "5.50";
+  db::ReceivedVatLine again;
+  again.vat_rate = "5.5", again.vat_category = "S", again.base_amount = "100.00";
+  again.vat_amount = "5.50";
+  db::replace_received_vat(*db.pool, id, totals, {again});
+  EXPECT_EQ(db::fetch_received_invoice(*db.pool, id, "c1").foreign_vat.at(0).account_code, "625");
 }
 
 }  // namespace

@@ -152,7 +152,9 @@ TEST_F(ReceivedCommands, AdvanceFlagAndCandidates) {
   db.exec(
       "UPDATE received_invoices SET total_amount = '1190.00', vat_amount = '190.00' WHERE id = "
       "'nonet'");
-  db.exec("INSERT INTO received_invoice_vat_lines VALUES ('l1', 'rc', '0', 'AE', '100', '0')");
+  db.exec(
+      "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, vat_category, "
+      "base_amount, vat_amount) VALUES ('l1', 'rc', '0', 'AE', '100', '0')");
   const Json args = {{"companyId", "co-a"}, {"issuerCui", "RO1"}, {"excludeId", "fin"}};
   EXPECT_EQ(ids(ok("list_received_advance_candidates", args)),
             (std::vector<std::string>{"nonet", "adv"}));
@@ -199,7 +201,9 @@ TEST_F(ReceivedCommands, ReparseReplacesVatLinesWithoutDuplicates) {
   add("gone", "NEW", "2025-01-02", "", "co-a", (db.dir.path() / "missing.xml").string());
   add("other", "NEW", "2025-01-03", "", "co-b", path.string());
   add("done", "NEW", "2025-01-04", "50.00", "co-a", path.string());
-  db.exec("INSERT INTO received_invoice_vat_lines VALUES ('old', 'a', '19', 'S', '1', '0.19')");
+  db.exec(
+      "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, vat_category, "
+      "base_amount, vat_amount) VALUES ('old', 'a', '19', 'S', '1', '0.19')");
 
   EXPECT_EQ(ok("reparse_received_vat", {{"companyId", "co-a"}}), 1);
   EXPECT_EQ(

@@ -67,7 +67,8 @@ TEST_F(ReceivedImport, StoresRowFilesAndVatLinesOfEachSample) {
     EXPECT_EQ(row.vat_amount_document, r.parsed->vat_amount_document);
     EXPECT_EQ(row.series, r.parsed->series);
     EXPECT_EQ(row.number, r.parsed->number);
-    EXPECT_EQ(db::list_received_vat_lines(*db.pool, row.id).size(), r.parsed->vat_lines.size());
+    // Every subtotal is kept: another state's VAT apart from the lines the returns read.
+    EXPECT_EQ(row.vat_lines.size() + row.foreign_vat.size(), r.parsed->vat_lines.size());
     const fs::path dir = root / "received" / "RO11223342" / "2025" / id;
     EXPECT_EQ(row.xml_path, (dir / "invoice.xml").string());
     std::ifstream in(row.xml_path, std::ios::binary);

@@ -366,16 +366,18 @@ TEST(ReceivedReader, AmountsAndTextForms) {
             "7");
   EXPECT_EQ(received_reader_read(invoice("<PayableAmount>8</PayableAmount>")).total_amount, "8");
   EXPECT_EQ(received_reader_read(invoice("<payableamount>9</payableamount>")).total_amount, "0.00");
-  // Rounded percents; a subtotal without a base is dropped, one with only a base defaults.
+  // Percents as written, less their trailing zeros (5.5 is France's reduced rate, never 6);
+  // a subtotal without a base is dropped, one with only a base defaults.
   const auto r = received_reader_read(invoice(
-      tax_total("1", subtotal("10", "1", "S", "5.5") +
+      tax_total("1", subtotal("10", "1", "S", "5.5") + subtotal("20", "1.9", "S", "9.50") +
                          "<cac:TaxSubtotal><cbc:TaxAmount>3</cbc:TaxAmount><cac:TaxCategory>"
                          "<cbc:ID>S</cbc:ID></cac:TaxCategory></cac:TaxSubtotal>"
                          "<cac:TaxSubtotal><cbc:TaxableAmount>100</cbc:TaxableAmount>"
                          "</cac:TaxSubtotal>")));
-  ASSERT_EQ(r.vat_lines.size(), 2u);
-  expect_line(r.vat_lines[0], "6", "S", "10", "1");
-  expect_line(r.vat_lines[1], "0", "S", "100", "0.00");
+  ASSERT_EQ(r.vat_lines.size(), 3u);
+  expect_line(r.vat_lines[0], "5.5", "S", "10", "1");
+  expect_line(r.vat_lines[1], "9.5", "S", "20", "1.9");
+  expect_line(r.vat_lines[2], "0", "S", "100", "0.00");
 }
 
 TEST(ReceivedReader, DamagedOrHostileInputKeepsWhatWasRead) {

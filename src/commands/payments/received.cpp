@@ -21,12 +21,17 @@
 #include "util/text.hpp"
 
 namespace tovanel::db {
+TOVANEL_JSON_RECORD(ReceivedForeignVat, id, state, vat_rate, vat_category, base_amount, vat_amount,
+                    account_code)
+TOVANEL_JSON_RECORD(ReceivedVatLine, id, vat_rate, vat_category, base_amount, vat_amount,
+                    art331_code, account_code)
 TOVANEL_JSON_RECORD(ReceivedInvoice, id, company_id, anaf_download_id, anaf_index, issuer_cui,
                     issuer_name, series, number, total_amount, net_amount, vat_amount,
                     vat_amount_document, net_amount_ron, vat_amount_ron, total_amount_ron,
                     tax_inclusive_amount, prepaid_amount, prepaid_uncovered, currency,
                     exchange_rate, issue_date, xml_path, pdf_path, status, intra_eu_kind,
-                    is_advance, downloaded_at, created_at, source_file)
+                    is_advance, downloaded_at, created_at, source_file, foreign_vat, vat_lines,
+                    default_account, suggested_account)
 }  // namespace tovanel::db
 
 namespace tovanel {
@@ -109,6 +114,22 @@ struct KindArgs {
 };
 TOVANEL_JSON_RECORD(KindArgs, received_invoice_id, company_id, kind)
 
+struct Art331Args {
+  std::string received_invoice_id;
+  std::string company_id;
+  std::string line_id;
+  std::optional<std::string> code;
+};
+TOVANEL_JSON_RECORD(Art331Args, received_invoice_id, company_id, line_id, code)
+
+struct LineAccountArgs {
+  std::string received_invoice_id;
+  std::string company_id;
+  std::string line_id;
+  std::optional<std::string> account;
+};
+TOVANEL_JSON_RECORD(LineAccountArgs, received_invoice_id, company_id, line_id, account)
+
 struct AdvanceArgs {
   std::string received_invoice_id;
   std::string company_id;
@@ -170,6 +191,18 @@ void set_received_intra_eu_kind(const AppState& state, const KindArgs& args) {
                                       args.kind)) {
     throw AppError::not_found();
   }
+}
+
+void set_received_art331_code(const AppState& state, const Art331Args& args) {
+  if (args.company_id.empty()) throw AppError::validation(kNoCompany);
+  db::set_received_art331_code(state.pool(), args.received_invoice_id, args.company_id,
+                               args.line_id, args.code);
+}
+
+void set_received_line_account(const AppState& state, const LineAccountArgs& args) {
+  if (args.company_id.empty()) throw AppError::validation(kNoCompany);
+  db::set_received_line_account(state.pool(), args.received_invoice_id, args.company_id,
+                                args.line_id, args.account);
 }
 
 constexpr std::string_view kRateNotPositive =
@@ -301,6 +334,8 @@ void register_received_commands(CommandRegistry& registry) {
   registry.add("list_received_advance_candidates", list_received_advance_candidates);
   registry.add("update_received_status", update_received_status);
   registry.add("set_received_intra_eu_kind", set_received_intra_eu_kind);
+  registry.add("set_received_art331_code", set_received_art331_code);
+  registry.add("set_received_line_account", set_received_line_account);
   registry.add("set_received_advance_flag", set_received_advance_flag);
   registry.add("set_received_exchange_rate", set_received_exchange_rate);
   registry.add("reparse_received_vat", reparse_received_vat);

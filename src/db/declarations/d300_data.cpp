@@ -115,11 +115,14 @@ constexpr const char* kLedger4428 =
     "e.account_code = '4428' AND j.company_id = ?1 AND j.transaction_date <= ?2 AND "
     "(j.journal_type IN ('SALES','PURCHASE') OR (j.journal_type = 'PAYMENT' AND "
     "(j.customer_id IS NOT NULL OR j.supplier_id IS NOT NULL)))";
-// Received invoices of the period with a VAT total, beside their VAT lines.
+// Received invoices of the period with a VAT total, beside their VAT lines (another state's
+// VAT among them: it is on the invoice, though in no return).
 constexpr const char* kD300DataBreakdown =
     "SELECT ri.id, COALESCE(ri.number, ri.id), "
-    "ri.vat_amount, vl.vat_amount FROM received_invoices ri LEFT JOIN "
-    "received_invoice_vat_lines vl ON vl.received_invoice_id = ri.id WHERE ri.company_id = ?1 "
+    "ri.vat_amount, vl.vat_amount FROM received_invoices ri LEFT JOIN (SELECT "
+    "received_invoice_id, vat_amount FROM received_invoice_vat_lines UNION ALL SELECT "
+    "received_invoice_id, vat_amount FROM received_invoice_foreign_vat) vl ON "
+    "vl.received_invoice_id = ri.id WHERE ri.company_id = ?1 "
     "AND ri.issue_date >= ?2 AND ri.issue_date <= ?3 AND ri.status != 'REJECTED' AND "
     "ri.vat_amount IS NOT NULL AND TRIM(ri.vat_amount) != '' ORDER BY ri.id";
 

@@ -60,7 +60,7 @@ constexpr const char* kD394DataPurchases =
     "SELECT ri.id AS invoice_id, ri.issuer_cui, ri.issuer_name, COALESCE(ri.currency, 'RON') AS "
     "currency, ri.exchange_rate, vl.vat_category, vl.vat_rate, vl.base_amount AS line_base, "
     "vl.vat_amount AS line_vat, COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id), "
-    "ri.issue_date FROM received_invoices ri JOIN received_invoice_vat_lines vl ON "
+    "ri.issue_date, vl.art331_code FROM received_invoices ri JOIN received_invoice_vat_lines vl ON "
     "vl.received_invoice_id = ri.id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
     "ri.issue_date <= ?3 AND ri.status != 'REJECTED'";
 constexpr const char* kZReports =
@@ -409,8 +409,13 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
           line.vat = vat::declared_lei(line.vat, currency, fx, label());
         }
         // A domestic reverse charge carries no VAT from the supplier: the buyer's own,
-        // at the rate of the invoice's date, is what the statement declares.
+        // at the rate of the invoice's date, is what the statement declares, under the
+        // category of goods the accountant gave the line.
         if (line.category == "AE") {
+          if (!st.is_null(11) && !util::trim(st.text(11)).empty()) {
+            line.art331 = util::trim(st.text(11));
+            line.art_key = *line.art331;
+          }
           const Decimal percent = rate > 0 && rate < 1 ? rate * 100 : rate;
           if (auto own =
                   gl::self_assess_vat("AE", percent, line.base, line.vat, st.text(10), label())) {

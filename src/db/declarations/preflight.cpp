@@ -2,6 +2,7 @@
 
 #include "db/gl/self_assessment.hpp"
 #include "error/app_error.hpp"
+#include "util/vat_category.hpp"
 
 namespace tovanel::db::declarations {
 namespace {
@@ -18,6 +19,14 @@ constexpr const char* kSupplierCuis =
     "SELECT DISTINCT issuer_cui FROM received_invoices WHERE company_id = ?1 AND issue_date >= "
     "?2 AND issue_date <= ?3 AND status != 'REJECTED' AND issuer_cui IS NOT NULL AND "
     "TRIM(issuer_cui) != ''";
+// Domestic reverse-charge purchases whose category of goods was never given, by invoice.
+constexpr const char* kWithoutArt331 =
+    "SELECT DISTINCT ri.issuer_cui, COALESCE(ri.series || ' ', '') || COALESCE(ri.number, ri.id), "
+    "ri.issuer_name, ri.issue_date, ri.id FROM received_invoice_vat_lines vl JOIN "
+    "received_invoices "
+    "ri ON ri.id = vl.received_invoice_id WHERE ri.company_id = ?1 AND ri.issue_date >= ?2 AND "
+    "ri.issue_date <= ?3 AND ri.status != 'REJECTED' AND TRIM(vl.vat_category) = 'AE' AND "
+    "(vl.art331_code IS NULL OR TRIM(vl.art331_code) = '') ORDER BY ri.issue_date, ri.id";
 constexpr const char* kDbPreflightUnparsed =
     "SELECT COUNT(*) FROM received_invoices WHERE company_id = ?1 AND issue_date >= ?2 AND "
     "issue_date <= ?3 AND status != 'REJECTED' AND net_amount IS NULL";
@@ -113,6 +122,19 @@ std::vector<std::string> period_customer_cuis(Pool& pool, std::string_view compa
 std::vector<std::string> period_supplier_cuis(Pool& pool, std::string_view company_id,
                                               std::string_view from, std::string_view to) {
   return texts(pool, kSupplierCuis, company_id, from, to);
+}
+std::vector<std::string> purchases_without_art331(Pool& pool, std::string_view company_id,
+                                                  std::string_view from, std::string_view to) {
+  std::vector<std::string> out;
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kWithoutArt331);
+  st.bind(1, company_id).bind(2, from).bind(3, to);
+  while (st.step()) {
+    const std::string cui = st.is_null(0) ? std::string() : st.text(0);
+    if (util::foreign_vat_state(cui, "S")) continue;  // declared without a category of goods
+    out.push_back(st.text(1) + " de la " + (st.is_null(2) ? cui : st.text(2)));
+  }
+  return out;
 }
 std::int64_t count_unparsed_received(Pool& pool, std::string_view company_id, std::string_view from,
                                      std::string_view to) {

@@ -28,6 +28,11 @@ std::vector<std::string> period_customer_cuis(Pool& pool, std::string_view compa
 std::vector<std::string> period_supplier_cuis(Pool& pool, std::string_view company_id,
                                               std::string_view from, std::string_view to);
 
+// The received invoices of the period (series and number, "de la", the supplier's name) with
+// a domestic reverse-charge line whose art. 331 category was never given.
+std::vector<std::string> purchases_without_art331(Pool& pool, std::string_view company_id,
+                                                  std::string_view from, std::string_view to);
+
 // These counts answer 0 when their statement fails: the preflight only advises.
 std::int64_t count_unparsed_received(Pool& pool, std::string_view company_id, std::string_view from,
                                      std::string_view to);

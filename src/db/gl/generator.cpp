@@ -127,8 +127,11 @@ constexpr const char* kSkippedReceived =
     "FROM received_invoices WHERE company_id=?1 AND issue_date>=?2 AND issue_date<=?3 "
     "AND status != 'REJECTED' AND net_amount IS NULL ORDER BY issue_date, id";
 constexpr const char* kReceivedVatLines =
-    "SELECT vat_category, vat_rate, base_amount, vat_amount FROM received_invoice_vat_lines "
-    "WHERE received_invoice_id = ?1 ORDER BY id";
+    "SELECT vat_category, vat_rate, base_amount, vat_amount, account_code FROM "
+    "received_invoice_vat_lines WHERE received_invoice_id = ?1 ORDER BY id";
+constexpr const char* kReceivedForeignVat =
+    "SELECT vat_category, vat_rate, base_amount, vat_amount, account_code FROM "
+    "received_invoice_foreign_vat WHERE received_invoice_id = ?1 ORDER BY rowid";
 constexpr const char* kReceivedSettlements =
     "SELECT s.id AS settlement_id, s.advance_received_id, s.advance_base, s.advance_vat, "
     "s.advance_vat_rate, ri.issue_date AS final_date, ri.issuer_cui, EXISTS(SELECT 1 FROM "
@@ -1003,7 +1006,10 @@ struct ReceivedLine {
   // In the document's currency; no VAT for the VAT the company self-assesses in lei.
   Decimal fx_base;
   std::optional<Decimal> fx_vat;
-  bool reverse_charge() const { return category == "K" || category == "AE"; }
+  // VAT another state charged: part of the cost, never deducted here.
+  bool foreign = false;
+  std::optional<std::string> account;  // chosen by hand; else the invoice's default
+  bool reverse_charge() const { return !foreign && (category == "K" || category == "AE"); }
 };
 
 // The invoice's VAT lines in lei; an AE or K line without VAT of its own gets the VAT the
@@ -1013,22 +1019,28 @@ std::vector<ReceivedLine> received_lines(Run& run, const std::string& invoice_id
                                          const std::optional<Decimal>& rate,
                                          const std::string& date, const std::string& label) {
   std::vector<ReceivedLine> lines;
-  auto st = run.read().cached(kReceivedVatLines);
-  st.bind(1, invoice_id);
-  while (st.step()) {
-    ReceivedLine l;
-    l.category = st.is_null(0) ? "S" : util::trim(st.text(0));
-    l.rate = doc_rate(st.text(1), label);
-    l.fx_base = doc_money(st.text(2), label);
-    l.fx_vat = doc_money(st.text(3), label);
-    l.base = lei_value(l.fx_base, currency, rate);
-    l.vat = lei_value(*l.fx_vat, currency, rate);
-    if (const auto own = gl::self_assess_vat(l.category, l.rate, l.base, l.vat, date, label)) {
-      l.rate = own->rate;
-      l.vat = own->vat;
-      l.fx_vat.reset();
+  for (const bool foreign : {false, true}) {
+    auto st = run.read().cached(foreign ? kReceivedForeignVat : kReceivedVatLines);
+    st.bind(1, invoice_id);
+    while (st.step()) {
+      ReceivedLine l;
+      l.foreign = foreign;
+      l.category = st.is_null(0) ? "S" : util::trim(st.text(0));
+      l.rate = doc_rate(st.text(1), label);
+      l.fx_base = doc_money(st.text(2), label);
+      l.fx_vat = doc_money(st.text(3), label);
+      if (!st.is_null(4) && !util::trim(st.text(4)).empty()) l.account = util::trim(st.text(4));
+      l.base = lei_value(l.fx_base, currency, rate);
+      l.vat = lei_value(*l.fx_vat, currency, rate);
+      if (const auto own =
+              foreign ? std::nullopt
+                      : gl::self_assess_vat(l.category, l.rate, l.base, l.vat, date, label)) {
+        l.rate = own->rate;
+        l.vat = own->vat;
+        l.fx_vat.reset();
+      }
+      lines.push_back(std::move(l));
     }
-    lines.push_back(std::move(l));
   }
   return lines;
 }
@@ -1072,8 +1084,25 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
     note.lines.push_back(std::move(line));
   };
   for (const auto& l : lines) {
+    const std::string& cost_account = l.account ? *l.account : expense;
+    if (l.foreign) {
+      // Base and foreign VAT are one cost (an advance's prepayment), with no Romanian tax.
+      const auto cost = [&](const Decimal& lei, const Decimal& fx) {
+        GlLine line = gl_line(++n, advance ? "4091" : cost_account, lei, 0);
+        if (advance) {
+          line.partner_cui = cui;
+          line.supplier_id = partner;
+        }
+        in_currency(line, currency, fx);
+        note.lines.push_back(std::move(line));
+      };
+      cost(l.base, l.fx_base);
+      if (!l.vat.is_zero()) cost(l.vat, *l.fx_vat);
+      total_fx += l.fx_base + *l.fx_vat;
+      continue;
+    }
     const std::string code = util::map_saft_tax_code(l.category, l.rate, true);
-    GlLine base = taxed(++n, advance ? "4091" : expense, l.base, 0, code, l.rate);
+    GlLine base = taxed(++n, advance ? "4091" : cost_account, l.base, 0, code, l.rate);
     base.tax_base = fixed2(l.base);
     base.tax_amount = fixed2(l.vat);
     if (advance) {
@@ -1085,7 +1114,7 @@ GlBuiltNote build_received(const Run& run, const std::string& id, const std::str
     const bool deferred = !advance && cash_vat && l.category == "S";
     if (!run.vat_payer_on(date)) {
       // The VAT charged, and the VAT self-assessed (still owed on 4427), cost the company.
-      if (!l.vat.is_zero()) vat_line(advance ? "4091" : expense, l.vat, 0, code, l);
+      if (!l.vat.is_zero()) vat_line(advance ? "4091" : cost_account, l.vat, 0, code, l);
     } else {
       vat_line(deferred ? "4428" : "4426", l.vat, 0, code, l);
     }

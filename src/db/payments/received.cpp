@@ -3,10 +3,13 @@
 #include <cmath>
 
 #include "core/kept_file.hpp"
+#include "db/partners/products.hpp"
 #include "db/row.hpp"
 #include "error/app_error.hpp"
 #include "util/decimal.hpp"
+#include "util/text.hpp"
 #include "util/uuid.hpp"
+#include "util/vat_category.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -89,10 +92,49 @@ constexpr const char* kDbReceivedDeleteLines =
     "DELETE FROM received_invoice_vat_lines WHERE received_invoice_id = ?1";
 constexpr const char* kDbReceivedInsertLine =
     "INSERT INTO received_invoice_vat_lines (id, received_invoice_id, vat_rate, vat_category, "
-    "base_amount, vat_amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+    "base_amount, vat_amount, art331_code, account_code) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+// What the accountant gave the lines, to stay with them when the XML is read again.
+constexpr const char* kDbReceivedLineCodes =
+    "SELECT vat_category, vat_rate, art331_code, account_code FROM received_invoice_vat_lines "
+    "WHERE received_invoice_id = ?1 AND (art331_code IS NOT NULL OR account_code IS NOT NULL) "
+    "UNION ALL SELECT vat_category, vat_rate, NULL, account_code FROM "
+    "received_invoice_foreign_vat WHERE received_invoice_id = ?1 AND account_code IS NOT NULL";
+constexpr const char* kDbReceivedLineOfCompany =
+    "SELECT 1 FROM (SELECT id, received_invoice_id FROM received_invoice_vat_lines UNION ALL "
+    "SELECT id, received_invoice_id FROM received_invoice_foreign_vat) v JOIN received_invoices "
+    "r ON r.id = v.received_invoice_id WHERE v.id = ?1 AND r.id = ?2 AND r.company_id = ?3";
+constexpr const char* kDbReceivedAccountKnown =
+    "SELECT 1 FROM chart_of_accounts WHERE company_id = ?1 AND account_code = ?2";
+constexpr const char* kDbReceivedSetAccount =
+    "UPDATE received_invoice_vat_lines SET account_code = ?2 WHERE id = ?1";
+constexpr const char* kDbReceivedSetForeignAccount =
+    "UPDATE received_invoice_foreign_vat SET account_code = ?2 WHERE id = ?1";
+// The supplier's last choice of account, on its latest invoice that has one.
+constexpr const char* kDbReceivedLastAccount =
+    "SELECT v.account_code FROM (SELECT received_invoice_id, account_code FROM "
+    "received_invoice_vat_lines WHERE account_code IS NOT NULL UNION ALL SELECT "
+    "received_invoice_id, account_code FROM received_invoice_foreign_vat WHERE account_code IS "
+    "NOT NULL) v JOIN received_invoices r ON r.id = v.received_invoice_id WHERE r.company_id = "
+    "?1 AND r.issuer_cui = ?2 ORDER BY r.issue_date DESC, r.created_at DESC LIMIT 1";
+constexpr const char* kDbReceivedLineOfInvoice =
+    "SELECT TRIM(v.vat_category), r.issuer_cui FROM received_invoice_vat_lines v JOIN "
+    "received_invoices r ON r.id = v.received_invoice_id WHERE v.id = ?1 AND r.id = ?2 AND "
+    "r.company_id = ?3";
+constexpr const char* kDbReceivedSetCode =
+    "UPDATE received_invoice_vat_lines SET art331_code = ?2 WHERE id = ?1";
+constexpr const char* kDbReceivedDeleteForeign =
+    "DELETE FROM received_invoice_foreign_vat WHERE received_invoice_id = ?1";
+constexpr const char* kDbReceivedInsertForeign =
+    "INSERT INTO received_invoice_foreign_vat (id, received_invoice_id, state, vat_rate, "
+    "vat_category, base_amount, vat_amount, account_code) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+    "?8)";
+constexpr const char* kDbReceivedForeign =
+    "SELECT state, vat_rate, vat_category, base_amount, vat_amount, id, account_code FROM "
+    "received_invoice_foreign_vat WHERE received_invoice_id = ?1 ORDER BY rowid";
+constexpr const char* kDbReceivedIssuer = "SELECT issuer_cui FROM received_invoices WHERE id = ?1";
 constexpr const char* kDbReceivedLines =
-    "SELECT vat_rate, vat_category, base_amount, vat_amount FROM received_invoice_vat_lines "
-    "WHERE received_invoice_id = ?1 ORDER BY rowid";
+    "SELECT vat_rate, vat_category, base_amount, vat_amount, art331_code, id, account_code FROM "
+    "received_invoice_vat_lines WHERE received_invoice_id = ?1 ORDER BY rowid";
 constexpr const char* kDbReceivedInsertInvoice =
     "INSERT OR IGNORE INTO received_invoices (id, company_id, anaf_download_id, anaf_index, "
     "issuer_cui, issuer_name, series, number, total_amount, currency, issue_date, xml_path, "
@@ -162,10 +204,26 @@ void bind_filter(Statement& st, const ReceivedQuery& q) {
   }
 }
 
+// Another state's VAT goes to its own table, out of the returns' reach.
 void db_received_insert_lines(Connection& conn, const std::string& id,
+                              const std::string& issuer_cui,
                               const std::vector<ReceivedVatLine>& lines) {
   auto st = conn.prepare(kDbReceivedInsertLine);
+  auto foreign = conn.prepare(kDbReceivedInsertForeign);
   for (const auto& l : lines) {
+    if (const auto state = util::foreign_vat_state(issuer_cui, l.vat_category)) {
+      foreign.reset();
+      foreign.bind(1, util::uuid_v7())
+          .bind(2, id)
+          .bind(3, *state)
+          .bind(4, l.vat_rate)
+          .bind(5, l.vat_category)
+          .bind(6, l.base_amount)
+          .bind(7, l.vat_amount)
+          .bind(8, l.account_code)
+          .exec();
+      continue;
+    }
     st.reset();
     st.bind(1, util::uuid_v7())
         .bind(2, id)
@@ -173,8 +231,27 @@ void db_received_insert_lines(Connection& conn, const std::string& id,
         .bind(4, l.vat_category)
         .bind(5, l.base_amount)
         .bind(6, l.vat_amount)
+        .bind(7, l.art331_code)
+        .bind(8, l.account_code)
         .exec();
   }
+}
+
+std::vector<ReceivedVatLine> db_received_lines(Connection& conn, const std::string& id) {
+  auto st = conn.prepare(kDbReceivedLines);
+  st.bind(1, id);
+  std::vector<ReceivedVatLine> out;
+  while (st.step())
+    out.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.optional_text(4), st.text(5),
+                   st.optional_text(6)});
+  return out;
+}
+
+// Services bought go to the account the company's mapping names for services.
+std::string received_default_account(Connection& conn, const std::string& company_id,
+                                     const std::string& intra_eu_kind) {
+  if (util::trim(intra_eu_kind) != "services") return "607";
+  return fetch_account_mapping(conn, company_id, "serviciu").expense_account.value_or("628");
 }
 
 }  // namespace
@@ -205,6 +282,21 @@ ReceivedInvoice fetch_received_invoice(Pool& pool, const std::string& id,
     auto source = conn->prepare(kSourceFile);
     source.bind(1, id);
     if (source.step()) r.source_file = source.optional_text(0);
+  }
+  {
+    auto foreign = conn->prepare(kDbReceivedForeign);
+    foreign.bind(1, id);
+    while (foreign.step())
+      r.foreign_vat.push_back({foreign.text(0), foreign.text(1), foreign.text(2), foreign.text(3),
+                               foreign.text(4), foreign.text(5), foreign.optional_text(6)});
+  }
+  r.vat_lines = db_received_lines(*conn, id);
+  r.default_account = received_default_account(*conn, company_id, r.intra_eu_kind);
+  r.suggested_account = r.default_account;
+  {
+    auto last = conn->prepare(kDbReceivedLastAccount);
+    last.bind(1, company_id).bind(2, r.issuer_cui);
+    if (last.step() && !last.is_null(0)) r.suggested_account = last.text(0);
   }
   const auto prepaid = r.prepaid_amount ? util::Decimal::parse(*r.prepaid_amount) : std::nullopt;
   if (prepaid && !prepaid->is_zero()) {
@@ -365,18 +457,80 @@ bool replace_received_vat(Connection& conn, const std::string& id, const Receive
                          .bind(10, typed_since ? kKeepRate : rate)
                          .exec() > 0;
   if (!found) return false;
+  // The art. 331 categories given by hand stay with the lines of the same category and rate.
+  std::vector<ReceivedVatLine> kept = lines;
+  {
+    auto codes = conn.prepare(kDbReceivedLineCodes);
+    codes.bind(1, id);
+    while (codes.step())
+      for (auto& l : kept) {
+        if (l.vat_category != codes.text(0) || l.vat_rate != codes.text(1)) continue;
+        if (!l.art331_code) l.art331_code = codes.optional_text(2);
+        if (!l.account_code) l.account_code = codes.optional_text(3);
+      }
+  }
   conn.prepare(kDbReceivedDeleteLines).bind(1, id).exec();
-  db_received_insert_lines(conn, id, lines);
+  conn.prepare(kDbReceivedDeleteForeign).bind(1, id).exec();
+  std::string issuer;
+  {
+    auto st = conn.prepare(kDbReceivedIssuer);
+    st.bind(1, id);
+    if (st.step() && !st.is_null(0)) issuer = st.text(0);
+  }
+  db_received_insert_lines(conn, id, issuer, kept);
   return true;
 }
 
 std::vector<ReceivedVatLine> list_received_vat_lines(Pool& pool, const std::string& id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kDbReceivedLines);
-  st.bind(1, id);
-  std::vector<ReceivedVatLine> out;
-  while (st.step()) out.push_back({st.text(0), st.text(1), st.text(2), st.text(3)});
-  return out;
+  return db_received_lines(*conn, id);
+}
+
+void set_received_line_account(Pool& pool, const std::string& invoice_id,
+                               const std::string& company_id, const std::string& line_id,
+                               const std::optional<std::string>& account) {
+  std::optional<std::string> stored;
+  if (account && !util::trim(*account).empty()) stored = util::trim(*account);
+  auto conn = pool.acquire();
+  {
+    auto st = conn->prepare(kDbReceivedLineOfCompany);
+    st.bind(1, line_id).bind(2, invoice_id).bind(3, company_id);
+    if (!st.step()) throw AppError::not_found();
+  }
+  if (stored) {
+    auto st = conn->prepare(kDbReceivedAccountKnown);
+    st.bind(1, company_id).bind(2, *stored);
+    if (!st.step())
+      throw AppError::validation("Contul „" + *stored +
+                                 "” nu există în planul de conturi al companiei.");
+  }
+  Transaction tx(*conn);
+  for (const char* sql : {kDbReceivedSetAccount, kDbReceivedSetForeignAccount})
+    conn->prepare(sql).bind(1, line_id).bind(2, stored).exec();
+  tx.commit();
+}
+
+void set_received_art331_code(Pool& pool, const std::string& invoice_id,
+                              const std::string& company_id, const std::string& line_id,
+                              const std::optional<std::string>& code) {
+  std::optional<std::string> stored;
+  if (code && !util::trim(*code).empty()) {
+    stored = util::trim(*code);
+    if (!util::is_art331_code(*stored))
+      throw AppError::validation("Codul art. 331 „" + *stored +
+                                 "” nu este în lista categoriilor de taxare inversă.");
+  }
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kDbReceivedLineOfInvoice);
+  st.bind(1, line_id).bind(2, invoice_id).bind(3, company_id);
+  if (!st.step()) throw AppError::not_found();
+  const std::string category = st.text(0);
+  const std::string issuer = st.is_null(1) ? std::string() : st.text(1);
+  if (category != "AE" || util::foreign_vat_state(issuer, "S"))
+    throw AppError::validation(
+        "Categoria art. 331 se dă numai liniilor cu taxare inversă (AE) de la un furnizor din "
+        "România.");
+  conn->prepare(kDbReceivedSetCode).bind(1, line_id).bind(2, stored).exec();
 }
 
 bool insert_received_invoice(Connection& conn, const NewReceivedInvoice& in) {
@@ -404,7 +558,7 @@ bool insert_received_invoice(Connection& conn, const NewReceivedInvoice& in) {
                             .bind(21, in.totals.vat_amount_ron)
                             .bind(22, in.totals.total_amount_ron)
                             .exec() > 0;
-  if (inserted) db_received_insert_lines(conn, in.id, in.lines);
+  if (inserted) db_received_insert_lines(conn, in.id, in.issuer_cui, in.lines);
   if (inserted && in.source_file) {
     conn.prepare(kSetSourceFile).bind(1, in.id).bind(2, *in.source_file).exec();
   }

@@ -13,6 +13,28 @@
 
 namespace tovanel::db {
 
+struct ReceivedVatLine {
+  std::string vat_rate;
+  std::string vat_category;
+  std::string base_amount;
+  std::string vat_amount;
+  // A reverse-charge line's art. 331 category, given by hand; kept when the XML is read again.
+  std::optional<std::string> art331_code = std::nullopt;
+  std::string id = {};  // empty before the line is stored
+  // The account the line is booked on, chosen by hand; none books it on its kind's default.
+  std::optional<std::string> account_code = std::nullopt;
+};
+
+struct ReceivedForeignVat {
+  std::string state;  // the supplier's state, e.g. "FR"
+  std::string vat_rate;
+  std::string vat_category;
+  std::string base_amount;
+  std::string vat_amount;
+  std::string id;
+  std::optional<std::string> account_code;
+};
+
 struct ReceivedInvoice {
   std::string id;
   std::string company_id;
@@ -48,6 +70,16 @@ struct ReceivedInvoice {
   std::int64_t created_at = 0;
   // The file's name when the invoice was imported from a file by hand; read by the detail.
   std::optional<std::string> source_file;
+  // VAT another state charged (see util::foreign_vat_state): booked with the cost, in no
+  // return; read by the detail.
+  std::vector<ReceivedForeignVat> foreign_vat;
+  // The VAT lines the returns read, as stored; read by the detail.
+  std::vector<ReceivedVatLine> vat_lines;
+  // What a line without an account of its own is booked on (607, or the services' account
+  // for services bought), and the account offered for it: the supplier's last choice, else
+  // that default.
+  std::string default_account;
+  std::string suggested_account;
 };
 
 // The five review words, in their fixed order.
@@ -87,13 +119,6 @@ bool set_received_exchange_rate(Pool& pool, const std::string& id, const std::st
 // count and the update share one transaction.
 bool set_received_advance_flag(Pool& pool, const std::string& id, const std::string& company_id,
                                bool is_advance);
-
-struct ReceivedVatLine {
-  std::string vat_rate;
-  std::string vat_category;
-  std::string base_amount;
-  std::string vat_amount;
-};
 
 struct ReceivedXmlRef {
   std::string id;
@@ -146,6 +171,20 @@ bool replace_received_vat(Connection& conn, const std::string& id, const Receive
                           const std::optional<double>& rate_as_read);
 
 std::vector<ReceivedVatLine> list_received_vat_lines(Pool& pool, const std::string& id);
+
+// Books a line (a VAT line or another state's VAT line) of the company's invoice on an
+// account of its chart (none: back on the default). NotFound for a line not of the invoice;
+// Validation (Romanian) for an account the chart does not hold.
+void set_received_line_account(Pool& pool, const std::string& invoice_id,
+                               const std::string& company_id, const std::string& line_id,
+                               const std::optional<std::string>& account);
+
+// Gives a reverse-charge line of a domestic supplier its art. 331 category (none clears it).
+// NotFound for a line not of the company's invoice; Validation (Romanian) for a line that is
+// not a reverse charge of a Romanian supplier or a code outside the list.
+void set_received_art331_code(Pool& pool, const std::string& invoice_id,
+                              const std::string& company_id, const std::string& line_id,
+                              const std::optional<std::string>& code);
 
 struct NewReceivedInvoice {
   std::string id;

@@ -73,6 +73,13 @@ constexpr std::string_view kStornoDraftHint =
     "Deschideți fiecare factură stornată și validați/trimiteți nota de credit aferentă ca să "
     "neteze TVA colectată din perioadă.";
 
+constexpr std::string_view kWithoutArt331 =
+    "Factura primită {} are taxare inversă (art. 331) fără categoria de bunuri sau servicii: "
+    "D394 nu o poate declara.";
+constexpr std::string_view kWithoutArt331Hint =
+    "Deschideți factura în Facturi primite și alegeți categoria art. 331 a liniei cu taxare "
+    "inversă, apoi generați din nou declarația.";
+
 enum class CheckSet { D300, D394, Saft };
 
 CheckSet check_set(std::string_view kind) {
@@ -168,6 +175,11 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
         out.push_back(issue("warning", "TVA_NEPARSAT",
                             fmt::format(kDeclPreflightUnparsed, unparsed), kUnparsedHint));
     }
+    if (set == CheckSet::D394)
+      for (const auto& invoice :
+           db::declarations::purchases_without_art331(pool, company_id, from, to))
+        out.push_back(issue("error", "D394_ART331_LIPSA", fmt::format(kWithoutArt331, invoice),
+                            kWithoutArt331Hint));
     if (set == CheckSet::D300) {
       const std::int64_t sales = db::declarations::count_old_rate_sales(pool, company_id, from, to);
       const std::int64_t purchases =

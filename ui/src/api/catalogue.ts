@@ -367,6 +367,8 @@ export const catalogue = {
     reparseVat: ["reparse_received_vat", "companyId?"],
     exportCsv: ["export_received_csv", "companyId", "ids"],
     setIntraEuKind: ["set_received_intra_eu_kind", "receivedInvoiceId", "companyId", "kind"],
+    setArt331Code: ["set_received_art331_code", "receivedInvoiceId", "companyId", "lineId", "code?"],
+    setLineAccount: ["set_received_line_account", "receivedInvoiceId", "companyId", "lineId", "account?"],
     setExchangeRate: ["set_received_exchange_rate", "companyId", "receivedInvoiceId", "exchangeRate"],
     setAdvanceFlag: ["set_received_advance_flag", "receivedInvoiceId", "companyId", "isAdvance"],
     advanceCandidates: ["list_received_advance_candidates", "companyId", "issuerCui", "excludeId"],

@@ -1,43 +1,46 @@
-// When a received invoice came in (downloaded from the authority, or imported from a file by
-// hand) and when it was registered in the books.
+// When a received invoice came in (downloaded from the authority, imported from a file by
+// hand, or taken over with another program's data) and when it was registered in the books.
 import { useTranslation } from "react-i18next";
-import { importedByHand, type ReceivedInvoice, when } from "./rules";
+import { receivedOrigin, type ReceivedInvoice, when } from "./rules";
 
 export function HistoryCard({ invoice: inv }: { invoice: ReceivedInvoice }) {
   const { t } = useTranslation();
-  const byHand = importedByHand(inv);
+  const origin = receivedOrigin(inv);
+  const h = (key: string) => t(`received.detail.history.${key}`);
   return (
-    <section className="card" data-testid="received-history">
+    <section className="card" data-testid="received-history" data-origin={origin}>
       <div className="card-head">
-        <h3>{byHand ? t("received.detail.history.titleFile") : t("received.detail.history.title")}</h3>
-        <span className="muted small">
-          {byHand ? t("received.detail.history.subFile") : t("received.detail.history.sub")}
-        </span>
+        <h3>{origin === "spv" ? h("title") : h("titleFile")}</h3>
+        <span className="muted small">{h({ spv: "sub", file: "subFile", import: "subImport" }[origin])}</span>
       </div>
       <ul className="checks">
-        {byHand ? (
+        {origin === "file" ? (
           <li>
-            <b>{t("received.detail.history.imported")}</b> {when(inv.downloadedAt)}
+            <b>{h("imported")}</b> {when(inv.downloadedAt)}
             {inv.sourceFile ? (
               <div className="muted small">{t("received.detail.history.importedFrom", { file: inv.sourceFile })}</div>
             ) : null}
           </li>
+        ) : origin === "import" ? (
+          <li>
+            <b>{h("importedData")}</b> {when(inv.downloadedAt)}
+          </li>
         ) : (
           <li>
-            <b>{t("received.detail.history.downloaded")}</b> {when(inv.downloadedAt)}
+            <b>{h("downloaded")}</b> {when(inv.downloadedAt)}
             <div className="muted small">
-              {t("received.detail.history.downloadId")} {inv.anafDownloadId}
-              {inv.anafIndex ? ` · ${t("received.detail.history.anafIndex")} ${inv.anafIndex}` : ""}
+              {h("downloadId")} {inv.anafDownloadId}
+              {inv.anafIndex ? ` · ${h("anafIndex")} ${inv.anafIndex}` : ""}
             </div>
           </li>
         )}
         <li>
-          <b>{t("received.detail.history.registered")}</b> {when(inv.createdAt)}
+          <b>{h("registered")}</b> {when(inv.createdAt)}
         </li>
       </ul>
       <p className="muted small">
-        {byHand ? t("received.detail.history.footFile") : t("received.detail.history.footAuto")} ·{" "}
-        {inv.pdfPath ? t("received.detail.history.footPdf") : t("received.detail.history.footXml")}
+        {h({ spv: "footAuto", file: "footFile", import: "footImport" }[origin])} ·{" "}
+        {inv.pdfPath ? h("footPdf") : h("footXml")}
       </p>
     </section>
   );

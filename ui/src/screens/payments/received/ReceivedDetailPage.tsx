@@ -14,11 +14,14 @@ import { formatDateList } from "../../../lib/format";
 import { toast } from "../../../lib/toast";
 import { useAppState } from "../../../state/appState";
 import { SupplierPaymentsCard } from "../SupplierPaymentsCard";
+import { ART331_CODES } from "../../partners/products/rules";
 import {
+  art331Lines,
+  foreignVatOnly,
   detailLabel,
   hasPrepaid,
-  importedByHand,
   offersIntraEu,
+  receivedOrigin,
   statusChip,
   type ReceivedInvoice,
   when,
@@ -26,6 +29,7 @@ import {
 import { fileName } from "../../reports/documents/rows";
 import { AdvanceSettlement } from "./AdvanceSettlement";
 import { HistoryCard } from "./HistoryCard";
+import { LineAccountsCard } from "./LineAccountsCard";
 import { SupplierCard } from "./SupplierCard";
 import "./received.css";
 import { useCan } from "../../../components/useCan";
@@ -129,6 +133,14 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
       toast.error(errorText(err, t("received.detail.intraEu.failed")));
     }
   };
+  const setArt331 = async (lineId: string, code: string) => {
+    try {
+      await api.received.setArt331Code(inv.id, companyId, lineId, code || undefined);
+      await detail.refetch();
+    } catch (err) {
+      toast.error(errorText(err, t("received.detail.art331.failed")));
+    }
+  };
   // A foreign invoice without the bank's rate stays out of the journal and the returns.
   const saveRate = async () => {
     try {
@@ -171,7 +183,16 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
   const statusTitle = t("received.detail.statusTitle");
   const vatChip = hasNet && hasVat ? "parsed" : hasNet ? "vatMissing" : "unavailable";
   const vatTone = { parsed: "ok", vatMissing: "danger", unavailable: "warn" } as const;
-  const vatFoot = hasNet && hasVat ? "contributes" : hasNet ? "checkInvoice" : "noContribution";
+  const foreignVat = inv.foreignVat ?? [];
+  // An invoice whose whole VAT is another state's deducts nothing here.
+  const onlyForeign = foreignVatOnly(inv);
+  const vatFoot = onlyForeign
+    ? "noContribution"
+    : hasNet && hasVat
+      ? "contributes"
+      : hasNet
+        ? "checkInvoice"
+        : "noContribution";
   const money = (v: string | null | undefined) => (v == null ? "—" : `${formatMoneyText(v)} ${inv.currency}`);
   // A foreign-currency amount with its lei figure beside it.
   const withLei = (v: string | null | undefined, lei: string | null | undefined) =>
@@ -309,6 +330,22 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
               <span>{t("received.detail.vat.prepaidUncovered", { amount: money(inv.prepaidAmount) })}</span>
             </div>
           ) : null}
+          {foreignVat.length > 0 ? (
+            <div className="banner warn" role="note" data-testid="foreign-vat">
+              <span>
+                {foreignVat.map((f) => (
+                  <span key={f.id}>
+                    {t("received.detail.vat.foreign", {
+                      state: f.state,
+                      vat: money(f.vatAmount),
+                      rate: f.vatRate,
+                    })}{" "}
+                  </span>
+                ))}
+                {t("received.detail.vat.foreignRule")}
+              </span>
+            </div>
+          ) : null}
           <div className="list-foot muted">
             <span>{t(`received.detail.vat.${vatFoot}`)}</span>
             <b>
@@ -316,6 +353,38 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
             </b>
           </div>
         </section>
+        <LineAccountsCard companyId={companyId} invoice={inv} onChanged={() => detail.refetch()} />
+        {art331Lines(inv).length > 0 ? (
+          <section className="card" data-testid="received-art331">
+            <div className="card-head">
+              <h3>{t("received.detail.art331.title")}</h3>
+            </div>
+            {art331Lines(inv).map((l) => (
+              <label key={l.id} className="field">
+                {t("received.detail.art331.line", { base: money(l.baseAmount) })}
+                <select
+                  name={`art331-${l.id}`}
+                  value={l.art331Code ?? ""}
+                  disabled={!can("set_received_art331_code")}
+                  onChange={(e) => void setArt331(l.id, e.target.value)}
+                >
+                  <option value="">{t("received.detail.art331.none")}</option>
+                  {ART331_CODES.map((c) => (
+                    <option key={c} value={c}>
+                      {`${c} — ${t(`products.art331Codes.${c}`)}`}
+                    </option>
+                  ))}
+                </select>
+              </label>
+            ))}
+            {art331Lines(inv).some((l) => !l.art331Code) ? (
+              <div className="banner warn" role="note" data-testid="art331-missing">
+                <span>{t("received.detail.art331.missing")}</span>
+              </div>
+            ) : null}
+            <p className="muted small">{t("received.detail.art331.note")}</p>
+          </section>
+        ) : null}
         {offersIntraEu(inv) ? (
           <section className="card" data-testid="received-intra-eu">
             <div className="card-head">
@@ -435,10 +504,17 @@ function Detail({ companyId, id }: { companyId: string; id: string }) {
                 </dd>
               </>
             ) : null}
-            {importedByHand(inv) ? (
+            {receivedOrigin(inv) === "file" ? (
               <>
                 <dt>{t("received.detail.doc.sourceFile")}</dt>
                 <dd>{inv.sourceFile || "—"}</dd>
+                <dt>{t("received.detail.doc.importedAt")}</dt>
+                <dd>{when(inv.downloadedAt)}</dd>
+              </>
+            ) : receivedOrigin(inv) === "import" ? (
+              <>
+                <dt>{t("received.detail.doc.origin")}</dt>
+                <dd>{t("received.detail.doc.originImport")}</dd>
                 <dt>{t("received.detail.doc.importedAt")}</dt>
                 <dd>{when(inv.downloadedAt)}</dd>
               </>

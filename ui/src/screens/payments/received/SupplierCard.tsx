@@ -2,12 +2,12 @@
 import { Link } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { initials } from "../../../lib/paging";
-import { importedByHand, type ReceivedInvoice } from "./rules";
+import { receivedOrigin, type ReceivedInvoice } from "./rules";
 
 export function SupplierCard({ invoice: inv }: { invoice: ReceivedInvoice }) {
   const { t } = useTranslation();
   return (
-    <section className="card">
+    <section className="card" data-testid="received-supplier">
       <div className="card-head">
         <h3>{t("received.detail.supplier.title")}</h3>
         <Link to="/contacts">{t("received.detail.supplier.contacts")}</Link>
@@ -21,9 +21,9 @@ export function SupplierCard({ invoice: inv }: { invoice: ReceivedInvoice }) {
         <dd className="mono">{inv.issuerCui}</dd>
         <dt>{t("received.detail.supplier.relation")}</dt>
         <dd>
-          {importedByHand(inv)
-            ? t("received.detail.supplier.relationFile")
-            : t("received.detail.supplier.relationValue")}
+          {t(
+            `received.detail.supplier.${{ file: "relationFile", import: "relationImport", spv: "relationValue" }[receivedOrigin(inv)]}`,
+          )}
         </dd>
       </dl>
     </section>

@@ -2,10 +2,14 @@ import { describe, expect, it } from "vitest";
 import { formatDec } from "../../../lib/decimal";
 import {
   advanceSettlement,
+  art331Lines,
+  detailLabel,
   documentLabel,
+  foreignVatOnly,
   footerTotals,
   listInitials,
   offersIntraEu,
+  receivedOrigin,
   rowActions,
   searchRows,
   statusChip,
@@ -24,6 +28,32 @@ const row = (over: Partial<ReceivedInvoice>): ReceivedInvoice => ({
   currency: "RON",
   status: "NEW",
   ...over,
+});
+
+describe("how a received invoice came in", () => {
+  it.each([
+    [{ anafDownloadId: "3001" }, "spv", "3001"],
+    [{ anafDownloadId: "manual-4f2a", sourceFile: "f.xml" }, "file", "—"],
+    [{ anafDownloadId: "import-9c1d" }, "import", "—"],
+  ] as const)("%o came from %s and is labelled %s", (over, origin, label) => {
+    expect(receivedOrigin(row(over))).toBe(origin);
+    expect(detailLabel(row({ ...over, series: null, number: null }))).toBe(label);
+  });
+});
+
+describe("VAT the returns do not read", () => {
+  const fr = { id: "f1", state: "FR", vatRate: "5.5", vatCategory: "S", baseAmount: "100.00", vatAmount: "5.50" };
+  it("says when the whole VAT is another state's", () => {
+    expect(foreignVatOnly(row({ vatAmount: "5.50", foreignVat: [fr] }))).toBe(true);
+    expect(foreignVatOnly(row({ vatAmount: "26.50", foreignVat: [fr] }))).toBe(false);
+    expect(foreignVatOnly(row({ vatAmount: "5.50" }))).toBe(false);
+  });
+  it("offers an art. 331 category only for a Romanian supplier's reverse charge", () => {
+    const ae = { id: "v1", vatRate: "0", vatCategory: "AE", baseAmount: "3000", vatAmount: "0" };
+    const s = { ...ae, id: "v2", vatCategory: "S" };
+    expect(art331Lines(row({ vatLines: [ae, s] })).map((l) => l.id)).toEqual(["v1"]);
+    expect(art331Lines(row({ issuerCui: "DE123456789", vatLines: [ae] }))).toEqual([]);
+  });
 });
 
 describe("received rows", () => {

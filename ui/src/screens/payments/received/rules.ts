@@ -1,5 +1,17 @@
 // What the received-invoice screens compute, apart from their markup.
-import { add, div100, fromNumber, isZero, mul, parseDec, round, toText, ZERO, type Dec } from "../../../lib/decimal";
+import {
+  add,
+  div100,
+  fromNumber,
+  isZero,
+  mul,
+  parseDec,
+  round,
+  sub,
+  toText,
+  ZERO,
+  type Dec,
+} from "../../../lib/decimal";
 import { formatUnixList, formatUnixTime, toNumber } from "../../../lib/format";
 
 export interface ReceivedInvoice {
@@ -35,6 +47,56 @@ export interface ReceivedInvoice {
   createdAt?: number;
   /** The file's name when the invoice was imported from a file by hand. */
   sourceFile?: string | null;
+  /** VAT another state charged: booked with the cost, deducted in no Romanian return. */
+  foreignVat?: ForeignVat[];
+  /** The VAT lines the returns read. */
+  vatLines?: ReceivedVatLine[];
+  /** What a line without an account of its own is booked on, and the account offered. */
+  defaultAccount?: string;
+  suggestedAccount?: string;
+}
+
+export interface ReceivedVatLine {
+  id: string;
+  vatRate: string;
+  vatCategory: string;
+  baseAmount: string;
+  vatAmount: string;
+  art331Code?: string | null;
+  accountCode?: string | null;
+}
+
+/** Every line the ledger books on a cost account: the VAT lines and another state's VAT. */
+export function bookedLines(r: Pick<ReceivedInvoice, "vatLines" | "foreignVat">): ReceivedVatLine[] {
+  return [...(r.vatLines ?? []), ...(r.foreignVat ?? [])];
+}
+
+/** The reverse-charge lines of a Romanian supplier: each takes an art. 331 category. */
+export function art331Lines(r: Pick<ReceivedInvoice, "vatLines" | "issuerCui">): ReceivedVatLine[] {
+  const cui = r.issuerCui.trim().toUpperCase();
+  if (/^[A-Z]{2}/.test(cui) && !cui.startsWith("RO") && /\d/.test(cui)) return [];
+  return (r.vatLines ?? []).filter((l) => l.vatCategory.trim() === "AE");
+}
+
+export interface ForeignVat {
+  id: string;
+  accountCode?: string | null;
+  state: string;
+  vatRate: string;
+  vatCategory: string;
+  baseAmount: string;
+  vatAmount: string;
+}
+
+/** Whether the invoice's whole VAT is another state's: none of it is deducted here. */
+export function foreignVatOnly(r: Pick<ReceivedInvoice, "foreignVat" | "vatAmount">): boolean {
+  const foreign = r.foreignVat ?? [];
+  if (foreign.length === 0) return false;
+  const charged = parseDec(r.vatAmount ?? "");
+  if (charged == null) return true;
+  let sum: Dec = ZERO;
+  for (const f of foreign) sum = add(sum, parseDec(f.vatAmount) ?? ZERO);
+  return isZero(sub(sum, charged));
 }
 
 export interface ReceivedPage {
@@ -45,6 +107,16 @@ export interface ReceivedPage {
 export const STATUSES = ["NEW", "REVIEWED", "APPROVED", "REJECTED", "ARCHIVED"] as const;
 export type Status = (typeof STATUSES)[number];
 
+/**
+ * How the invoice came in: from a file imported by hand, from the authority's inbox, or with
+ * the data taken over from another program (whose rows carry an `import-` id).
+ */
+export type ReceivedOrigin = "file" | "spv" | "import";
+export function receivedOrigin(r: Pick<ReceivedInvoice, "anafDownloadId" | "sourceFile">): ReceivedOrigin {
+  if (importedByHand(r)) return "file";
+  return r.anafDownloadId.startsWith("import-") ? "import" : "spv";
+}
+
 /** Whether the invoice came from a file imported by hand, not from the authority's inbox. */
 export function importedByHand(r: Pick<ReceivedInvoice, "anafDownloadId" | "sourceFile">): boolean {
   return !!r.sourceFile || r.anafDownloadId.startsWith("manual-");
@@ -52,15 +124,16 @@ export function importedByHand(r: Pick<ReceivedInvoice, "anafDownloadId" | "sour
 
 /** The number as the supplier wrote it (its series included), else the download id. */
 export function documentLabel(r: Pick<ReceivedInvoice, "number" | "anafDownloadId">): string {
-  return r.number || (importedByHand({ anafDownloadId: r.anafDownloadId }) ? "—" : r.anafDownloadId);
+  return r.number || (receivedOrigin({ anafDownloadId: r.anafDownloadId }) !== "spv" ? "—" : r.anafDownloadId);
 }
 
 /**
  * The detail's label: the number when it carries a series, else the download id; an
- * invoice imported by hand has no download id to show, only its number.
+ * invoice imported by hand or taken over from another program has no download id to show,
+ * only its number.
  */
 export function detailLabel(r: Pick<ReceivedInvoice, "series" | "number" | "anafDownloadId">): string {
-  if (importedByHand({ anafDownloadId: r.anafDownloadId })) return r.number || "—";
+  if (receivedOrigin({ anafDownloadId: r.anafDownloadId }) !== "spv") return r.number || "—";
   return r.series && r.number ? r.number : r.anafDownloadId;
 }
 
