@@ -108,6 +108,7 @@ test("year-end: tax, close, D101 locking nothing, legal reserve, annual close an
     await dialog.getByRole("button", { name: "Vizualizează / Editează XML" }).click();
     await dialog.getByText("Cod CAEN invalid — 4 cifre (ex. 6201).").waitFor();
     await dialog.getByLabel("Cod CAEN principal").fill(" 6201 ");
+    await dialog.getByLabel("Administrator (nume și prenume)").fill("Pop Ana");
     await dialog.getByRole("button", { name: "Vizualizează / Editează XML" }).click();
     const viewer = page.getByTestId("xml-viewer");
     await viewer.getByText(`bilant-${year}.xml`).first().waitFor();
@@ -127,6 +128,7 @@ test("year-end: tax, close, D101 locking nothing, legal reserve, annual close an
     assert.ok(existsSync(dest));
     const xml = readFileSync(dest, "utf8");
     assert.match(xml, /<Bilant1005 xmlns="mfp:anaf:dgti:s1005:declaratie:v14"[^>]* caen="6201"/);
+    assert.match(xml, / nume_admin="Pop Ana" nume_intocmit="Pop Ana" /);
     const row = (n) => attribute(xml, `F10_${n}2`);
     // The reserve on its own row lowers equity; equity and debts add up to the assets.
     assert.deepEqual([row("026"), row("032"), row("042"), row("043"), row("049")], [1000, 175, 2940, 175, 3940]);
