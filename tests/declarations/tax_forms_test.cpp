@@ -115,7 +115,7 @@ TEST(TaxYear, MicroRateLossCapAndDueDateByYear) {
   EXPECT_EQ(micro_eur_rate(2025, tax_forms_dec("5"), "2024-12-31"), tax_forms_dec("5"));
   EXPECT_EQ(micro_eur_rate(2025, std::nullopt, "2024-12-31"), tax_forms_dec("4.9741"));
   EXPECT_EQ(validation_of([] { micro_eur_rate(2026, std::nullopt, "2025-12-31"); }),
-            "Cursul BNR pentru EUR la 2025-12-31 nu a fost găsit — plafoanele în euro ale "
+            "Cursul BNR pentru EUR la 31.12.2025 nu a fost găsit — plafoanele în euro ale "
             "regimului microîntreprinderilor pentru 2026 se convertesc la cursul BNR de la "
             "închiderea anului 2025 (Cod fiscal art. 47 alin. (1) lit. c)), iar cursul nu este "
             "nici în reevaluarea valutară a lunii decembrie păstrată de firmă, nici în tabelul "

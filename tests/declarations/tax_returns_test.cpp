@@ -134,7 +134,7 @@ TEST_F(TaxReturns, MicroRateFollowsTheYearAndTheCeiling) {
 TEST_F(TaxReturns, A2026ReturnTakesATypedEurRateAndAFetchedOneReplacesIt) {
   invoice("a", "2026-02-10", "1000");
   const std::string refused = refusal("compute_d100", quarter("c1", 1, 2026));
-  EXPECT_NE(refused.find("Cursul BNR pentru EUR la 2025-12-31 nu a fost găsit"), std::string::npos)
+  EXPECT_NE(refused.find("Cursul BNR pentru EUR la 31.12.2025 nu a fost găsit"), std::string::npos)
       << refused;
   util::Json args = quarter("c1", 1, 2026);
   const struct {
@@ -219,7 +219,7 @@ TEST_F(TaxReturns, TheMicroRegimeEndsOnTheQuarterThatPassesItsCeiling) {
 TEST_F(TaxReturns, A2026QuarterNeedsTheStoredClosingRateOfTheEuro) {
   invoice("a", "2026-02-10", "600000");
   EXPECT_EQ(refusal("compute_d100", quarter("c1", 1, 2026)),
-            "Validation: Date invalide: Cursul BNR pentru EUR la 2025-12-31 nu a fost găsit — "
+            "Validation: Date invalide: Cursul BNR pentru EUR la 31.12.2025 nu a fost găsit — "
             "plafoanele în euro ale regimului microîntreprinderilor pentru 2026 se convertesc la "
             "cursul BNR de la închiderea anului 2025 (Cod fiscal art. 47 alin. (1) lit. c)), iar "
             "cursul nu este nici în reevaluarea valutară a lunii decembrie păstrată de firmă, "
@@ -262,7 +262,7 @@ TEST_F(TaxReturns, A2026QuarterTakesTheKeptBankRateOfTheYearsLastDay) {
     if (c.revaluation) stored_rate("2025-12", c.revaluation);
     if (!c.used) {
       EXPECT_NE(refusal("compute_d100", quarter("c1", 1, 2026))
-                    .find("Cursul BNR pentru EUR la 2025-12-31 nu a fost găsit"),
+                    .find("Cursul BNR pentru EUR la 31.12.2025 nu a fost găsit"),
                 std::string::npos);
       continue;
     }

@@ -36,22 +36,26 @@ test("capital goods, accruals and provisions", async () => {
       .waitFor();
     await screen.getByRole("button", { name: "Adaugă bun" }).click();
     let dialog = page.getByRole("dialog");
-    await dialog.getByLabel("Descriere *").fill("Hală producție");
-    await dialog.getByLabel("TVA dedusă (lei) *").fill("210000");
+    await dialog.getByLabel("Descriere *").fill("Utilaj CNC");
+    await dialog.getByLabel("Tip").selectOption("movable");
+    await dialog.getByLabel("TVA totală a achiziției (lei) *").fill("38000");
+    await dialog.getByLabel("% deducere inițial").fill("50");
     await dialog.getByRole("button", { name: "Adaugă" }).click();
     await page.getByText("Bun de capital înregistrat.").waitFor();
-    await screen.getByRole("button", { name: /Hală producție/ }).click();
+    await screen.getByRole("button", { name: /Utilaj CNC/ }).click();
+    await screen.getByText("Bază TVA 38.000,00 · perioada de ajustare 5 ani · tranșă anuală 7.600,00").waitFor();
     await screen.getByRole("button", { name: "Înregistrează ajustare" }).click();
     dialog = page.getByRole("dialog");
-    await dialog.getByLabel("% deducere nou").fill("60");
-    // 210,000 over 20 years from 100 % to 60 %: a clawback of 4,200.00.
-    await dialog.getByTestId("capital-good-preview").getByText("-4.200,00").waitFor();
-    await dialog.getByText("Clawback — D 635 / C 4426 (TVA dedusă devine cost).").waitFor();
+    await dialog.getByLabel("An din perioadă (1–5)").fill("3");
+    await dialog.getByLabel("% deducere nou").fill("75");
+    // A fifth of the purchase's 38,000 VAT times 50 % → 75 %: 1,900.00 more deducted.
+    await dialog.getByTestId("capital-good-preview").getByText("1.900,00").waitFor();
+    await dialog.getByText("Deducere suplimentară — D 4426 / C 635.").waitFor();
     await dialog.getByRole("button", { name: "Înregistrează + postează" }).click();
     await page.getByText("Ajustare înregistrată și postată în GL.").waitFor();
     const row = screen.getByTestId("capital-good-adjustments").locator("tbody tr");
     await row.getByText("postat").waitFor();
-    assert.match(await row.innerText(), /2\/20.*60%.*-4\.200,00/s);
+    assert.match(await row.innerText(), /3\/5.*75%.*1\.900,00/s);
   });
 
   await withFailureShot(page, "accruals", async () => {

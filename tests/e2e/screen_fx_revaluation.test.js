@@ -35,7 +35,10 @@ test("FX revaluation card: an open EUR invoice revalued at the month-end rate", 
       const card = screen.getByTestId("gl-fx-reval");
       await card.getByText("Nerulată", { exact: true }).waitFor();
       await card.getByRole("button", { name: "Rulează reevaluarea" }).click();
-      await page.getByText(`Reevaluare ${month}: facturi 1, conturi trezorerie 0`, { exact: false }).waitFor();
+      const names = ["ianuarie", "februarie", "martie", "aprilie", "mai", "iunie", "iulie", "august", "septembrie", "octombrie", "noiembrie", "decembrie"];
+      const monthName = `${names[Number(month.slice(5, 7)) - 1]} ${month.slice(0, 4)}`;
+      await card.getByRole("heading", { name: `Reevaluare valutară — ${monthName}` }).waitFor();
+      await page.getByText(`Reevaluare ${monthName}: facturi 1, conturi trezorerie 0`, { exact: false }).waitFor();
       assert.equal(asked.at(-1)?.title, "Reevaluare valutară");
       const row = card.getByTestId("gl-fx-invoices").locator("tbody tr");
       assert.equal(await row.count(), 1);

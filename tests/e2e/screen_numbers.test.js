@@ -122,9 +122,9 @@ test("numbers: every form of an amount stores one value; a wrong form is refused
         await page.getByTestId("capital-goods").getByRole("button", { name: "Adaugă bun" }).click();
         await dialog.getByLabel("Descriere *").fill(`Hală ${n}`);
       },
-      field: () => dialog.getByLabel("TVA dedusă (lei) *"),
+      field: () => dialog.getByLabel("TVA totală a achiziției (lei) *"),
       save: () => dialog.getByRole("button", { name: "Adaugă" }).click(),
-      stored: async () => (await invoke(page, "list_capital_goods", { companyId })).map((g) => g.vatDeducted),
+      stored: async () => (await invoke(page, "list_capital_goods", { companyId })).map((g) => g.purchaseVat),
     },
     {
       name: "fixed asset cost",

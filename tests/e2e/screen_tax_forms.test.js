@@ -141,6 +141,13 @@ test("tax forms: D100 computed and exported, D710 pre-filled and corrected, D700
     const view = reports.getByTestId("view-d101");
     await view.getByLabel("Plăți anticipate / impozit declarat D100").fill("30");
     await view.getByRole("button", { name: "Calculează D101" }).click();
+    // The return names the company's activity and its declarant, asked for here.
+    await view.getByLabel("Am verificat rândurile P1-P15", { exact: false }).check();
+    await view.getByRole("button", { name: "Export XML oficial" }).click();
+    await page.getByText("Introduceți codul CAEN al companiei (4 cifre, ex. 6201).").waitFor();
+    await view.getByLabel("Cod CAEN al activității principale *").fill("6201");
+    await view.getByLabel("Nume declarant *", { exact: true }).fill("Pop");
+    await view.getByLabel("Prenume declarant *", { exact: true }).fill("Ana");
     await view.getByText("Termen de depunere: 25.03.2027").waitFor();
     await expectText(view.getByTestId("d101-balance"), /De recuperat: 30,00 lei/);
     await view.getByLabel("Am verificat rândurile P1-P15", { exact: false }).check();
@@ -149,9 +156,10 @@ test("tax forms: D100 computed and exported, D710 pre-filled and corrected, D700
     const xml = await waitForFile(d101Path);
     assert.match(xml, /cod_obligatie="102" scadenta="250327" cod_bug="20030101"/);
     assert.match(xml, /P13="30" P14="0" P15="30"\/>/);
+    assert.match(xml, / caen="6201" .* nume_declar="Pop" prenume_declar="Ana" functie_declar="Administrator"/);
   });
 
   assert.equal(asked.length, 4);
   const filings = await invoke(page, "list_declaration_filings", { companyId });
-  assert.deepEqual(filings.map((f) => f.kind).sort(), ["D100", "D101"]);
+  assert.deepEqual(filings.map((f) => `${f.kind} ${f.period}`).sort(), ["D100 2026-03", "D101 2026"]);
 });

@@ -18,9 +18,10 @@ struct PreviewBilantArgs {
   std::optional<std::int64_t> avg_employees;
   std::optional<std::string> form_override;
   std::optional<std::string> prior_year_form;
+  std::optional<std::string> administrator;
 };
 TOVANEL_JSON_RECORD(PreviewBilantArgs, company_id, year, caen, avg_employees, form_override,
-                    prior_year_form)
+                    prior_year_form, administrator)
 
 struct ExportBilantArgs {
   std::string company_id;
@@ -29,14 +30,16 @@ struct ExportBilantArgs {
   std::optional<std::int64_t> avg_employees;
   std::optional<std::string> form_override;
   std::optional<std::string> prior_year_form;
+  std::optional<std::string> administrator;
   std::string dest_path;
 };
 TOVANEL_JSON_RECORD(ExportBilantArgs, company_id, year, caen, avg_employees, form_override,
-                    prior_year_form, dest_path)
+                    prior_year_form, administrator, dest_path)
 
 template <class Args>
 domain::gl::BilantRequest request_of(const Args& a) {
-  return {a.company_id, a.year, a.caen, a.avg_employees, a.form_override, a.prior_year_form};
+  return {a.company_id,      a.year,         a.caen, a.avg_employees, a.form_override,
+          a.prior_year_form, a.administrator};
 }
 
 std::string preview_bilant_xml(const AppState& state, const PreviewBilantArgs& a) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "error/app_error.hpp"
+#include "util/dates.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::domain::declarations {
@@ -88,7 +89,8 @@ util::Decimal micro_eur_rate(int year, const std::optional<util::Decimal>& store
   if (stored) return *stored;
   const TaxYearFigures& row = tax_year_figures(year);
   if (row.micro && row.micro->eur_ron) return *row.micro->eur_ron;
-  throw AppError::validation(fmt::format(kNoEurRate, closing_date, year, year - 1));
+  throw AppError::validation(
+      fmt::format(kNoEurRate, util::iso_to_ro_dot_date(closing_date), year, year - 1));
 }
 
 util::Decimal micro_rate(int year, const util::Decimal& revenue_to_date, bool listed_activity,

@@ -525,8 +525,10 @@ std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
   root += attr("codTT", std::to_string(county_number(company.county)));
   root += attr("codJJ", "1");
   root += attr("codPP", "11");
-  root += attr("nume_admin", name);
-  root += attr("nume_intocmit", name);
+  const std::string admin = util::trim(request.administrator.value_or(""));
+  const std::string signer = admin.empty() ? name : util::xml_escape(admin);
+  root += attr("nume_admin", signer);
+  root += attr("nume_intocmit", signer);
   root += attr("calit_intocmit", "11");
   root += attr("totalPlata_A", std::to_string(total));
   root += ">";

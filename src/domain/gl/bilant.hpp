@@ -65,6 +65,8 @@ struct BilantRequest {
   std::optional<std::int64_t> avg_employees;
   std::optional<std::string> form_override;
   std::optional<std::string> prior_year_form;
+  // The administrator who signs and draws up the statements; the company's name when absent.
+  std::optional<std::string> administrator;
 };
 
 // The whole declaration text. Reads only; Validation for a bad CAEN or county and for a

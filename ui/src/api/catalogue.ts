@@ -206,6 +206,7 @@ export const catalogue = {
       "avgEmployees",
       "formOverride",
       "priorYearForm",
+      "administrator",
       "destPath",
     ],
     previewBilantXml: [
@@ -216,6 +217,7 @@ export const catalogue = {
       "avgEmployees",
       "formOverride",
       "priorYearForm",
+      "administrator",
     ],
     postIncomeTax: ["post_income_tax", "companyId", "periodFrom", "periodTo", "amount?"],
     postAnnualClose: ["post_annual_close", "companyId", "year"],

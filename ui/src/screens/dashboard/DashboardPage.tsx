@@ -257,7 +257,8 @@ function ResultFigure({ reads }: { reads: Reads }) {
       id="result"
       label={t("dashboard.result.label")}
       query={pnl}
-      value={pnl.data ? Math.abs(toNumber(pnl.data.netResult)) : null}
+      // A loss keeps its minus beside the word that names it.
+      value={pnl.data ? toNumber(pnl.data.netResult) : null}
     >
       {pnl.data ? (
         <>

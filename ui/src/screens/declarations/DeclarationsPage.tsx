@@ -28,6 +28,7 @@ import {
   computedOverrides,
   d100Due,
   d101Due,
+  taxedOnProfit,
   type D300Header,
   type D300Result,
   declaredRange,
@@ -103,6 +104,18 @@ function Desk({ companyId }: { companyId: string }) {
     queryFn: () => api.declarations.listFilings(companyId),
     staleTime: 60_000,
   });
+  // The profit-tax return follows the regime of the year it covers: a company micro now may
+  // have booked profit tax (691, 4411) in that year, or filed its D101.
+  const d101Year = d101Due(year).year;
+  const microNow = company.data?.taxRegime === "micro";
+  const d101Books = useQuery<{ rows: { accountCode: string }[] }>({
+    queryKey: ["gl", "trialBalance", companyId, `${d101Year}-01-01`, `${d101Year}-12-31`],
+    queryFn: () => api.gl.trialBalance(companyId, `${d101Year}-01-01`, `${d101Year}-12-31`),
+    enabled: microNow,
+    staleTime: 60_000,
+    retry: false,
+  });
+  const profitYear = taxedOnProfit(microNow, d101Year, filings.data ?? [], d101Books.data?.rows ?? []);
 
   const clear = () => {
     setResult(null);
@@ -337,9 +350,9 @@ function Desk({ companyId }: { companyId: string }) {
             </LinkCard>
           );
         })()}
-        {/* The profit tax return is no micro-enterprise's. */}
+        {/* The profit tax return is no micro-enterprise's year. */}
         {(() => {
-          if (!company.data || company.data.taxRegime === "micro") return null;
+          if (!company.data || !profitYear) return null;
           const d101 = d101Due(year);
           return (
             <LinkCard

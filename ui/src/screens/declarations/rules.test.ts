@@ -10,6 +10,7 @@ import {
   preflightLine,
   rateText,
   returnPosition,
+  taxedOnProfit,
   writtenOutcome,
   type D300Result,
   type Overrides,
@@ -43,6 +44,25 @@ describe("due dates", () => {
   it("the yearly profit tax moves from June to March after 2025", () => {
     expect(d101Due(2026)).toEqual({ year: 2025, due: "2026-06-25" });
     expect(d101Due(2027)).toEqual({ year: 2026, due: "2027-03-25" });
+  });
+  // A company micro now still files the D101 of a year it was taxed on profit.
+  it.each([
+    [false, [], [], true],
+    [true, [], [{ accountCode: "704" }], false],
+    [true, [], [{ accountCode: "691" }], true],
+    [true, [], [{ accountCode: "4411" }], true],
+    [true, [{ kind: "D101", period: "2025" }], [], true],
+    [
+      true,
+      [
+        { kind: "D101", period: "2024" },
+        { kind: "D100", period: "2025-03" },
+      ],
+      [],
+      false,
+    ],
+  ])("micro now %s, filings %j, accounts %j: taxed on profit %s", (micro, filings, accounts, expected) => {
+    expect(taxedOnProfit(micro, 2025, filings, accounts)).toBe(expected);
   });
 });
 

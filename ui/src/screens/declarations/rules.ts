@@ -117,6 +117,21 @@ export function d101Due(year: number): { year: number; due: string } {
   return { year: prior, due: prior <= 2025 ? `${year}-06-25` : `${year}-03-25` };
 }
 
+/**
+ * Whether a year was taxed on profit: always for a company on profit tax now; for one micro
+ * now, when the year's books hold profit tax (691, 4411) or its D101 was filed.
+ */
+export function taxedOnProfit(
+  microNow: boolean,
+  year: number,
+  filings: { kind: string; period: string }[],
+  accounts: { accountCode: string }[],
+): boolean {
+  if (!microNow) return true;
+  if (filings.some((f) => f.kind === "D101" && f.period.slice(0, 4) === String(year))) return true;
+  return accounts.some((a) => a.accountCode.startsWith("691") || a.accountCode.startsWith("4411"));
+}
+
 /** A decimal text as typed or answered; empty or unreadable counts as 0. */
 export function decOrZero(text: string | null | undefined): Dec {
   return parseDec((text ?? "").trim()) ?? ZERO;

@@ -178,6 +178,7 @@ function BilantDialog({ companyId, year, onClose }: { companyId: string; year: n
   const [employees, setEmployees] = useState("");
   const [formOverride, setFormOverride] = useState("");
   const [priorYearForm, setPriorYearForm] = useState("");
+  const [administrator, setAdministrator] = useState("");
   const [error, setError] = useState("");
   const [busy, setBusy] = useState<"preview" | "export" | null>(null);
   const [failed, setFailed] = useState(false);
@@ -189,7 +190,7 @@ function BilantDialog({ companyId, year, onClose }: { companyId: string; year: n
       return null;
     }
     setError("");
-    return bilantArgs({ companyId, year, caen, employees, formOverride, priorYearForm });
+    return bilantArgs({ companyId, year, caen, employees, formOverride, priorYearForm, administrator });
   };
   const preview = async () => {
     const a = args();
@@ -246,6 +247,10 @@ function BilantDialog({ companyId, year, onClose }: { companyId: string; year: n
           {t("gl_close.bilant.dialog.caen")} *
           <input placeholder="6201" value={caen} onChange={(e) => setCaen(e.target.value)} />
           <span className="muted">{t("gl_close.bilant.dialog.caenHint")}</span>
+        </label>
+        <label className="field">
+          {t("gl_close.bilant.dialog.administrator")}
+          <input value={administrator} onChange={(e) => setAdministrator(e.target.value)} />
         </label>
         <label className="field">
           {t("gl_close.bilant.dialog.employees")}

@@ -5,7 +5,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { api } from "../../api";
 import { confirmDialog } from "../../lib/dialog";
-import { formatAmount, toNumber } from "../../lib/format";
+import { formatAmount, formatPeriodName, toNumber } from "../../lib/format";
 import { toast } from "../../lib/toast";
 
 interface FxResult {
@@ -53,7 +53,9 @@ function Diff({ value }: { value: string }) {
 }
 
 export function FxRevaluationCard({ companyId, period }: { companyId: string; period: string }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
+  // The month as the user reads it ("decembrie 2026"); the commands take it as "2026-12".
+  const shown = formatPeriodName(period, i18n.language);
   const qc = useQueryClient();
   const [busy, setBusy] = useState(false);
   const [r, setR] = useState<FxResult | null>(null);
@@ -61,7 +63,7 @@ export function FxRevaluationCard({ companyId, period }: { companyId: string; pe
   const [treasury, setTreasury] = useState<FxTreasuryRow[]>([]);
 
   const run = async () => {
-    const ok = await confirmDialog(t("gl_close.fx.confirm", { period }), t("gl_close.fx.confirmTitle"));
+    const ok = await confirmDialog(t("gl_close.fx.confirm", { period: shown }), t("gl_close.fx.confirmTitle"));
     if (!ok) return;
     setBusy(true);
     try {
@@ -74,12 +76,12 @@ export function FxRevaluationCard({ companyId, period }: { companyId: string; pe
       setInvoices(inv);
       setTreasury(tr);
       if (res.rowsPosted + res.treasuryRowsPosted === 0) {
-        toast.info(t("gl_close.fx.none", { period }));
+        toast.info(t("gl_close.fx.none", { period: shown }));
         return;
       }
       toast.success(
         t("gl_close.fx.done", {
-          period,
+          period: shown,
           n: res.rowsPosted,
           t: res.treasuryRowsPosted,
           fav: formatAmount(toNumber(res.totalFavorable) + toNumber(res.treasuryFavorable)),
@@ -106,7 +108,7 @@ export function FxRevaluationCard({ companyId, period }: { companyId: string; pe
   return (
     <section className="card" data-testid="gl-fx-reval">
       <h2>
-        {t("gl_close.fx.title", { period })} {chip}
+        {t("gl_close.fx.title", { period: shown })} {chip}
       </h2>
       {r && r.rowsPosted > 0 ? (
         <table className="table">

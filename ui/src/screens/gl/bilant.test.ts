@@ -14,7 +14,8 @@ describe("balance-sheet dialog", () => {
   });
   it("sends null for empty choices and an unreadable employee count", () => {
     const base = { companyId: "c1", year: 2026, caen: " 6201 ", formOverride: "", priorYearForm: "BS" };
-    expect(bilantArgs({ ...base, employees: "" })).toEqual(["c1", 2026, "6201", null, null, "BS"]);
+    expect(bilantArgs({ ...base, employees: "" })).toEqual(["c1", 2026, "6201", null, null, "BS", null]);
+    expect(bilantArgs({ ...base, employees: "", administrator: " Pop Ana " })[6]).toBe("Pop Ana");
     expect(bilantArgs({ ...base, employees: "12" })[3]).toBe(12);
     expect(bilantArgs({ ...base, employees: "1,5" })[3]).toBe(null);
   });

@@ -27,8 +27,9 @@ export function caenValid(text: string): boolean {
 }
 
 /**
- * companyId, year, caen, avgEmployees, formOverride, priorYearForm in the commands' order;
- * an empty or unreadable employee count and the automatic choices send null.
+ * companyId, year, caen, avgEmployees, formOverride, priorYearForm, administrator in the
+ * commands' order; an empty or unreadable employee count, the automatic choices and no
+ * administrator send null.
  */
 export function bilantArgs(f: {
   companyId: string;
@@ -37,7 +38,8 @@ export function bilantArgs(f: {
   employees: string;
   formOverride: string;
   priorYearForm: string;
-}): [string, number, string, number | null, string | null, string | null] {
+  administrator?: string;
+}): [string, number, string, number | null, string | null, string | null, string | null] {
   const n = f.employees.trim() === "" ? Number.NaN : Number(f.employees.trim());
   return [
     f.companyId,
@@ -46,6 +48,7 @@ export function bilantArgs(f: {
     Number.isInteger(n) ? n : null,
     f.formOverride || null,
     f.priorYearForm || null,
+    f.administrator?.trim() || null,
   ];
 }
 
