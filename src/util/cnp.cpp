@@ -2,19 +2,13 @@
 
 #include <array>
 
+#include "util/text.hpp"
 #include "util/utf8_scan.hpp"
 
 namespace tovanel::util {
 namespace {
 
 constexpr std::array<int, 12> kControlKey = {2, 7, 9, 1, 4, 6, 3, 5, 8, 2, 7, 9};
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
 
 std::string_view trim_leading(std::string_view text) {
   std::size_t pos = 0;

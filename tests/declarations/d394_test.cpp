@@ -420,6 +420,9 @@ TEST_F(D394, AMonthByHandRegistrationReverseChargeAdvanceAndZReport) {
       "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
       "('s1', 'c1', 'i2', 'i1', '5000', '1050', '21')");
   received("r1", "2026-03-10", "RO16341004", "AE", "0", "3000", "0");
+  // Scrap, the category the accountant gave the purchase.
+  db.exec(
+      "UPDATE received_invoice_vat_lines SET art331_code = '22' WHERE received_invoice_id = 'r1'");
   // A service bought from an Irish supplier under reverse charge belongs to the D390.
   received("r2", "2026-03-11", "IE6388047V", "AE", "0", "2000", "0");
   db.exec(
@@ -546,6 +549,10 @@ TEST_F(D394, AReverseChargePurchaseIsDeclaredUnderTheCategoryGivenIt) {
   ASSERT_EQ(named.size(), 2u);
   EXPECT_NE(named[0].find("A r1 de la Furnizor SA"), std::string::npos) << named[0];
   EXPECT_NE(named[1].find("A r2 de la Furnizor SA"), std::string::npos) << named[1];
+  // Nor is the statement written with the purchases under a guessed category.
+  EXPECT_NE(refusal("preview_d394_xml", args("2026-03-01", "2026-03-31"))
+                .find("A r1 de la Furnizor SA: achiziția cu taxare inversă nu are categoria"),
+            std::string::npos);
 
   const auto give = [&](const char* invoice, const char* line, util::Json code) {
     util::Json a = {{"receivedInvoiceId", invoice}, {"companyId", "c1"}, {"lineId", line}};
@@ -569,7 +576,7 @@ TEST_F(D394, AReverseChargePurchaseIsDeclaredUnderTheCategoryGivenIt) {
   db::ReceivedVatLine again;
   again.vat_rate = "0", again.vat_category = "AE", again.base_amount = "3000";
   again.vat_amount = "0";
-  db::replace_received_vat(*db.pool, "r1", {}, {again});
+  db::replace_received_vat(*db.pool, "r1", {}, {again}, std::nullopt, std::nullopt);
   EXPECT_EQ(db::list_received_vat_lines(*db.pool, "r1").at(0).art331_code, "23");
 
   const std::string text = xml(args("2026-03-01", "2026-03-31"));

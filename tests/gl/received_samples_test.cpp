@@ -244,7 +244,8 @@ TEST_F(ReceivedSamples, AnotherStatesVatIsCostAndInNoReturn) {
   db::ReceivedVatLine again;
   again.vat_rate = "5.5", again.vat_category = "S", again.base_amount = "100.00";
   again.vat_amount = "5.50";
-  db::replace_received_vat(*db.pool, id, totals, {again});
+  const auto rate = db::fetch_received_invoice(*db.pool, id, "c1").exchange_rate;
+  db::replace_received_vat(*db.pool, id, totals, {again}, rate, rate);
   EXPECT_EQ(db::fetch_received_invoice(*db.pool, id, "c1").foreign_vat.at(0).account_code, "625");
 }
 

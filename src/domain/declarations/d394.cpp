@@ -69,6 +69,9 @@ constexpr std::string_view kGasCode =
     "{} cu {}: codul art. 331 36 „Gaze naturale” nu se află în lista de coduri a D394 "
     "acceptată de ANAF — declarația nu a fost generată. Alegeți pe linia facturii codul de bun "
     "al operațiunii din nomenclatorul formularului.";
+constexpr std::string_view kPurchaseWithoutCode =
+    "{} de la {}: achiziția cu taxare inversă nu are categoria art. 331 — declarația nu a fost "
+    "generată. Alegeți categoria pe factura primită (Taxare inversă, art. 331).";
 constexpr std::string_view kExcludedHint =
     "Operațiunea lipsește din D394; verificați categoria TVA și CUI-ul partenerului.";
 constexpr std::string_view kDemotedHint =
@@ -373,6 +376,10 @@ D394Sections build_d394_sections(const db::declarations::D394Data& data,
     if (tp == 1 && (op.tip == "V" || op.tip == "C")) {
       if (undeclarable_code(g.art331_code))
         throw AppError::validation(fmt::format(kGasCode, g.first_document, g.partner_name));
+      // A purchase is never filed under a guessed category: the accountant gives it one.
+      if (op.tip == "C" && (!g.art331_code || util::trim(*g.art331_code).empty()))
+        throw AppError::validation(
+            fmt::format(kPurchaseWithoutCode, g.first_document, g.partner_name));
       bool replaced = false;
       D394Op11 d{std::nullopt, op.nr_fact, cod_pr(g.art331_code, replaced), op.baza};
       if (op.tip == "C") d.tva_pr = vat;
