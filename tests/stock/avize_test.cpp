@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "db/gl/generator.hpp"
+#include "db/invoices/invoices.hpp"
 #include "error/app_error.hpp"
 #include "support/stock_db.hpp"
 
@@ -199,6 +200,16 @@ TEST_F(Avize, ConversionNeedsTheCustomersInvoiceOfTheNotesTotal) {
   EXPECT_EQ(refusal([&] { db::convert_aviz_to_invoice(pool, kA, b.aviz.id, "i1"); }),
             "Factura este deja asociată altui aviz.");
   EXPECT_EQ(text("SELECT status FROM avize WHERE id = '" + b.aviz.id + "'"), "ISSUED");
+
+  // The draft deleted, its note stands issued again with the goods' 418 back.
+  db::delete_invoice(pool, "i1", kA);
+  EXPECT_EQ(text("SELECT status || ':' || COALESCE(invoice_id, '-') FROM avize WHERE id = '" +
+                 a.aviz.id + "'"),
+            "ISSUED:-");
+  EXPECT_EQ(balance("418"), "363.00");  // both notes' goods, neither invoiced
+  EXPECT_EQ(balance("4111"), "0.00");
+  invoice("i2", "c1", "181.5");
+  EXPECT_EQ(db::convert_aviz_to_invoice(pool, kA, a.aviz.id, "i2").status, "INVOICED");
 }
 
 // 20 m² of goods on the note (20 × 130 + 21% = 3,146.00); the invoice bills them with a

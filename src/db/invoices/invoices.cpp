@@ -152,6 +152,12 @@ constexpr const char* kInvoicesSetStatus =
 
 constexpr const char* kInvoicesDeleteDraft =
     "DELETE FROM invoices WHERE id = ?1 AND company_id = ?2 AND status = 'DRAFT'";
+// The delivery notes a draft bills, given back when the draft goes.
+constexpr const char* kNotesOfInvoice =
+    "SELECT id FROM avize WHERE invoice_id = ?1 AND company_id = ?2";
+constexpr const char* kReleaseNotes =
+    "UPDATE avize SET status = 'ISSUED', invoice_id = NULL, updated_at = ?3 "
+    "WHERE invoice_id = ?1 AND company_id = ?2 AND status = 'INVOICED'";
 constexpr const char* kRestoreStornoSource =
     "UPDATE invoices SET status = 'VALIDATED', updated_at = ?3 "
     "WHERE id = ?1 AND company_id = ?2 AND status = 'STORNED'";
@@ -844,6 +850,20 @@ void delete_invoice(Pool& pool, const std::string& id, const std::string& compan
   auto conn = pool.acquire();
   Transaction tx(*conn);
   delete_settlement_notes(*conn, company_id, id);
+  // A draft made from a delivery note gives the note back: issued again, its move from 418
+  // to the customer undone, so it can be invoiced anew.
+  std::vector<std::string> notes;
+  {
+    auto st = conn->prepare(kNotesOfInvoice);
+    st.bind(1, id).bind(2, company_id);
+    while (st.step()) notes.push_back(st.text(0));
+  }
+  delete_gl_notes(*conn, company_id, "AVIZ_RECLASS", notes);
+  conn->prepare(kReleaseNotes)
+      .bind(1, id)
+      .bind(2, company_id)
+      .bind(3, util::unix_seconds_now())
+      .exec();
   if (conn->prepare(kInvoicesDeleteDraft).bind(1, id).bind(2, company_id).exec() != 1) {
     // Gone, or no longer a draft: a submission that started meanwhile keeps its invoice.
     auto st = conn->prepare(kStatusOf);
