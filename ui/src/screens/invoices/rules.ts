@@ -3,49 +3,16 @@ import { type Dec, ZERO, add, div100, mul, parseDec, round, toText } from "../..
 import type { EditorLine } from "../../components/lineItems";
 import { fieldNumber } from "../../lib/numbers";
 import { formatDateList } from "../../lib/format";
+import type { Invoice } from "../../lib/types";
+
+export type { Invoice, InvoicePage } from "../../lib/types";
+import { owedOf } from "../../lib/invoiceTotals";
+
+export { owedOf };
+export { initialsOf } from "../../lib/format";
 
 export type InvoiceStatus = "DRAFT" | "QUEUED" | "SUBMITTED" | "VALIDATED" | "REJECTED" | "STORNED";
 export const STATUSES: InvoiceStatus[] = ["DRAFT", "QUEUED", "SUBMITTED", "VALIDATED", "REJECTED", "STORNED"];
-
-export interface Invoice {
-  id: string;
-  companyId: string;
-  contactId: string;
-  series: string;
-  number: number;
-  fullNumber: string;
-  issueDate: string;
-  dueDate: string;
-  currency: string;
-  exchangeRate: number | null;
-  subtotalAmount: string;
-  vatAmount: string;
-  totalAmount: string;
-  /** What the customer owes: the total less the advances the invoice settles. */
-  payableAmount?: string;
-  status: string;
-  anafUploadId: string | null;
-  anafIndex: string | null;
-  anafSubmittedAt: number | null;
-  anafValidatedAt: number | null;
-  anafRejectedAt: number | null;
-  xmlPath: string | null;
-  signatureXmlPath?: string | null;
-  pdfPath: string | null;
-  rejectionReason: string | null;
-  rejectionCode: string | null;
-  notes: string | null;
-  paymentMeansCode: string;
-  invoiceKind: string;
-  stornoOfInvoiceId: string | null;
-  createdAt: number;
-  updatedAt: number;
-}
-
-/** The one figure a customer owes on an invoice; the total for an answer without it. */
-export function owedOf(inv: { totalAmount: string; payableAmount?: string | null }): string {
-  return inv.payableAmount ?? inv.totalAmount;
-}
 
 export interface InvoiceLine {
   id: string;
@@ -78,13 +45,6 @@ export interface InvoiceDetail {
   invoice: Invoice;
   lines: InvoiceLine[];
   events: InvoiceEvent[];
-}
-
-export interface InvoicePage {
-  items: Invoice[];
-  total: number;
-  offset: number;
-  limit: number;
 }
 
 type Tone = "ok" | "warn" | "danger" | "muted";
@@ -214,13 +174,6 @@ export function notesShown(notes: string | null | undefined): string {
   if (!text.startsWith("STORNO_OF:")) return text;
   const bar = text.indexOf("|");
   return bar < 0 ? "" : text.slice(bar + 1).trim();
-}
-
-export function initialsOf(name: string | null | undefined): string {
-  const words = (name ?? "").trim().split(/\s+/).filter(Boolean);
-  if (words.length === 0) return "—";
-  if (words.length === 1) return words[0].slice(0, 2).toUpperCase();
-  return (words[0][0] + words[1][0]).toUpperCase();
 }
 
 // ---- the issued invoices list ----
