@@ -4,6 +4,7 @@ import type { EditorLine } from "../../components/lineItems";
 import { fieldNumber } from "../../lib/numbers";
 import { formatDateList } from "../../lib/format";
 import type { Invoice } from "../../lib/types";
+import { ACCEPTED_VAT_RATES } from "../../lib/vatRates";
 
 export type { Invoice, InvoicePage } from "../../lib/types";
 import { owedOf } from "../../lib/invoiceTotals";
@@ -73,7 +74,7 @@ export function num(text: string | null | undefined): number {
   return Number.isFinite(n) ? n : 0;
 }
 
-export const VALID_RATES = [0, 5, 9, 11, 19, 21];
+export const VALID_RATES = ACCEPTED_VAT_RATES;
 export const CURRENCIES = ["RON", "EUR", "USD", "GBP", "CHF"];
 export const UBL_CODES = ["30", "10", "48", "42", "58"];
 export const PAY_METHODS = ["ot", "cash", "card", "comp"];
