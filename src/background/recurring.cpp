@@ -28,16 +28,6 @@ constexpr const char* kSelectDue =
     "WHERE r.active = 1 AND r.next_issue_date <= ?1 AND (r.contract_id IS NULL OR "
     "(c.status = 'active' AND (c.end_date IS NULL OR c.end_date >= ?1))) "
     "ORDER BY r.next_issue_date ASC, r.id ASC";
-constexpr const char* kBackgroundRecurringAdvanceCounter =
-    "UPDATE companies SET last_invoice_number = last_invoice_number + 1 WHERE id = ?1";
-constexpr const char* kBackgroundRecurringReadCounter =
-    "SELECT last_invoice_number FROM companies WHERE id = ?1";
-constexpr const char* kBackgroundRecurringInsertInvoice =
-    "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, "
-    "due_date, currency, exchange_rate, subtotal_amount, vat_amount, total_amount, status, notes, "
-    "payment_means_code, created_at, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'RON', NULL, ?9, ?10, ?11, 'DRAFT', ?12, '30', ?13, "
-    "?13)";
 constexpr const char* kBackgroundRecurringInsertLine =
     "INSERT INTO invoice_line_items (id, invoice_id, position, name, description, quantity, unit, "
     "unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, cpv_code) "
@@ -241,18 +231,9 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
 
     std::int64_t number = 0;
     try {
-      c.prepare(kBackgroundRecurringAdvanceCounter).bind(1, t.company_id).exec();
+      number = db::allocate_invoice_number(c, t.company_id);
     } catch (const std::exception& e) {
       log_error("Failed to allocate invoice number — skipping", e, t.id);
-      return std::nullopt;
-    }
-    try {
-      auto st = c.prepare(kBackgroundRecurringReadCounter);
-      st.bind(1, t.company_id);
-      if (!st.step() || st.is_null(0)) throw AppError::database("no company row");
-      number = st.int64(0);
-    } catch (const std::exception& e) {
-      log_error("Failed to read allocated number — skipping", e, t.id);
       return std::nullopt;
     }
 
@@ -297,21 +278,21 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
     if (!skip_reason) {
       const auto& ok = std::get<TemplateLines>(lines);
       try {
-        c.prepare(kBackgroundRecurringInsertInvoice)
-            .bind(1, invoice_id)
-            .bind(2, t.company_id)
-            .bind(3, t.client_id)
-            .bind(4, t.series)
-            .bind(5, number)
-            .bind(6, full_number)
-            .bind(7, today)
-            .bind(8, due_date)
-            .bind(9, ok.subtotal_amount)
-            .bind(10, ok.vat_amount)
-            .bind(11, ok.total_amount)
-            .bind(12, t.notes.value_or(""))
-            .bind(13, now)
-            .exec();
+        db::NewInvoiceRow row;
+        row.id = invoice_id;
+        row.company_id = t.company_id;
+        row.contact_id = t.client_id;
+        row.series = t.series;
+        row.number = number;
+        row.full_number = full_number;
+        row.issue_date = std::string(today);
+        row.due_date = due_date;
+        row.subtotal = ok.subtotal_amount;
+        row.vat = ok.vat_amount;
+        row.total = ok.total_amount;
+        row.notes = t.notes.value_or("");
+        row.now = now;
+        db::insert_invoice_row(c, row);
       } catch (const std::exception& e) {
         log_error("Failed to insert recurring invoice header — skipping", e, t.id);
         return std::nullopt;

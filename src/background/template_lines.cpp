@@ -1,11 +1,11 @@
 #include "background/template_lines.hpp"
 
-#include <array>
 #include <limits>
 #include <stdexcept>
 
 #include "core/log.hpp"
 #include "db/invoices/lines.hpp"
+#include "util/vat_rate_table.hpp"
 
 namespace tovanel::background {
 namespace {
@@ -14,17 +14,9 @@ using util::Decimal;
 using util::RoundingMode;
 
 constexpr std::string_view kTemplateLinesTarget = "zelvoran_desktop_lib::background::recurring";
-constexpr std::array<std::int64_t, 6> kAcceptedRates = {0, 5, 9, 11, 19, 21};
-
 constexpr const char* kDefaultName = "Servicii";
 constexpr const char* kDefaultUnit = "BUC";
 constexpr const char* kDefaultCategory = "S";
-
-bool accepted(std::int64_t rate) {
-  for (auto r : kAcceptedRates)
-    if (r == rate) return true;
-  return false;
-}
 
 Decimal template_lines_round2(const Decimal& d) {
   return d.round_dp(2, RoundingMode::HalfAwayFromZero);
@@ -67,7 +59,7 @@ std::optional<Decimal> vat_rate_of(const util::Json& line, std::string_view temp
             : true));
   if (whole) {
     const auto rate = value->get<std::int64_t>();
-    if (!accepted(rate)) {
+    if (!util::is_accepted_vat_percent(rate)) {
       log::warn(kTemplateLinesTarget,
                 "Recurring invoice: invalid VAT rate in template, skipping line",
                 {{"template_id", std::string(template_id)}, {"vat_rate", std::to_string(rate)}});
@@ -88,7 +80,7 @@ std::optional<Decimal> vat_rate_of(const util::Json& line, std::string_view temp
     return std::nullopt;
   }
   auto whole_rate = parsed->round_dp(0, RoundingMode::HalfAwayFromZero).to_int64();
-  if (!whole_rate || !accepted(*whole_rate)) {
+  if (!whole_rate || !util::is_accepted_vat_percent(*whole_rate)) {
     log::warn(kTemplateLinesTarget,
               "Recurring invoice: invalid VAT rate in template, skipping line",
               {{"template_id", std::string(template_id)}, {"vat_rate", parsed->to_string()}});

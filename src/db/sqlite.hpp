@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/pool/bulk_pages.hpp"
+#include "db/bulk_pages.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;

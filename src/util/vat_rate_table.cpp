@@ -1,6 +1,10 @@
 #include "util/vat_rate_table.hpp"
 
+#include <algorithm>
 #include <array>
+#include <vector>
+
+#include <fmt/format.h>
 
 namespace tovanel::util {
 namespace {
@@ -17,6 +21,9 @@ constexpr std::array<DatedVatRate, 6> kVatRates = {{
 
 // Before every change: what a document without a date is checked against.
 constexpr std::string_view kUndated = "2025-07-31";
+
+// The documents the program takes are dated from this day on: the 20 % rate ended before it.
+constexpr std::string_view kAcceptedFrom = "2017-01-01";
 
 bool covers(const DatedVatRate& r, std::string_view date) {
   return date >= r.from && (r.to.empty() || date <= r.to);
@@ -58,6 +65,34 @@ bool vat_rate_in_force_from(const Decimal& rate, std::string_view date) {
   for (const auto& r : kVatRates)
     if (same_rate(rate, r) && (r.to.empty() || date <= r.to)) return true;
   return false;
+}
+
+std::span<const int> accepted_vat_rates() {
+  static const std::vector<int> rates = [] {
+    std::vector<int> out{0};
+    for (const auto& r : kVatRates)
+      if (r.to.empty() || r.to >= kAcceptedFrom) out.push_back(r.percent);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }();
+  return rates;
+}
+
+const std::string& accepted_vat_rates_text() {
+  static const std::string text = fmt::format("{}", fmt::join(accepted_vat_rates(), ", "));
+  return text;
+}
+
+bool is_accepted_vat_percent(std::int64_t percent) {
+  const auto rates = accepted_vat_rates();
+  return std::find(rates.begin(), rates.end(), percent) != rates.end();
+}
+
+std::optional<std::string_view> vat_rate_last_day(int percent) {
+  for (const auto& r : kVatRates)
+    if (r.percent == percent) return r.to.empty() ? std::nullopt : std::optional(r.to);
+  return std::nullopt;
 }
 
 ReducedRates reduced_vat_rates_on(std::string_view date) {

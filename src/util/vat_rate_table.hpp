@@ -2,8 +2,10 @@
 // The Romanian VAT rates and the days each one may be used on: the one dated table that
 // issued and received documents, self-assessment and the returns all read.
 
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "util/decimal.hpp"
@@ -39,6 +41,21 @@ std::string_view latest_vat_change_day();
 // date is taken as above. Zero is not asked about here (the callers' categories decide it)
 // and answers false.
 bool vat_rate_in_force_from(const Decimal& rate, std::string_view date);
+
+// The whole percents a document line may carry, ascending: 0 and every rate the table lists
+// for a day since the first day of the documents the program takes. The screens read the
+// same table through a module generated from this file (ui/scripts/vat-rates.mjs).
+std::span<const int> accepted_vat_rates();
+
+// Those percents as a refusal lists them, "0, 5, ..., 21".
+const std::string& accepted_vat_rates_text();
+
+// True when the whole percent is one of them.
+bool is_accepted_vat_percent(std::int64_t percent);
+
+// The last day `percent` may be used on; nullopt when the table lists no end for it (or
+// does not know it).
+std::optional<std::string_view> vat_rate_last_day(int percent);
 
 // The reduced rates in force on `date`, highest first (at most two).
 struct ReducedRates {

@@ -45,5 +45,17 @@ TEST(VatRateTable, RatesInForceFromADay) {
   }
 }
 
+// The rates a line may carry and their refusal's list come from the same rows; the 2016 rate
+// ended before the first document the program takes.
+TEST(VatRateTable, AcceptedRatesAndTheirLastDays) {
+  const auto rates = accepted_vat_rates();
+  EXPECT_EQ(std::vector<int>(rates.begin(), rates.end()), (std::vector<int>{0, 5, 9, 11, 19, 21}));
+  EXPECT_EQ(accepted_vat_rates_text(), "0, 5, 9, 11, 19, 21");
+  EXPECT_TRUE(is_accepted_vat_percent(11));
+  EXPECT_FALSE(is_accepted_vat_percent(20));
+  EXPECT_EQ(vat_rate_last_day(9), "2026-07-31");
+  EXPECT_EQ(vat_rate_last_day(21), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tovanel::util

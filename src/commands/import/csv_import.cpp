@@ -19,6 +19,7 @@
 #include "util/json_record.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
+#include "util/vat_rate_table.hpp"
 
 namespace tovanel {
 
@@ -67,7 +68,7 @@ constexpr const char* kBadQuantity = "Linia {}: cantitate invalidă '{}'";
 constexpr const char* kBadPrice = "Linia {}: preț unitar invalid '{}'";
 constexpr const char* kBadRate = "Linia {}: cotă TVA invalidă '{}'";
 constexpr const char* kCsvImportRateNotAllowed =
-    "Linia {}: cotă TVA invalidă '{}'. Valori permise: 0, 5, 9, 11, 19, 21.";
+    "Linia {}: cotă TVA invalidă '{}'. Valori permise: {}.";
 constexpr const char* kZeroNeedsCategory =
     "Linia {}: pentru cota 0%, coloana 'vat_category' este obligatorie. Folosiți Z (cota zero), "
     "E (scutit), AE (taxare inversă), K (intracomunitar), G (export), sau O (în afara sferei).";
@@ -91,7 +92,6 @@ constexpr const char* kBadContactType =
     "Linia {}: tip contact invalid '{}'. Permise: CUSTOMER, SUPPLIER, BOTH.";
 constexpr const char* kContactDbError = "Linia {}: eroare DB: {}";
 
-constexpr std::array<std::string_view, 6> kRates = {"0", "5", "9", "11", "19", "21"};
 constexpr std::array<std::string_view, 6> kZeroCategories = {"Z", "E", "AE", "K", "G", "O"};
 constexpr std::array<std::string_view, 9> kPaymentMeans = {"10", "20", "30", "42", "48",
                                                            "49", "57", "58", "59"};
@@ -103,11 +103,6 @@ constexpr const char* kCustomerByCui =
 constexpr const char* kCustomerByName =
     "SELECT id FROM contacts WHERE company_id = ?1 AND (cui IS NULL OR TRIM(cui) = '') "
     "AND legal_name = ?2 ORDER BY created_at, id LIMIT 1";
-constexpr const char* kInsertInvoice =
-    "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, "
-    "due_date, currency, subtotal_amount, vat_amount, total_amount, status, payment_means_code, "
-    "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'RON', ?9, ?10, ?11, "
-    "'DRAFT', ?12, ?13, ?13)";
 constexpr const char* kInsertLine =
     "INSERT INTO invoice_line_items (id, invoice_id, position, name, quantity, unit, unit_price, "
     "vat_rate, vat_category, subtotal_amount, vat_amount, total_amount) VALUES (?1, ?2, 1, ?3, "
@@ -330,8 +325,9 @@ std::variant<CsvInvoiceRow, std::string> check_invoice_row(const CsvRecord& reco
   const std::string rate_cell = csv_import_cell(record, col.vat_rate);
   const auto rate = Decimal::parse(rate_cell);
   if (!rate) return row_message(kBadRate, line, rate_cell);
-  const std::string rate_word = rate->normalize().to_string();
-  if (!one_of(kRates, rate_word)) return row_message(kCsvImportRateNotAllowed, line, rate_cell);
+  const auto whole_rate = rate->normalize().scale() == 0 ? rate->to_int64() : std::nullopt;
+  if (!whole_rate || !util::is_accepted_vat_percent(*whole_rate))
+    return row_message(kCsvImportRateNotAllowed, line, rate_cell, util::accepted_vat_rates_text());
   const bool zero = rate->is_zero();
 
   const std::string category = csv_import_cell(record, col.vat_category);
@@ -405,21 +401,20 @@ void write_invoice_row(db::Connection& conn, const db::Company& company, const C
   const std::int64_t now = util::unix_seconds_now();
   const auto& line = row.totals.lines.front();
   try {
-    auto st = conn.prepare(kInsertInvoice);
-    st.bind(1, invoice_id)
-        .bind(2, company.id)
-        .bind(3, contact_id)
-        .bind(4, row.series)
-        .bind(5, row.number)
-        .bind(6, db::format_full_number(row.series, row.number))
-        .bind(7, row.issue_date)
-        .bind(8, row.due_date)
-        .bind(9, row.totals.subtotal)
-        .bind(10, row.totals.vat)
-        .bind(11, row.totals.total)
-        .bind(12, row.payment_means_code)
-        .bind(13, now);
-    st.exec();
+    db::NewInvoiceRow invoice;
+    invoice.id = invoice_id;
+    invoice.company_id = company.id;
+    invoice.contact_id = contact_id;
+    invoice.series = row.series;
+    invoice.number = row.number;
+    invoice.issue_date = row.issue_date;
+    invoice.due_date = row.due_date;
+    invoice.subtotal = row.totals.subtotal;
+    invoice.vat = row.totals.vat;
+    invoice.total = row.totals.total;
+    invoice.payment_means_code = row.payment_means_code;
+    invoice.now = now;
+    db::insert_invoice_row(conn, invoice);
   } catch (const AppError& e) {
     throw RowFailure{row_message(kInvoiceInsert, row.line, csv_import_error_text(e))};
   }

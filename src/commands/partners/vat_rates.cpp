@@ -7,6 +7,7 @@
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
+#include "util/vat_rate_table.hpp"
 
 namespace tovanel::db {
 TOVANEL_JSON_RECORD(VatRate, id, rate, label, active, sort_order, created_at)
@@ -32,8 +33,6 @@ constexpr std::string_view kStandardActive =
     "Cota standard de {}% nu poate fi ștearsă cât timp este activă. Dezactivați-o întâi; "
     "documentele emise își păstrează cota.";
 constexpr std::string_view kStandardRate = "21";
-constexpr std::string_view kLawInForce = "2025-08-01";
-constexpr std::string_view kTransitionEnd = "2026-07-31";
 
 struct ListVatRatesArgs {
   std::optional<bool> active_only;
@@ -153,14 +152,15 @@ std::optional<std::string> vat_rate_note(const VatRateNoteArgs& args) {
 }  // namespace
 
 std::optional<std::string> vat_rate_note_text(std::int64_t rate_pct, std::string_view issue_date) {
-  const bool before_law = issue_date < kLawInForce;
+  const bool before_law = issue_date < util::latest_vat_change_day();
   if (rate_pct == 5 || rate_pct == 19) {
     if (before_law) return std::nullopt;
     return fmt::format(fmt::runtime(kRepealed), rate_pct);
   }
   if (rate_pct == 9) {
     if (before_law) return std::nullopt;
-    if (issue_date <= kTransitionEnd) return std::string(kTransitional9);
+    const auto last_day = util::vat_rate_last_day(9);
+    if (!last_day || issue_date <= *last_day) return std::string(kTransitional9);
     return std::string(kExpired9);
   }
   return std::nullopt;

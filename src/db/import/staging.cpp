@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "db/invoices/invoices.hpp"
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
@@ -99,11 +100,6 @@ constexpr const char* kNamelessContact =
     "SELECT id FROM contacts WHERE company_id = ?1 AND (cui IS NULL OR cui = '') AND "
     "legal_name = ?2 LIMIT 1";
 constexpr const char* kContactCui = "SELECT cui FROM contacts WHERE id = ?1 LIMIT 1";
-constexpr const char* kInsertIssued =
-    "INSERT INTO invoices (id, company_id, contact_id, series, number, full_number, issue_date, "
-    "due_date, currency, exchange_rate, subtotal_amount, vat_amount, total_amount, status, notes, "
-    "payment_means_code, created_at, updated_at, storno_of_invoice_id) VALUES (?1, ?2, ?3, ?4, "
-    "?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'DRAFT', NULL, '30', ?14, ?14, NULL)";
 constexpr const char* kInsertIssuedLine =
     "INSERT INTO invoice_line_items (id, invoice_id, position, name, description, quantity, "
     "unit, unit_price, vat_rate, vat_category, subtotal_amount, vat_amount, total_amount, "
@@ -762,22 +758,22 @@ std::string insert_imported_issued(Connection& conn, const ImportedIssued& invoi
                                    const InvoiceTotals& totals) {
   const std::string id = util::uuid_v7();
   const std::int64_t now = util::unix_seconds_now();
-  auto st = conn.cached(kInsertIssued);
-  st.bind(1, id)
-      .bind(2, invoice.company_id)
-      .bind(3, invoice.contact_id)
-      .bind(4, invoice.series)
-      .bind(5, invoice.number)
-      .bind(6, invoice.full_number)
-      .bind(7, invoice.issue_date)
-      .bind(8, invoice.due_date)
-      .bind(9, invoice.currency)
-      .bind(10, invoice.exchange_rate)
-      .bind(11, totals.subtotal)
-      .bind(12, totals.vat)
-      .bind(13, totals.total)
-      .bind(14, now);
-  st.exec();
+  NewInvoiceRow row;
+  row.id = id;
+  row.company_id = invoice.company_id;
+  row.contact_id = invoice.contact_id;
+  row.series = invoice.series;
+  row.number = invoice.number;
+  row.full_number = invoice.full_number;  // as the other program numbered it
+  row.issue_date = invoice.issue_date;
+  row.due_date = invoice.due_date;
+  row.currency = invoice.currency;
+  row.exchange_rate = invoice.exchange_rate;
+  row.subtotal = totals.subtotal;
+  row.vat = totals.vat;
+  row.total = totals.total;
+  row.now = now;
+  insert_invoice_row(conn, row);
   auto line_st = conn.cached(kInsertIssuedLine);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& a = totals.lines[i];

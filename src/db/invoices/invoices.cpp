@@ -328,49 +328,6 @@ void invoices_require_company_contact(Connection& conn, const std::string& conta
 
 // ---- writing -----------------------------------------------------------------------------
 
-struct NewInvoice {
-  std::string id;
-  std::string company_id;
-  std::string contact_id;
-  std::string series;
-  std::int64_t number = 0;
-  std::string issue_date;
-  std::string due_date;
-  std::string currency;
-  std::optional<double> exchange_rate;
-  std::string subtotal;
-  std::string vat;
-  std::string total;
-  std::optional<std::string> notes;
-  std::string payment_means_code;
-  std::int64_t now = 0;
-  std::optional<std::string> storno_of;
-  std::string kind;
-};
-
-void insert_invoice_row(Connection& conn, const NewInvoice& n) {
-  auto st = conn.cached(kInvoicesInsertInvoice);
-  st.bind(1, n.id)
-      .bind(2, n.company_id)
-      .bind(3, n.contact_id)
-      .bind(4, n.series)
-      .bind(5, n.number)
-      .bind(6, format_full_number(n.series, n.number))
-      .bind(7, n.issue_date)
-      .bind(8, n.due_date)
-      .bind(9, n.currency)
-      .bind(10, n.exchange_rate)
-      .bind(11, n.subtotal)
-      .bind(12, n.vat)
-      .bind(13, n.total)
-      .bind(14, n.notes)
-      .bind(15, n.payment_means_code)
-      .bind(16, n.now)
-      .bind(17, n.storno_of)
-      .bind(18, n.kind);
-  st.exec();
-}
-
 // Lines of `invoice_id` at positions 1, 2, ... in the given order (ids as given).
 void invoices_insert_lines(Connection& conn, const std::string& invoice_id,
                            const std::vector<InvoiceLine>& lines) {
@@ -648,7 +605,30 @@ InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter) {
   return page;
 }
 
-// ---- numbering ---------------------------------------------------------------------------
+// ---- the row and its number --------------------------------------------------------------
+
+void insert_invoice_row(Connection& conn, const NewInvoiceRow& n) {
+  auto st = conn.cached(kInvoicesInsertInvoice);
+  st.bind(1, n.id)
+      .bind(2, n.company_id)
+      .bind(3, n.contact_id)
+      .bind(4, n.series)
+      .bind(5, n.number)
+      .bind(6, n.full_number ? *n.full_number : format_full_number(n.series, n.number))
+      .bind(7, n.issue_date)
+      .bind(8, n.due_date)
+      .bind(9, n.currency)
+      .bind(10, n.exchange_rate)
+      .bind(11, n.subtotal)
+      .bind(12, n.vat)
+      .bind(13, n.total)
+      .bind(14, n.notes)
+      .bind(15, n.payment_means_code)
+      .bind(16, n.now)
+      .bind(17, n.storno_of)
+      .bind(18, n.kind);
+  st.exec();
+}
 
 std::int64_t allocate_invoice_number(Connection& conn, const std::string& company_id) {
   conn.prepare(kInvoicesAdvanceCounter).bind(1, company_id).exec();
@@ -693,7 +673,7 @@ Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input, bool a
   check_exchange_rate(input.exchange_rate);
   const std::string payment_means = checked_payment_means(input.payment_means_code);
   const std::string kind = checked_kind(input.invoice_kind);
-  NewInvoice n;
+  NewInvoiceRow n;
   n.id = util::uuid_v7();
   n.now = util::unix_seconds_now();
   const std::string period = period_or_refuse(input.issue_date);
@@ -993,7 +973,7 @@ Invoice storno_invoice(Pool& pool, const std::string& source_id, const std::stri
     lines.push_back(std::move(l));
   }
 
-  NewInvoice n;
+  NewInvoiceRow n;
   n.id = util::uuid_v7();
   n.now = util::unix_seconds_now();
   n.issue_date = util::today_local_iso();
@@ -1039,7 +1019,7 @@ std::string duplicate_invoice(Pool& pool, const std::string& source_id,
   if (source.invoice.company_id != company_id) throw AppError::not_found();
   if (source.lines.empty()) throw AppError::validation(std::string(kNoSourceLines));
 
-  NewInvoice n;
+  NewInvoiceRow n;
   n.id = util::uuid_v7();
   n.now = util::unix_seconds_now();
   n.issue_date = util::today_local_iso();

@@ -89,7 +89,34 @@ inline constexpr std::int64_t kDefaultPageLimit = 500;
 // left out when the page asks for none, unless statuses are filtered (it chooses the plan).
 InvoicePage query_invoice_page(Pool& pool, const InvoiceFilter& filter);
 
-// ---- numbering ---------------------------------------------------------------------------
+// ---- the row and its number --------------------------------------------------------------
+
+// A new invoice row, written as a draft; what a writer leaves alone takes a draft's defaults.
+struct NewInvoiceRow {
+  std::string id;
+  std::string company_id;
+  std::string contact_id;
+  std::string series;
+  std::int64_t number = 0;
+  std::optional<std::string> full_number;  // the series and the number when absent
+  std::string issue_date;
+  std::string due_date;
+  std::string currency = "RON";
+  std::optional<double> exchange_rate;
+  std::string subtotal;
+  std::string vat;
+  std::string total;
+  std::optional<std::string> notes;
+  std::string payment_means_code = "30";
+  std::int64_t now = 0;  // created and updated
+  std::optional<std::string> storno_of;
+  std::string kind = "standard";
+};
+
+// The one write of an invoice row, on the caller's open transaction; every creator (the
+// draft, storno and duplicate here, the recurring templates, the CSV and staged imports)
+// goes through it.
+void insert_invoice_row(Connection& conn, const NewInvoiceRow& row);
 
 // Advances the company's counter on the caller's open transaction and answers the new
 // number; Database when the company does not exist.

@@ -20,8 +20,7 @@ using util::RoundingMode;
 
 constexpr std::string_view kLinesNoLines = "Factura trebuie să aibă cel puțin o linie.";
 constexpr std::string_view kNotFinite = "Valori numerice invalide pe linia '{}'.";
-constexpr std::string_view kLinesRateNotAllowed =
-    "Cotă TVA invalidă: {}%. Valori permise: 0, 5, 9, 11, 19, 21.";
+constexpr std::string_view kLinesRateNotAllowed = "Cotă TVA invalidă: {}%. Valori permise: {}.";
 constexpr std::string_view kRateAbolished =
     "Cota TVA {}% nu mai este validă pentru facturi emise de la 01.08.2025 (Legea 141/2025) — "
     "folosiți 21% sau 11%.";
@@ -37,8 +36,6 @@ constexpr std::string_view kNegativeQuantity =
 constexpr std::string_view kLinesNegativePrice =
     "Preț unitar negativ pe linia '{}' — pentru corecții folosiți stornarea.";
 
-constexpr int kAllowedRates[] = {0, 5, 9, 11, 19, 21};
-
 Decimal lines_round2(const Decimal& value) {
   return value.round_dp(2, RoundingMode::HalfAwayFromZero);
 }
@@ -48,6 +45,12 @@ bool near(const Decimal& a, std::int64_t b) {
   static const Decimal tolerance = Decimal::from_scaled(1, 3);
   const auto diff = a.checked_sub(Decimal(b));
   return diff && diff->abs() < tolerance;
+}
+
+// One of the rates a line may carry, to a thousandth.
+bool accepted_rate(const Decimal& rate) {
+  const auto rates = util::accepted_vat_rates();
+  return std::any_of(rates.begin(), rates.end(), [&](int r) { return near(rate, r); });
 }
 
 std::string format_rate(double rate) { return fmt::format("{}", rate); }
@@ -196,11 +199,10 @@ InvoiceTotals validate_invoice_lines(const std::vector<CreateLineInput>& lines,
       throw AppError::validation(fmt::format(fmt::runtime(kNotFinite), line.name));
     }
     const Decimal rate = decimal_of(line.vat_rate);
-    bool allowed = false;
-    for (int r : kAllowedRates) allowed = allowed || near(rate, r);
-    if (!allowed) {
-      throw AppError::validation(
-          fmt::format(fmt::runtime(kLinesRateNotAllowed), format_rate(line.vat_rate)));
+    if (!accepted_rate(rate)) {
+      throw AppError::validation(fmt::format(fmt::runtime(kLinesRateNotAllowed),
+                                             format_rate(line.vat_rate),
+                                             util::accepted_vat_rates_text()));
     }
     if (check_vat_rate_for_date(issue_date, line.vat_rate)) {
       throw AppError::validation(abolished_rate_message(line.vat_rate));
@@ -233,12 +235,11 @@ InvoiceTotals validate_exact_lines(const std::vector<ExactLineInput>& lines,
                                    std::string_view issue_date) {
   if (lines.empty()) throw AppError::validation(std::string(kLinesNoLines));
   for (const auto& line : lines) {
-    bool allowed = false;
-    for (int r : kAllowedRates) allowed = allowed || near(line.vat_rate, r);
     const double rate = std::strtod(line.vat_rate.to_string().c_str(), nullptr);
-    if (!allowed) {
-      throw AppError::validation(
-          fmt::format(fmt::runtime(kLinesRateNotAllowed), line.vat_rate.to_string()));
+    if (!accepted_rate(line.vat_rate)) {
+      throw AppError::validation(fmt::format(fmt::runtime(kLinesRateNotAllowed),
+                                             line.vat_rate.to_string(),
+                                             util::accepted_vat_rates_text()));
     }
     if (check_vat_rate_for_date(issue_date, rate)) {
       throw AppError::validation(abolished_rate_message(rate));

@@ -13,14 +13,14 @@
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 #include "util/vat_category.hpp"
+#include "util/vat_rate_table.hpp"
 
 namespace tovanel::db {
 namespace {
 
 constexpr std::string_view kDbProductsBadPrice = "Preț unitar invalid — folosiți formatul 1234.56.";
 constexpr std::string_view kDbProductsNegativePrice = "Prețul unitar nu poate fi negativ.";
-constexpr std::string_view kBadVatRate =
-    "Cotă TVA invalidă: {}. Valori permise: 0, 5, 9, 11, 19, 21.";
+constexpr std::string_view kBadVatRate = "Cotă TVA invalidă: {}. Valori permise: {}.";
 constexpr std::string_view kDbProductsDuplicateCode =
     "Există deja un produs cu codul '{}' pentru această companie.";
 
@@ -104,17 +104,8 @@ std::optional<std::int64_t> parse_int64(std::string_view text) {
 std::optional<std::int64_t> allowed_vat_rate(const std::string& vat_rate) {
   const auto value = parse_int64(util::trim(vat_rate));
   if (!value) return std::nullopt;
-  switch (*value) {
-    case 0:
-    case 5:
-    case 9:
-    case 11:
-    case 19:
-    case 21:
-      return value;
-    default:
-      return std::nullopt;
-  }
+  if (!util::is_accepted_vat_percent(*value)) return std::nullopt;
+  return value;
 }
 
 Product read_product(const Statement& st) {
@@ -270,7 +261,8 @@ void validate_unit_price(const std::optional<std::string>& unit_price,
     if (price->is_negative()) throw AppError::validation(std::string(kDbProductsNegativePrice));
   }
   if (vat_rate && !allowed_vat_rate(*vat_rate)) {
-    throw AppError::validation(fmt::format(fmt::runtime(kBadVatRate), *vat_rate));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kBadVatRate), *vat_rate, util::accepted_vat_rates_text()));
   }
 }
 

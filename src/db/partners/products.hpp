@@ -116,7 +116,7 @@ struct UpdateProductInput {
 };
 
 // Checks a unit price (an exact decimal, exponent allowed, not negative) and a VAT rate
-// (a whole number among 0, 5, 9, 11, 19, 21), the price first; both trimmed first and
+// (a whole number among the accepted rates), the price first; both trimmed first and
 // skipped when absent. Throws Validation.
 void validate_unit_price(const std::optional<std::string>& unit_price,
                          const std::optional<std::string>& vat_rate);

@@ -1,10 +1,13 @@
 // The document line as the line editor holds it, and the rules the editor applies.
+import { LATEST_VAT_CHANGE_DAY, VAT_RATE_TABLE } from "../lib/vatRates";
 
 export const VAT_CATEGORY_CODES = ["S", "AE", "E", "Z", "O", "K", "G"] as const;
 export type VatCategory = (typeof VAT_CATEGORY_CODES)[number];
 
-/** The rates offered while the active catalogue is empty or not loaded. */
-export const FALLBACK_RATES = [0, 9, 11, 21];
+/** The rates offered while the active catalogue is empty or not loaded: those still in force at the last change. */
+export const FALLBACK_RATES = [
+  ...new Set([0, ...VAT_RATE_TABLE.filter((r) => r.to === "" || r.to >= LATEST_VAT_CHANGE_DAY).map((r) => r.percent)]),
+].sort((a, b) => a - b);
 
 /** The other 26 member states of the European Union. */
 export const EU_COUNTRIES = [
@@ -124,7 +127,7 @@ export function sentLine({ key: _key, kindBeforeSale: _before, ...rest }: Editor
 }
 
 /** The last day the reduced 9 % applies (housing); later issue dates no longer offer it. */
-export const NINE_LAST_DAY = "2026-07-31";
+export const NINE_LAST_DAY = VAT_RATE_TABLE.find((r) => r.percent === 9)?.to ?? "";
 
 /** Whether a new document of `date` may still take the rate (9 % ends after its last day). */
 export function rateOffered(rate: number, date?: string): boolean {

@@ -216,3 +216,11 @@ export function readableAuthorityText(text: string | null | undefined): string {
     .replace(/\b(\d{4})-(\d{2})-(\d{2})\b/g, "$3.$2.$1")
     .replace(/(Sumă:\s*)(-?\d+(?:\.\d+)?)(?=\s|$)/g, (_, head, n) => head + formatAmount(n));
 }
+
+/** Two letters standing for a name in a list's avatar. */
+export function initialsOf(name: string | null | undefined): string {
+  const words = (name ?? "").trim().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return "—";
+  if (words.length === 1) return words[0].slice(0, 2).toUpperCase();
+  return (words[0][0] + words[1][0]).toUpperCase();
+}

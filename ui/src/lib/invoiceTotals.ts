@@ -75,3 +75,8 @@ function atTwoDecimals(d: Dec): Dec {
 export function inLei(amount: Dec, rate: number): Dec {
   return mul(amount, fromNumber(rate));
 }
+
+/** The one figure a customer owes on an invoice; the total for an answer without it. */
+export function owedOf(inv: { totalAmount: string; payableAmount?: string | null }): string {
+  return inv.payableAmount ?? inv.totalAmount;
+}

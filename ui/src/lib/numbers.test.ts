@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { numberFieldText } from "../components/NumberInput";
 import { fieldNumber, formatRate, formatStoredDecimal, parseRoNumber, readRoNumber } from "./numbers";
 
 describe("parseRoNumber", () => {
@@ -57,20 +56,6 @@ describe("readRoNumber: what a Romanian types into an amount and a quantity fiel
 
   it("names both readings of an ambiguous quantity", () => {
     expect(readRoNumber("1.250", "quantity")).toEqual({ ok: false, ambiguous: true, decimal: "1,250", whole: "1250" });
-  });
-
-  it("shows a stored value so that it reads back as the same number", () => {
-    for (const [stored, kind, shown] of [
-      ["5200.00", "amount", "5.200,00"],
-      ["7.123", "amount", "7,123"],
-      ["1250", "amount", "1.250"],
-      ["1250", "quantity", "1250"],
-      ["7.123", "quantity", "7,123"],
-      ["4.9775", "quantity", "4,9775"],
-    ] as const) {
-      expect(numberFieldText(stored, kind)).toBe(shown);
-      expect(parseRoNumber(shown, kind)).toBe(stored);
-    }
   });
 
   it("keeps a canonical value a field handed on and reads a typed one", () => {

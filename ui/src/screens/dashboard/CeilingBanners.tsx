@@ -4,18 +4,7 @@ import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { formatInteger } from "../../lib/format";
 import { formatRate, type TaxRegimeStatus, type VatRegistrationStatus } from "../companies/ceilings";
-
-interface IntrastatFlow {
-  level: string;
-  ytdRon: string;
-  pct: number;
-}
-
-export interface Intrastat {
-  dispatches?: IntrastatFlow;
-  arrivals?: IntrastatFlow;
-  thresholdRon: string;
-}
+import type { Intrastat } from "./answers";
 
 export function CeilingBanners({
   regime,

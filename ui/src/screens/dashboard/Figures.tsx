@@ -5,13 +5,10 @@ import { useTranslation } from "react-i18next";
 import { formatDec, fromNumber } from "../../lib/decimal";
 import { formatInteger, toNumber } from "../../lib/format";
 import { bucketWidths, countingText, isMissingCommand } from "./dashboard";
+import type { Aging } from "./answers";
 
 /** An amount in lei with its bani, never rounded to whole lei. */
 export const lei = (value: number) => formatDec(fromNumber(value));
-
-export interface Aging {
-  totals: { current: string; d130: string; d3160: string; d6190: string; over90: string; totalOutstanding: string };
-}
 
 /**
  * The amount of a figure: counts up from 0 over half a second unless motion is reduced. The

@@ -3,14 +3,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { formatUnixTime, readableAuthorityText } from "../../lib/format";
 import { noticeIcon } from "./dashboard";
-
-export interface Notice {
-  id: string;
-  title: string;
-  body: string;
-  notificationType: string;
-  createdAt: number;
-}
+import type { Notice } from "./answers";
 
 const ICONS = { reject: "✕", send: "➤", sync: "⟳", document: "▤", mail: "✉" } as const;
 

@@ -7,18 +7,7 @@ import { MONTH_ABBR } from "../../lib/format";
 import { initials } from "../../lib/paging";
 import { RECENT_INVOICES } from "./queries";
 import { useCloseOutside } from "./useCloseOutside";
-
-export interface InvoiceItem {
-  id: string;
-  contactId: string | null;
-  fullNumber: string;
-  issueDate: string;
-  dueDate: string | null;
-  totalAmount: string;
-  currency?: string;
-  status: string;
-  rejectionReason?: string | null;
-}
+import type { InvoiceItem } from "./answers";
 
 const STATUS_TONE: Record<string, string> = {
   DRAFT: "muted",

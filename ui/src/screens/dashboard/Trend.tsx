@@ -1,14 +1,7 @@
 // The six-month trend: revenue and expense of each month side by side, the chosen month marked.
 import { useTranslation } from "react-i18next";
 import { formatInteger, toNumber } from "../../lib/format";
-
-export interface Pnl {
-  totalRevenue: string;
-  totalExpense: string;
-  grossResult: string;
-  netResult: string;
-  cifraAfaceri: string;
-}
+import type { Pnl } from "./answers";
 
 export function Trend({
   months,

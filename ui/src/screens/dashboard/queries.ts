@@ -8,12 +8,8 @@ import { keys } from "../../lib/queryClient";
 import type { Company } from "../../lib/types";
 import { type VatPeriod, vatPeriodOf, vatRange } from "../../lib/vatPeriod";
 import { rateFromAnswer, type TaxRegimeStatus, type VatRegistrationStatus } from "../companies/ceilings";
-import type { Intrastat } from "./CeilingBanners";
+import type { Aging, Intrastat, InvoiceItem, Notice, Pnl } from "./answers";
 import { type BalanceRow, lastSixMonths, monthOf, previousMonth } from "./dashboard";
-import type { Aging } from "./Figures";
-import type { Notice } from "./Notices";
-import type { InvoiceItem } from "./RecentInvoices";
-import type { Pnl } from "./Trend";
 
 /** The group of the quick reads the start sends together, the layout's among them. */
 export const QUICK_READS = "quick";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { importedTotal } from "../invoices/InvoicesPage";
+import { importedTotal } from "./importRules";
 import { tokenToSend } from "../settings/SmartbillCard";
 import { SKIP, columnMapFor, fileFilter, firstErrors, previousStep, sourceOf, stepsFor } from "./importRules";
 

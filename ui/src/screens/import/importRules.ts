@@ -1,4 +1,5 @@
 // The import wizard's pure parts: its sources, its steps and what the back end is sent.
+import { formatDec, parseDec } from "../../lib/decimal";
 
 export type SourceId = "SMARTBILL_XML" | "SMARTBILL_REST" | "SAGA_XML" | "SAGA_DBF" | "WINMENTOR_TXT";
 
@@ -74,4 +75,11 @@ export function columnMapFor(source: SourceId | null, map: Record<string, string
 /** The first `shown` errors and how many are left out. */
 export function firstErrors(errors: string[], shown: number): { list: string[]; rest: number } {
   return { list: errors.slice(0, shown), rest: Math.max(0, errors.length - shown) };
+}
+
+/** The imported total in the money format and " RON", or the given text when it is no number. */
+export function importedTotal(total: string | number | null | undefined, unknown: string): string {
+  const parsed = total === null || total === undefined ? null : parseDec(String(total).trim());
+  if (!parsed) return unknown;
+  return `${formatDec(parsed)} RON`;
 }

@@ -7,7 +7,7 @@ import { useTranslation } from "react-i18next";
 import { api, errorText } from "../../api";
 import { keys } from "../../lib/queryClient";
 import type { InvoiceDetail } from "./rules";
-import { testMode } from "./testMode";
+import { testMode } from "../../lib/testMode";
 
 interface Props {
   companyId: string;

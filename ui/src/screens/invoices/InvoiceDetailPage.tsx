@@ -27,7 +27,7 @@ import { StornoDialog } from "./StornoDialog";
 import { TemplateDialog } from "./TemplateDialog";
 import { InvoicePaymentsCard, RecordPaymentDialog } from "../payments/InvoicePaymentsCard";
 import { invoiceMailto, owedOf, timeText, type Invoice, type InvoiceDetail } from "./rules";
-import "./invoices.css";
+import "../../components/documents.css";
 import { useCan } from "../../components/useCan";
 
 type Dialog = "none" | "storno" | "devalidate" | "advance" | "template" | "payment";

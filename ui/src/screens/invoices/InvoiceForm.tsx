@@ -35,7 +35,7 @@ import { InvoiceTotalsCard } from "./InvoiceTotalsCard";
 import { PartiesCard } from "./PartiesCard";
 import { PaymentTermsCard } from "./PaymentTermsCard";
 import { ValidationCard } from "./ValidationCard";
-import "./invoices.css";
+import "../../components/documents.css";
 import { formatRate as formatRoRate } from "../../lib/numbers";
 import { StockNote } from "./StockNote";
 

@@ -21,16 +21,16 @@ import { LIST_LIMIT, LIST_MAX } from "../../lib/paging";
 import { keys } from "../../lib/queryClient";
 import { openDialog as openFileDialog, saveDialog } from "../../lib/dialog";
 import { toast } from "../../lib/toast";
-import type { Company } from "../../lib/types";
-import type { Contact } from "../partners/contacts/contactRules";
+import { useCompanyName, useContactNames } from "../../lib/names";
 import { STATUSES, filterRows, footerTotals, monthsOf, type Invoice, type InvoicePage } from "./rules";
-import "./invoices.css";
+import "../../components/documents.css";
 import { NumberInput } from "../../components/NumberInput";
 import { useCan } from "../../components/useCan";
 import { CsvImportDialog } from "../import/CsvImportDialog";
+import { importedTotal } from "../import/importRules";
 import { InvoicesTable } from "./InvoicesTable";
 import { RowMenu } from "./RowMenu";
-import { testMode } from "./testMode";
+import { testMode } from "../../lib/testMode";
 import { importCheckedXml, wasImported } from "../payments/received/xmlImport";
 import { renderKeys } from "../../lib/platform";
 
@@ -43,32 +43,10 @@ export const invoiceKeys = {
 };
 
 /** The company's contacts by id, through the contacts screen's own query. */
-export function useContactNames(companyId: string) {
-  const contacts = useQuery<Contact[]>({
-    queryKey: keys.contactList(companyId, ""),
-    queryFn: () => api.contacts.list({ companyId, limit: LIST_LIMIT }),
-  });
-  return new Map((contacts.data ?? []).map((c) => [c.id, c.legalName]));
-}
-
-export function useCompanyName(companyId: string) {
-  const companies = useQuery<Company[]>({ queryKey: keys.companies, queryFn: () => api.companies.list() });
-  return companies.data?.find((c) => c.id === companyId)?.legalName;
-}
-
-/** The imported total in the money format and " RON", or the given text when it is no number. */
-export function importedTotal(total: string | number | null | undefined, unknown: string): string {
-  const parsed = total === null || total === undefined ? null : parseDec(String(total).trim());
-  if (!parsed) return unknown;
-  return `${formatDec(parsed)} RON`;
-}
-
 /** The shell's open dialog; null when cancelled. */
 async function openDialog(filters: { name: string; extensions: string[] }[]): Promise<string | null> {
   return (await openFileDialog({ filters }))[0] ?? null;
 }
-
-export { testMode };
 
 export function InvoicesPage() {
   const { t } = useTranslation();

@@ -16,9 +16,9 @@ import { keys } from "../../lib/queryClient";
 import { toast } from "../../lib/toast";
 import type { Company } from "../../lib/types";
 import type { Contract } from "../sales/ContractsPage";
-import { useCompanyName, useContactNames } from "./InvoicesPage";
+import { useCompanyName, useContactNames } from "../../lib/names";
 import { clampDay, initialsOf, linesFromJson, nextIssueDate, type RecurringInvoice } from "./rules";
-import "./invoices.css";
+import "../../components/documents.css";
 
 type Tab = "all" | "active" | "inactive";
 const recurringKey = (companyId: string) => ["recurring", companyId] as const;

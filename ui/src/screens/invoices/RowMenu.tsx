@@ -1,5 +1,5 @@
 // The menu of one invoice in the register: open, edit, files, sending, storno and status.
-import { testMode } from "./testMode";
+import { testMode } from "../../lib/testMode";
 import { useEffect, useState } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";

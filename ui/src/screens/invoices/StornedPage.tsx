@@ -7,9 +7,9 @@ import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatMoneyText } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
 import { useAppState } from "../../state/appState";
-import { useCompanyName, useContactNames } from "./InvoicesPage";
+import { useCompanyName, useContactNames } from "../../lib/names";
 import { initialsOf, type InvoicePage } from "./rules";
-import "./invoices.css";
+import "../../components/documents.css";
 
 export function StornedPage() {
   const { t } = useTranslation();

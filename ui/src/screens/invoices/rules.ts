@@ -3,49 +3,17 @@ import { type Dec, ZERO, add, div100, mul, parseDec, round, toText } from "../..
 import type { EditorLine } from "../../components/lineItems";
 import { fieldNumber } from "../../lib/numbers";
 import { formatDateList } from "../../lib/format";
+import type { Invoice } from "../../lib/types";
+import { ACCEPTED_VAT_RATES } from "../../lib/vatRates";
+
+export type { Invoice, InvoicePage } from "../../lib/types";
+import { owedOf } from "../../lib/invoiceTotals";
+
+export { owedOf };
+export { initialsOf } from "../../lib/format";
 
 export type InvoiceStatus = "DRAFT" | "QUEUED" | "SUBMITTED" | "VALIDATED" | "REJECTED" | "STORNED";
 export const STATUSES: InvoiceStatus[] = ["DRAFT", "QUEUED", "SUBMITTED", "VALIDATED", "REJECTED", "STORNED"];
-
-export interface Invoice {
-  id: string;
-  companyId: string;
-  contactId: string;
-  series: string;
-  number: number;
-  fullNumber: string;
-  issueDate: string;
-  dueDate: string;
-  currency: string;
-  exchangeRate: number | null;
-  subtotalAmount: string;
-  vatAmount: string;
-  totalAmount: string;
-  /** What the customer owes: the total less the advances the invoice settles. */
-  payableAmount?: string;
-  status: string;
-  anafUploadId: string | null;
-  anafIndex: string | null;
-  anafSubmittedAt: number | null;
-  anafValidatedAt: number | null;
-  anafRejectedAt: number | null;
-  xmlPath: string | null;
-  signatureXmlPath?: string | null;
-  pdfPath: string | null;
-  rejectionReason: string | null;
-  rejectionCode: string | null;
-  notes: string | null;
-  paymentMeansCode: string;
-  invoiceKind: string;
-  stornoOfInvoiceId: string | null;
-  createdAt: number;
-  updatedAt: number;
-}
-
-/** The one figure a customer owes on an invoice; the total for an answer without it. */
-export function owedOf(inv: { totalAmount: string; payableAmount?: string | null }): string {
-  return inv.payableAmount ?? inv.totalAmount;
-}
 
 export interface InvoiceLine {
   id: string;
@@ -80,13 +48,6 @@ export interface InvoiceDetail {
   events: InvoiceEvent[];
 }
 
-export interface InvoicePage {
-  items: Invoice[];
-  total: number;
-  offset: number;
-  limit: number;
-}
-
 type Tone = "ok" | "warn" | "danger" | "muted";
 
 /** Chip of a status in the list: tone, icon and label key. */
@@ -113,7 +74,7 @@ export function num(text: string | null | undefined): number {
   return Number.isFinite(n) ? n : 0;
 }
 
-export const VALID_RATES = [0, 5, 9, 11, 19, 21];
+export const VALID_RATES = ACCEPTED_VAT_RATES;
 export const CURRENCIES = ["RON", "EUR", "USD", "GBP", "CHF"];
 export const UBL_CODES = ["30", "10", "48", "42", "58"];
 export const PAY_METHODS = ["ot", "cash", "card", "comp"];
@@ -214,13 +175,6 @@ export function notesShown(notes: string | null | undefined): string {
   if (!text.startsWith("STORNO_OF:")) return text;
   const bar = text.indexOf("|");
   return bar < 0 ? "" : text.slice(bar + 1).trim();
-}
-
-export function initialsOf(name: string | null | undefined): string {
-  const words = (name ?? "").trim().split(/\s+/).filter(Boolean);
-  if (words.length === 0) return "—";
-  if (words.length === 1) return words[0].slice(0, 2).toUpperCase();
-  return (words[0][0] + words[1][0]).toUpperCase();
 }
 
 // ---- the issued invoices list ----

@@ -25,7 +25,7 @@ import {
 } from "./rules";
 import { NumberInput } from "../../components/NumberInput";
 import { confirmDialog } from "../../lib/dialog";
-import { owedOf } from "../invoices/rules";
+import { owedOf } from "../../lib/invoiceTotals";
 
 export interface IssuedInvoiceRef {
   id: string;

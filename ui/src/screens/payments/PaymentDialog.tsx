@@ -10,7 +10,8 @@ import { Modal } from "../../components/ui";
 import { compare, formatDec, formatMoneyText, ZERO } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { owedOf, type Invoice, type InvoicePage } from "../invoices/rules";
+import { owedOf } from "../../lib/invoiceTotals";
+import type { Invoice, InvoicePage } from "../../lib/types";
 import { invalidatePayments } from "./InvoicePaymentsCard";
 import {
   exchangeDifference,

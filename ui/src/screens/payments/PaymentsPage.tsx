@@ -12,10 +12,11 @@ import { compare, ZERO, type Dec } from "../../lib/decimal";
 import { localToday } from "../../lib/format";
 import { formatPerCurrency, sumPerCurrency } from "../../lib/perCurrency";
 import { useAppState } from "../../state/appState";
-import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
-import { owedOf, type Invoice, type InvoicePage } from "../invoices/rules";
+import { useCompanyName, useContactNames } from "../../lib/names";
+import { owedOf } from "../../lib/invoiceTotals";
+import type { Invoice, InvoicePage } from "../../lib/types";
 import { dec, isOverdue, remainingOf, type PaymentSummary, type Row } from "./rules";
-import "../invoices/invoices.css";
+import "../../components/documents.css";
 import { PaymentDialog } from "./PaymentDialog";
 import { PaymentsTable } from "./PaymentsTable";
 

@@ -5,7 +5,9 @@ import { useCan } from "../../components/useCan";
 import { Chip } from "../../components/ui";
 import { formatDec, formatMoneyText, type Dec } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
-import { initialsOf, owedOf, type Invoice } from "../invoices/rules";
+import { initialsOf } from "../../lib/format";
+import { owedOf } from "../../lib/invoiceTotals";
+import type { Invoice } from "../../lib/types";
 import { trackingChip, type Row } from "./rules";
 
 export function PaymentsTable({

@@ -2,7 +2,7 @@
 // invoice is overdue, the amount a new payment proposes and the exchange difference of a
 // payment in foreign currency.
 import { compare, formatDec, fromNumber, mul, parseDec, round, sub, toText, ZERO, type Dec } from "../../lib/decimal";
-import type { Invoice } from "../invoices/rules";
+import type { Invoice } from "../../lib/types";
 
 export interface PaymentRecord {
   id: string;

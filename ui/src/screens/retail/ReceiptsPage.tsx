@@ -14,9 +14,9 @@ import { confirmDialog } from "../../lib/dialog";
 import { formatAmount, formatDateList } from "../../lib/format";
 import { pageCount, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
-import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
+import { useCompanyName, useContactNames } from "../../lib/names";
 import { InvoicePicker, type PickedInvoice } from "./InvoicePicker";
-import "../invoices/invoices.css";
+import "../../components/documents.css";
 import { NumberInput } from "../../components/NumberInput";
 
 export interface Receipt {

@@ -10,8 +10,8 @@ import { CompanyScreen, ListNotices } from "../../components/register";
 import { Chip, FormFoot, Modal, PageHead } from "../../components/ui";
 import { formatAmount, formatDateList, localToday } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
-import "../invoices/invoices.css";
+import { useCompanyName, useContactNames } from "../../lib/names";
+import "../../components/documents.css";
 import { NumberInput } from "../../components/NumberInput";
 import { useCan } from "../../components/useCan";
 

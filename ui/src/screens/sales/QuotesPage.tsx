@@ -13,11 +13,11 @@ import { Chip, PageHead, QueryErrorBanner } from "../../components/ui";
 import { formatAmount, formatDateList } from "../../lib/format";
 import { PAGE_SIZE, pageCount, pageSlice, pageWindow } from "../../lib/paging";
 import { toast } from "../../lib/toast";
-import { useCompanyName, useContactNames } from "../invoices/InvoicesPage";
+import { useCompanyName, useContactNames } from "../../lib/names";
 import { type Doc, docKey, shownNumber, TONES, type Twin } from "./rules";
 import { DocDialog } from "./DocDialog";
 import { RowMenu } from "./RowMenu";
-import "../invoices/invoices.css";
+import "../../components/documents.css";
 import "./quotes.css";
 
 export function QuotesPage() {

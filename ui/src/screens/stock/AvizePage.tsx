@@ -10,7 +10,7 @@ import { useCan } from "../../components/useCan";
 import { formatMoneyText } from "../../lib/decimal";
 import { formatDateList } from "../../lib/format";
 import { keys } from "../../lib/queryClient";
-import "../invoices/invoices.css";
+import "../../components/documents.css";
 import { type Aviz, type AvizLine, type AvizTab, avizNumber, filterAvize, useContacts } from "./avize";
 import { LinesTable, ListStates, TabsSearch } from "./DocumentFrame";
 import { AvizMenu } from "./AvizMenu";

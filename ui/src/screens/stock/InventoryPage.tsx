@@ -10,7 +10,7 @@ import { useCan } from "../../components/useCan";
 import { confirmDialog } from "../../lib/dialog";
 import { formatDateShort } from "../../lib/format";
 import { toast } from "../../lib/toast";
-import { useCompanyName } from "../invoices/InvoicesPage";
+import { useCompanyName } from "../../lib/names";
 import { LinesTable, ListStates } from "./DocumentFrame";
 import { currentYear, nextYear, type Session } from "./inventory";
 import { NewSession } from "./NewSessionDialog";

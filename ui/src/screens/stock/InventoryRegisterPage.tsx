@@ -7,7 +7,7 @@ import { CompanyScreen } from "../../components/register";
 import { PageHead } from "../../components/ui";
 import { formatDec } from "../../lib/decimal";
 import { formatAmount, formatDateShort } from "../../lib/format";
-import { useCompanyName } from "../invoices/InvoicesPage";
+import { useCompanyName } from "../../lib/names";
 import { LinesTable, ListStates, PrintButton, SumRow } from "./DocumentFrame";
 import { currentYear, type RegisterEntry, shownDates, signed, sumTexts } from "./inventory";
 

@@ -24,7 +24,8 @@ import { openDialog as openFileDialog, saveDialog, writeTextFile } from "../../.
 import { formatDateList, formatInteger } from "../../../lib/format";
 import { LIST_LIMIT, LIST_MAX } from "../../../lib/paging";
 import { toast } from "../../../lib/toast";
-import { testMode, useCompanyName } from "../../invoices/InvoicesPage";
+import { useCompanyName } from "../../../lib/names";
+import { testMode } from "../../../lib/testMode";
 import {
   ACTION_STATUS,
   STATUSES,

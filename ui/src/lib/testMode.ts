@@ -1,5 +1,5 @@
 // Whether invoices go to the tax authority's test service instead of the real one.
-import { api } from "../../api";
+import { api } from "../api";
 
 /** False when the setting cannot be read. */
 export async function testMode(): Promise<boolean> {

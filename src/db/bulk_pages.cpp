@@ -1,4 +1,4 @@
-#include "db/pool/bulk_pages.hpp"
+#include "db/bulk_pages.hpp"
 
 #include <sqlite3.h>
 
