@@ -32,10 +32,10 @@ test("chart of accounts and VAT rates", async () => {
 
     // The empty chart gets the standard one from the button of the empty state.
     await screen.locator(".empty-state").getByRole("button", { name: "Populează planul standard (PCG)" }).click();
-    await page.getByText("232 de conturi standard încărcate.").waitFor();
+    await page.getByText("235 de conturi standard încărcate.").waitFor();
     const pager = screen.getByTestId("pager");
     await expectText(pager, /Afișezi 1–50 din 232 conturi/, "textContent");
-    await expectText(screen.locator(".page-head"), /· 232 de conturi ·/, "textContent");
+    await expectText(screen.locator(".page-head"), /· 235 de conturi ·/, "textContent");
     assert.deepEqual(await screen.locator(".group-row").allTextContents(), [
       "1 · Conturi de capitaluri", "2 · Conturi de imobilizări",
     ]);

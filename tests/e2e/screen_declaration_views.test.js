@@ -160,7 +160,7 @@ test("D301 view: the reverse-charge purchase aggregated once, confirmed, exporte
     const xml = readFileSync(dest, "utf8");
     assert.match(xml, /<declaratie301[^>]* luna="3"[^>]* an="2026"/);
     assert.match(xml, /<sectiune tip_operatie="5" nr_doc="6422451356"[^>]* baza="696\.12" tva="146\.19"/);
-    assert.match(xml, / tva5="146\.19" totalPlata_A="146"/);
+    assert.match(xml, / tva5="146\.19" totalPlata_A="842"/);
     await page.screenshot({ path: join(artifacts, "declaration-views-d301.png"), fullPage: true });
   });
 

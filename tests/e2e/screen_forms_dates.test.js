@@ -287,7 +287,7 @@ test("every date field stores the day typed, in en-US and ro-RO browsers", async
           await go(page, "bunuri-capital");
           await page.getByTestId("capital-goods").getByRole("button", { name: "Adaugă bun" }).click();
           await dialog.getByLabel("Descriere *").fill("Hală");
-          await dialog.getByLabel("TVA dedusă (lei) *").fill("1900");
+          await dialog.getByLabel("TVA totală a achiziției (lei) *").fill("1900");
         },
         dates: [[byLabel(dialog, "Data achiziției"), "2026-05-04"]],
         save: async () => {

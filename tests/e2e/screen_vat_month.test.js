@@ -138,7 +138,7 @@ test("VAT month: advance settled on the draft, D300, D390 and D394 from their sc
     const dialog = page.getByTestId("d394-dialog");
     await dialog.getByRole("button", { name: "Vizualizează / Editează XML" }).click();
     const viewer = page.getByTestId("xml-viewer");
-    await expectText(viewer.getByTestId("declaration-view").locator('[data-section^="Operațiuni pe partener"]'), /Pers\. înregistrată în scop TVA\s+21\s+14399840\s+Client Alfa SRL\s+2\s+4000\s+840/);
+    await expectText(viewer.getByTestId("declaration-view").locator('[data-section^="Operațiuni pe partener"]'), /Pers\. înregistrată în scop TVA\s+21%\s+14399840\s+Client Alfa SRL\s+2\s+4000\s+840/);
     await viewer.getByRole("button", { name: "Închide" }).first().click();
     await viewer.waitFor({ state: "detached" });
     await dialog.getByRole("button", { name: "Exportă XML oficial" }).click();
