@@ -1,14 +1,16 @@
 // The trial balance over 500,000 ledger lines of one company (two years, among five
 // companies in one file) side by side with Debian's `ledger` reading the same postings;
 // the journal generator over a year of 50,000 issued invoices, first and again; a month's
-// account cards, journal register and manual notes through the commands; and resident
-// memory after 30 cards of a whole year.
+// account cards, journal register and manual notes through the commands; resident memory
+// after 30 cards of a whole year, and at its peak while eight callers ask for one at once.
 //
 //   build/bench/ledger_bench                 (needs /usr/bin/ledger for the comparison)
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -325,5 +329,51 @@ void BM_ResidentAfterYearCards(benchmark::State& state) {
   state.counters["answer_MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_ResidentAfterYearCards)->Unit(benchmark::kSecond)->Iterations(1);
+
+double anonymous_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024.0;
+  return 0;
+}
+
+// Eight callers asking for a year's cards at once, each answer held until all eight have
+// theirs (as answers wait for a slow reader): the peak resident and anonymous memory above
+// the idle figure, sampled every 10 ms, and the time until the last answer.
+void BM_EightYearCardsAtOnce(benchmark::State& state) {
+  auto& b = backend();
+  const tovanel::util::Json args = {
+      {"companyId", "c0"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}};
+  ::malloc_trim(0);
+  const double idle = resident_mb(), idle_anon = anonymous_mb();
+  double peak = idle, peak_anon = idle_anon;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::atomic<bool> done = false;
+    std::thread sampler([&] {
+      while (!done) {
+        peak = std::max(peak, resident_mb());
+        peak_anon = std::max(peak_anon, anonymous_mb());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    std::vector<tovanel::Answer> answers(8);
+    std::vector<std::thread> callers;
+    for (auto& a : answers)
+      callers.emplace_back([&b, &args, &a] { a = b.invoker->invoke("general_ledger", args); });
+    for (auto& c : callers) c.join();
+    done = true;
+    sampler.join();
+    for (const auto& a : answers)
+      if (!a.ok) state.SkipWithError("general_ledger failed");
+    bytes = answers[0].json.size();
+  }
+  state.counters["idle_MB"] = idle;
+  state.counters["peak_above_idle_MB"] = peak - idle;
+  state.counters["peak_anon_above_idle_MB"] = peak_anon - idle_anon;
+  state.counters["answer_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_EightYearCardsAtOnce)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -349,8 +349,6 @@ std::string Statement::blob(int column) const {
 namespace {
 // As much of the file as the library maps: it caps the request (at 2 GB as built here).
 constexpr const char* kMmapSize = "PRAGMA mmap_size = 1099511627776;";
-// Statistics from a sample of each index (as at start, db/pool/statistics.cpp).
-constexpr const char* kOptimizeOnClose = "PRAGMA analysis_limit = 10000; PRAGMA optimize;";
 constexpr const char* kMappedBytes = "PRAGMA mmap_size";
 constexpr const char* kFileBytes =
     "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()";
@@ -419,15 +417,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
-// The idle statements go first, so the close is not left waiting on them. The planner's
-// statistics are brought up to date first for the tables this connection's queries used,
-// as SQLite advises; sampled, and never waiting for another writer.
+// The idle statements go first, so the close is not left waiting on them.
 Connection::~Connection() {
   cache_.reset();
-  if (db_ && !sqlite3_db_readonly(db_, "main")) {
-    sqlite3_busy_timeout(db_, 0);
-    sqlite3_exec(db_, kOptimizeOnClose, nullptr, nullptr, nullptr);
-  }
   sqlite3_close_v2(db_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/gl/gl.hpp"
 #include "db/gl/generator.hpp"
 #include "db/gl/manual_notes.hpp"
 #include "db/gl/posting.hpp"
@@ -362,6 +363,62 @@ TEST_F(LedgerCommands, PagesAddUpToTheWholeRegisterAndCards) {
       EXPECT_EQ(refusal(command, args).rfind("Validation: Date invalide: Data de ", 0), 0u)
           << command << " " << from << " " << to;
   }
+}
+
+// A year past what one answer holds: the whole-range cards and register answer their first
+// entries and rows up to the bound, say how many there are, and keep the year's totals; a
+// cut card goes on with the page from where it stops.
+TEST_F(LedgerCommands, AWholeRangeAnswerHoldsABoundedShareOfALargeYear) {
+  const std::int64_t notes = kWholeAnswerEntries / 2 + 1'000;
+  db.exec(fmt::format(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {0}) "
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, source_type, source_id) SELECT 'j' || printf('%06d', i), 'c1', 'NC', "
+      "'MANUAL', i, date('2025-01-01', '+' || (i % 365) || ' days'), 'MANUAL', i FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {0}) "
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) "
+      "SELECT 'e' || i || '-' || s, 'j' || printf('%06d', i), s, "
+      "CASE s WHEN 1 THEN '5311' ELSE '4111' END, CASE s WHEN 1 THEN '1.25' ELSE '0.00' END, "
+      "CASE s WHEN 1 THEN '0.00' ELSE '1.25' END FROM n, (SELECT 1 AS s UNION ALL SELECT 2)",
+      notes));
+  db.recount_day_totals();
+  const util::Json range = {
+      {"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}};
+
+  const util::Json cards = call("general_ledger", range);
+  util::Json pages = range;
+  pages["offset"] = 0;
+  pages["limit"] = 1000;
+  const util::Json first = call("load_general_ledger_page", pages);
+  ASSERT_EQ(cards.size(), 2u);
+  std::size_t shown = 0;
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    const util::Json& card = cards[k];
+    SCOPED_TRACE(card["accountCode"].get<std::string>());
+    shown += card["entries"].size();
+    EXPECT_EQ(card["entryCount"], notes);
+    for (const char* key : {"totalDebit", "totalCredit", "closingDebit", "closingCredit"})
+      EXPECT_EQ(card[key], first[k][key]);
+    EXPECT_EQ(slice(card["entries"], 0, 1000), first[k]["entries"]);
+    util::Json next = pages;
+    next["accountCode"] = card["accountCode"];
+    next["offset"] = card["entries"].size();
+    next["limit"] = 1;
+    const util::Json after_cut = call("load_general_ledger_page", next);
+    ASSERT_EQ(after_cut[0]["entries"].size(), 1u);
+    const std::int64_t position = card["entries"].size() + 1;
+    EXPECT_EQ(after_cut[0]["entries"][0]["balance"],
+              fmt::format("{}.{:02}", position * 125 / 100, position * 125 % 100));
+  }
+  EXPECT_EQ(shown, static_cast<std::size_t>(kWholeAnswerEntries));
+
+  const util::Json reg = call("journal_register", range);
+  const util::Json page = call("load_journal_register_page", pages);
+  EXPECT_EQ(reg["rows"].size(), static_cast<std::size_t>(kWholeAnswerEntries));
+  EXPECT_EQ(reg["totalRows"], 2 * notes);
+  EXPECT_EQ(slice(reg["rows"], 0, 1000), page["rows"]);
+  for (const char* key : {"totalDebit", "totalCredit", "balanced"}) EXPECT_EQ(reg[key], page[key]);
+  EXPECT_EQ(reg["totalDebit"], fmt::format("{}.{:02}", notes * 125 / 100, notes * 125 % 100));
 }
 
 // Every page of the register and of each card, walked at several sizes over periods of odd

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
-#include <semaphore>
 #include <unordered_map>
 #include <utility>
 
@@ -227,51 +226,36 @@ void gl_write_entry(JsonTextWriter& w, const db::gl::AccountLedgerEntryView& e) 
   w.end_object();
 }
 
-// A whole answer over a long range holds its text until it is sent: a large year's cards run
-// to hundreds of megabytes. Two are built at a time, the others wait their turn, so callers
-// asking for many at once do not hold them all together.
-constexpr std::ptrdiff_t kLongAnswersAtOnce = 2;
-constexpr int kLongRangeDays = 31;
-
-class LongAnswerTurn {
- public:
-  LongAnswerTurn(const std::string& from, const std::string& to) {
-    const auto first = util::parse_iso_date(from.substr(0, std::min<std::size_t>(from.size(), 10)));
-    const auto last = util::parse_iso_date(to.substr(0, std::min<std::size_t>(to.size(), 10)));
-    // A range that does not read as two days is taken as long.
-    held_ = !first || !last ||
-            std::chrono::sys_days(*last) - std::chrono::sys_days(*first) >
-                std::chrono::days(kLongRangeDays);
-    if (held_) turns().acquire();
-  }
-  ~LongAnswerTurn() {
-    if (held_) turns().release();
-  }
-  LongAnswerTurn(const LongAnswerTurn&) = delete;
-  LongAnswerTurn& operator=(const LongAnswerTurn&) = delete;
-
- private:
-  static std::counting_semaphore<kLongAnswersAtOnce>& turns() {
-    static std::counting_semaphore<kLongAnswersAtOnce> turns(kLongAnswersAtOnce);
-    return turns;
-  }
-  bool held_ = false;
+// The entries of a card written so far, and how many the card has in all.
+struct GlCardEntries {
+  JsonTextWriter text;
+  std::int64_t count = 0, shown = 0;
 };
 
-// A year's cards run to tens of megabytes: each entry is written as text as it is made, into
-// its card's own text, instead of first being built as a record, and the cards are then
-// written around their entries as the tree would write them.
+// A whole answer holds its text until it is sent, and a year of a large company's cards or
+// register runs to hundreds of megabytes: many callers at once would hold them all. An
+// answer writes at most kWholeAnswerEntries entries (cards) or rows (register), the first
+// of each card in the order they are made; a card cut short says how many entries it has
+// in `entryCount`, a cut register its `totalRows`, and the screens ask for the rest a page
+// at a time. Totals and balances are always the whole range's.
 JsonText cards_text(const AppState& state, const std::string& company_id, const std::string& from,
                     const std::string& to, const std::optional<std::string>& partner) {
-  const LongAnswerTurn turn(from, to);
-  GlCardTexts entries;
+  std::unordered_map<std::string, GlCardEntries, GlCardTexts::Hash, std::equal_to<>> entries;
+  std::int64_t written = 0;
   const auto cards = db::gl::account_ledger_each(
       state.pool(), company_id, from, to, partner,
       [&](std::string_view account, const db::gl::AccountLedgerEntryView& e) {
-        gl_write_entry(entries[account], e);
+        auto it = entries.find(account);
+        if (it == entries.end()) it = entries.emplace(std::string(account), GlCardEntries()).first;
+        GlCardEntries& card = it->second;
+        // A card keeps its first entries only: none after one left out.
+        if (card.count++ > card.shown || written >= kWholeAnswerEntries) return;
+        gl_write_entry(card.text, e);
+        ++card.shown;
+        ++written;
       });
   std::size_t bytes = 2 + cards.size() * 256;
-  for (const auto& [account, text] : entries.of) bytes += text.size();
+  for (const auto& [account, card] : entries) bytes += card.text.size();
   JsonTextWriter w;
   w.reserve(bytes);
   w.begin_array();
@@ -283,11 +267,18 @@ JsonText cards_text(const AppState& state, const std::string& company_id, const 
                        {"openingCredit", c.opening_credit}});
     w.key("entries");
     w.begin_array();
-    if (auto it = entries.of.find(c.account_code); it != entries.of.end()) {
-      w.append_values(it->second);
-      it->second = JsonTextWriter();  // its text is in the answer now
+    std::int64_t count = 0, shown = 0;
+    if (auto it = entries.find(c.account_code); it != entries.end()) {
+      count = it->second.count;
+      shown = it->second.shown;
+      w.append_values(it->second.text);
+      it->second.text = JsonTextWriter();  // its text is in the answer now
     }
     w.end_array();
+    if (shown < count) {
+      w.key("entryCount");
+      w.integer(count);
+    }
     gl_write_texts(w, {{"totalDebit", c.total_debit},
                        {"totalCredit", c.total_credit},
                        {"closingDebit", c.closing_debit},
@@ -325,18 +316,25 @@ void write_register_row(JsonTextWriter& w, const db::gl::JournalRegisterRowView&
   w.end_object();
 }
 
-// Each row is written as it comes, so the month's rows are never all held as records.
+// Each row is written as it comes, so the month's rows are never all held as records; a
+// register past kWholeAnswerEntries rows answers its first ones and its `totalRows`.
 JsonText journal_register(const AppState& state, const RangeArgs& args) {
-  const LongAnswerTurn turn(args.period_from, args.period_to);
   JsonTextWriter w;
   w.reserve(1 << 16);
   w.begin_object();
   w.key("rows");
   w.begin_array();
-  const auto reg = db::gl::journal_register_each(
-      state.pool(), args.company_id, args.period_from, args.period_to,
-      [&](const db::gl::JournalRegisterRowView& r) { write_register_row(w, r); });
+  std::int64_t rows = 0;
+  const auto reg =
+      db::gl::journal_register_each(state.pool(), args.company_id, args.period_from, args.period_to,
+                                    [&](const db::gl::JournalRegisterRowView& r) {
+                                      if (rows++ < kWholeAnswerEntries) write_register_row(w, r);
+                                    });
   w.end_array();
+  if (rows > kWholeAnswerEntries) {
+    w.key("totalRows");
+    w.integer(rows);
+  }
   gl_write_texts(w, {{"totalDebit", reg.total_debit}, {"totalCredit", reg.total_credit}});
   w.key("balanced");
   w.boolean(reg.balanced);

@@ -2,6 +2,7 @@
 // The general ledger's commands: the journal generator, the trial balance, the account
 // cards, the journal register and the period locks.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 namespace tovanel {
 
 void register_ledger_commands(CommandRegistry& registry);
+
+// The most entries (of the cards) or rows (of the register) one whole-range answer holds;
+// the rest are read a page at a time.
+inline constexpr std::int64_t kWholeAnswerEntries = 50'000;
 
 // The months of a range of real dates (the end not before the start, else a validation
 // error), the first and the last cut to it: YYYY-MM and its first and last day in the range.

@@ -11,6 +11,7 @@
 
 #include "core/log.hpp"
 #include "db/pool/kept_answers.hpp"
+#include "db/pool/statistics.hpp"
 #include "error/app_error.hpp"
 #include "util/after_answer.hpp"
 
@@ -70,7 +71,9 @@ Pool::Pool(ConnectionOptions connection, PoolOptions options)
       options_(options),
       kept_answers_(std::make_unique<KeptAnswers>(connection_)) {}
 
-Pool::~Pool() = default;
+Pool::~Pool() {
+  if (!closed_ && !idle_.empty()) refresh_statistics(*idle_.front().conn);
+}
 
 KeptAnswers& Pool::kept_answers() { return *kept_answers_; }
 
@@ -267,6 +270,7 @@ void Pool::close() {
   // to be replaced.
   kept_answers_->close();
   std::lock_guard lock(mutex_);
+  if (!closed_ && !idle_.empty()) refresh_statistics(*idle_.front().conn);
   closed_ = true;
   open_count_ -= idle_.size();
   idle_.clear();

@@ -11,7 +11,19 @@ constexpr const char* kOptimizeAtOpen = "PRAGMA optimize = 0x10002";
 constexpr const char* kStatisticsKept =
     "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'";
 
+constexpr const char* kNeverWait = "PRAGMA busy_timeout = 0";
+
 }  // namespace
+
+void refresh_statistics(Connection& conn) noexcept {
+  try {
+    conn.exec(kNeverWait);
+    conn.exec(kAnalysisLimit);
+    conn.exec(kOptimizeAtOpen);
+  } catch (...) {
+    // A file another writer holds, or one opened only to read, keeps what it has.
+  }
+}
 
 void keep_statistics(Connection& conn) {
   conn.exec(kAnalysisLimit);
