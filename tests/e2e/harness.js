@@ -272,6 +272,19 @@ export async function openedFiles(log, count) {
 }
 
 /** Picks a month in a screen's month pop-over, moving its year with the arrows. */
+// The reports screen's tab of a declaration for March 2026, the month the seeded books fill.
+export async function openReportsOfMarch(page, tab) {
+  const link = page.locator("[data-nav=rapoarte]");
+  if (!(await link.isVisible())) await page.locator(".nav-group").getByText("Mai multe").first().click();
+  await link.click();
+  const reports = page.getByTestId("reports");
+  await reports.getByTestId("decl-month").click();
+  await reports.locator(".popover").getByRole("button", { name: "Mar", exact: true }).click();
+  await reports.getByTestId("decl-month").getByText("Martie 2026").waitFor();
+  await reports.getByRole("tab", { name: tab, exact: true }).click();
+  return reports;
+}
+
 export async function pickMonth(scope, year, month) {
   await scope.getByTestId("decl-month").click();
   const pop = scope.locator(".popover:has(.month-picker-grid)");

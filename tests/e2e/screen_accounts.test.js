@@ -34,26 +34,26 @@ test("chart of accounts and VAT rates", async () => {
     await screen.locator(".empty-state").getByRole("button", { name: "Populează planul standard (PCG)" }).click();
     await page.getByText("235 de conturi standard încărcate.").waitFor();
     const pager = screen.getByTestId("pager");
-    await expectText(pager, /Afișezi 1–50 din 232 conturi/, "textContent");
+    await expectText(pager, /Afișezi 1–50 din 235 conturi/, "textContent");
     await expectText(screen.locator(".page-head"), /· 235 de conturi ·/, "textContent");
     assert.deepEqual(await screen.locator(".group-row").allTextContents(), [
       "1 · Conturi de capitaluri", "2 · Conturi de imobilizări",
     ]);
     const codes = () => screen.locator("tbody tr[data-code] td:first-child").allTextContents();
-    assert.deepEqual((await codes()).slice(0, 11), ["101", "1011", "1012", "104", "105", "106", "117", "1171", "1175", "121", "129"]);
+    assert.deepEqual((await codes()).slice(0, 11), ["101", "1011", "1012", "104", "105", "106", "1061", "1063", "1068", "117", "1171"]);
     await page.screenshot({ path: join(artifacts, "accounts.png") });
 
     // The second page starts with a group row of the class it continues.
     await pager.getByRole("button", { name: "2", exact: true }).click();
     assert.equal(await screen.locator("tbody tr").first().textContent(), "2 · Conturi de imobilizări");
-    assert.deepEqual((await codes()).slice(0, 2), ["2803", "2805"]);
+    assert.deepEqual((await codes()).slice(0, 2), ["267", "280"]);
 
     // Searching goes back to the first page.
     await screen.getByPlaceholder("Cod sau denumire…").fill("tva");
     await pager.getByText("Afișezi 1–5 din 5 conturi").waitFor();
     assert.deepEqual(await codes(), ["4423", "4424", "4426", "4427", "4428"]);
     await screen.getByPlaceholder("Cod sau denumire…").fill("");
-    await pager.getByText("din 232 conturi", { exact: false }).waitFor();
+    await pager.getByText("din 235 conturi", { exact: false }).waitFor();
 
     // A new account: the required fields first, then the back end's refusal of a taken code.
     await screen.getByRole("button", { name: "Cont nou" }).click();
@@ -102,7 +102,7 @@ test("chart of accounts and VAT rates", async () => {
     await row.getByRole("switch", { name: "Activează contul", exact: true }).waitFor();
     assert.equal(await row.getByRole("switch").getAttribute("aria-checked"), "false");
     assert.equal(updates.n - before, 1);
-    await screen.getByRole("tab", { name: /Active/ }).getByText("232").waitFor();
+    await screen.getByRole("tab", { name: /Active/ }).getByText("235").waitFor();
 
     // Delete through the confirmation.
     page.once("dialog", (d) => {
@@ -112,7 +112,7 @@ test("chart of accounts and VAT rates", async () => {
     await row.getByRole("button", { name: "Șterge" }).click();
     await page.getByText("Cont șters.").waitFor();
     await screen.getByText("Niciun rezultat pentru filtrele aplicate.").waitFor();
-    assert.equal((await invoke(page, "list_accounts", { companyId })).length, 232);
+    assert.equal((await invoke(page, "list_accounts", { companyId })).length, 235);
   });
 
   await withFailureShot(page, "vat-rates", async () => {

@@ -7,20 +7,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
-
-// The reports screen's D394 tab for March 2026.
-async function openD394OfMarch(page) {
-  const link = page.locator("[data-nav=rapoarte]");
-  if (!(await link.isVisible())) await page.locator(".nav-group").getByText("Mai multe").first().click();
-  await link.click();
-  const reports = page.getByTestId("reports");
-  await reports.getByTestId("decl-month").click();
-  await reports.locator(".popover").getByRole("button", { name: "Mar", exact: true }).click();
-  await reports.getByTestId("decl-month").getByText("Martie 2026").waitFor();
-  await reports.getByRole("tab", { name: "D394", exact: true }).click();
-  return reports;
-}
+import { artifacts, expectText, fakeDukKit, invoke, openReportsOfMarch, scriptDialogs, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
 test("D394 view: compute March, dialog, quarterly export validated, filing listed", async () => {
   const { page, companyId } = await startWithCompany({ TOVANEL_DUK_KIT: fakeDukKit(["D394"]) });
@@ -57,7 +44,7 @@ test("D394 view: compute March, dialog, quarterly export validated, filing liste
 
   let view;
   await withFailureShot(page, "d394-compute", async () => {
-    const reports = await openD394OfMarch(page);
+    const reports = await openReportsOfMarch(page, "D394");
     const v = reports.getByTestId("view-d394");
     const sales = v.getByTestId("d394-sales");
     await expectText(sales, /RO14399840\s*Client Alfa SRL\s*S\s*21%\s*1\s*1\.000,00\s*210,00/);
@@ -189,7 +176,7 @@ test("D394 in the viewer: every field labelled, yes/no fields read Nu or Da", as
   };
 
   await withFailureShot(page, "d394-viewer", async () => {
-    await openD394OfMarch(page);
+    await openReportsOfMarch(page, "D394");
     await openPreview();
 
     // The program's own statement: none of its attributes is shown under its XML name.

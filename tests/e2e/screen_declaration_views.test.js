@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
 import { browserFolders, freePort, startAnafFake } from "./anaf_fake.js";
-import { artifacts, exe, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, exe, expectText, fakeDukKit, invoke, openReportsOfMarch, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
 
 const samples = new URL("../../../shared/validation/samples/", import.meta.url).pathname;
 const seeder = join(dirname(exe), "tests", "tovanel_seed_received");
@@ -25,18 +25,6 @@ async function validatedInvoice(page, companyId, contactId, line) {
   await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "QUEUED", message: "test" });
   await invoke(page, "set_invoice_status", { id: draft.id, companyId, status: "VALIDATED", message: "test" });
   return draft;
-}
-
-async function openReportsOfMarch(page, tab) {
-  const link = page.locator("[data-nav=rapoarte]");
-  if (!(await link.isVisible())) await page.locator(".nav-group").getByText("Mai multe").first().click();
-  await link.click();
-  const reports = page.getByTestId("reports");
-  await reports.getByTestId("decl-month").click();
-  await reports.locator(".popover").getByRole("button", { name: "Mar", exact: true }).click();
-  await reports.getByTestId("decl-month").getByText("Martie 2026").waitFor();
-  await reports.getByRole("tab", { name: tab, exact: true }).click();
-  return reports;
 }
 
 // A recorded pre-filled return as the authority hands it: a ZIP holding one JSON file.

@@ -11,21 +11,9 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { ratesFake } from "./bnr_fake.js";
-import { artifacts, expectText, fakeDukKit, invoke, scriptDialogs, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
+import { artifacts, expectText, fakeDukKit, invoke, openReportsOfMarch, scriptDialogs, startWithCompany, tempFolder, withFailureShot } from "./harness.js";
 
 const d100Schema = new URL("../../../shared/validation/declarations/d100_24022022.xsd", import.meta.url).pathname;
-
-async function openReportsOfMarch(page, tab) {
-  const link = page.locator("[data-nav=rapoarte]");
-  if (!(await link.isVisible())) await page.locator(".nav-group").getByText("Mai multe").first().click();
-  await link.click();
-  const reports = page.getByTestId("reports");
-  await reports.getByTestId("decl-month").click();
-  await reports.locator(".popover").getByRole("button", { name: "Mar", exact: true }).click();
-  await reports.getByTestId("decl-month").getByText("Martie 2026").waitFor();
-  await reports.getByRole("tab", { name: tab, exact: true }).click();
-  return reports;
-}
 
 async function waitForFile(path) {
   for (let i = 0; i < 200 && !existsSync(path); i++) await new Promise((r) => setTimeout(r, 50));
