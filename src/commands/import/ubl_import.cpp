@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "commands/payments/received_import.hpp"
 #include "core/paths.hpp"
 #include "db/bank/bnr_rates.hpp"
 #include "db/companies/companies.hpp"
@@ -16,6 +15,7 @@
 #include "ubl/european_rules.hpp"
 #include "ubl/national_rules.hpp"
 #include "ubl/received_reader.hpp"
+#include "ubl/received_totals.hpp"
 #include "util/dates.hpp"
 #include "util/hash.hpp"
 #include "util/json_record.hpp"
@@ -186,7 +186,7 @@ UblImportResult import_ubl_invoice(db::Pool& pool, const std::filesystem::path& 
   if (!lei && !row.exchange_rate)
     if (const auto kept = db::stored_bnr_rate(pool, parsed.currency, parsed.issue_date))
       row.exchange_rate = kept->to_double();
-  row.totals = received_totals_of(parsed, row.exchange_rate);
+  row.totals = ubl::received_totals_of(parsed, row.exchange_rate);
   row.now = util::unix_seconds_now();
   for (const auto& l : parsed.vat_lines) {
     row.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});

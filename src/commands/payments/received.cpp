@@ -15,6 +15,7 @@
 #include "error/app_error.hpp"
 #include "state/archive_dir.hpp"
 #include "ubl/received_reader.hpp"
+#include "ubl/received_totals.hpp"
 #include "util/csv.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
@@ -276,7 +277,8 @@ std::optional<ReceivedFigures> read_received_again(
     if (const auto kept = db::stored_bnr_rate(pool, ref.currency, ref.issue_date))
       rate = kept->to_double();
   if (!rate) rate = ref.exchange_rate;
-  ReceivedFigures figures{ref.id, received_totals_of(parsed, rate), {}, rate, ref.exchange_rate};
+  ReceivedFigures figures{
+      ref.id, ubl::received_totals_of(parsed, rate), {}, rate, ref.exchange_rate};
   for (const auto& l : parsed.vat_lines) {
     figures.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});
   }

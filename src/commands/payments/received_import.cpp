@@ -12,6 +12,7 @@
 #include "db/sqlite.hpp"
 #include "error/app_error.hpp"
 #include "ubl/invoice_archive.hpp"
+#include "ubl/received_totals.hpp"
 #include "util/dates.hpp"
 #include "util/private_file.hpp"
 #include "util/text.hpp"
@@ -73,18 +74,6 @@ std::optional<std::filesystem::path> received_message_dir(const std::filesystem:
     if (d == normal_dir.end() || *r != *d) return std::nullopt;
   }
   return dir;
-}
-
-db::ReceivedTotals received_totals_of(const ubl::ParsedReceivedInvoice& parsed,
-                                      const std::optional<double>& rate) {
-  db::ReceivedTotals totals;
-  totals.net_amount = parsed.net_amount;
-  totals.vat_amount = parsed.vat_amount;
-  totals.vat_amount_document = parsed.vat_amount_document;
-  totals.tax_inclusive_amount = parsed.tax_inclusive_amount;
-  totals.prepaid_amount = parsed.prepaid_amount;
-  totals.vat_amount_ron = parsed.vat_amount_ron;
-  return db::with_lei_figures(std::move(totals), parsed.total_amount, parsed.currency, rate);
 }
 
 ReceivedImportResult import_received_archive(
@@ -168,7 +157,7 @@ ReceivedImportResult import_received_archive(
     log::warn(kReceivedImportTarget,
               "Factura primită în valută fără curs — nu intră în jurnal până la curs",
               {{"anaf_download_id", message.id}, {"currency", parsed.currency}});
-  row.totals = received_totals_of(parsed, row.exchange_rate);
+  row.totals = ubl::received_totals_of(parsed, row.exchange_rate);
   row.now = util::unix_seconds_now();
   for (const auto& l : parsed.vat_lines) {
     row.lines.push_back({l.vat_rate, l.vat_category, l.base_amount, l.vat_amount});

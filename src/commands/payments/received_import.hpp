@@ -48,10 +48,6 @@ std::optional<std::filesystem::path> received_message_dir(const std::filesystem:
                                                           std::string_view company_cui,
                                                           const ReceivedMessage& message);
 
-// The figures of a read invoice as stored, in its currency and in lei at `rate`.
-db::ReceivedTotals received_totals_of(const ubl::ParsedReceivedInvoice& parsed,
-                                      const std::optional<double>& rate);
-
 // Lei for one unit of a currency on a date (YYYY-MM-DD), or nullopt when unknown.
 using ExchangeRateLookup =
     std::function<std::optional<double>(const std::string& currency, const std::string& date)>;
