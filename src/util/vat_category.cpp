@@ -47,10 +47,10 @@ std::optional<std::string> vat_category_rate_error(std::string_view category, co
 }
 
 bool is_art331_code(std::string_view code) {
-  static constexpr std::array<std::string_view, 22> kCodes = {
-      "22",   "23",   "24",     "25",     "26",     "27",      "28",   "29",
-      "30",   "31",   "36",     "1001",   "1002",   "1003",    "1004", "1005",
-      "1201", "1205", "120400", "120600", "121291", "10086000"};
+  static constexpr std::array<std::string_view, 21> kCodes = {
+      "22",   "23",   "24",   "25",     "26",     "27",     "28",
+      "29",   "30",   "31",   "1001",   "1002",   "1003",   "1004",
+      "1005", "1201", "1205", "120400", "120600", "121291", "10086000"};
   for (auto c : kCodes)
     if (c == code) return true;
   return false;

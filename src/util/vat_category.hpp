@@ -24,7 +24,8 @@ std::string vat_category_name(std::string_view category);
 std::optional<std::string> vat_category_rate_error(std::string_view category, const Decimal& rate);
 
 // True for a category of goods and services taxed by reverse charge (art. 331) as the
-// informative statement numbers them: 22 to 31, 36, the cereals' and oilseeds' codes.
+// informative statement's detail list numbers them: 22 to 31, the cereals' and oilseeds'
+// codes. 36 (natural gas) is only a summary group of the form, so no line takes it.
 bool is_art331_code(std::string_view code);
 
 // The state (its two letters, e.g. "FR") whose own VAT a received invoice's line charges:

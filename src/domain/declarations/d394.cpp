@@ -14,6 +14,7 @@
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
+#include "util/vat_category.hpp"
 #include "util/vat_rate_table.hpp"
 #include "util/xml.hpp"
 
@@ -119,10 +120,7 @@ std::int64_t cod_pr(const std::optional<std::string>& code, bool& replaced) {
   if (!code || util::trim(*code).empty()) return 22;
   const auto v = parse_int(*code);
   if (v) {
-    const std::int64_t c = *v;
-    if ((c >= 22 && c <= 31) || (c >= 1001 && c <= 1005) || c == 1201 || c == 1205 || c == 120400 ||
-        c == 120600 || c == 121291 || c == 10086000)
-      return c;
+    if (util::is_art331_code(std::to_string(*v))) return *v;
   }
   replaced = true;
   return 22;
