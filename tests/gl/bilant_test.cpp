@@ -137,6 +137,20 @@ TEST(BilantRows, FullFormClampsAndKeepsNegativeEquity) {
             "F10_1001=4950 F10_1002=-9800 F10_1032=-9800 ");
 }
 
+TEST(BilantRows, FullFormEquityLessTheDistributedProfit) {
+  // Capital 1,000, a profit of 3,500 in 121 and a legal reserve of 175 (106 from 129):
+  // equity 1,000 + 175 + 3,500 - 175 = 4,500, the assets less the debts.
+  const BilantRowMap m = domain::gl::compute_bilant_f10_rows({
+      line("1012", "0", "-1000"),
+      line("1061", "0", "-175"),
+      line("121", "0", "-3500"),
+      line("129", "0", "175"),
+      line("5121", "0", "4500"),
+  });
+  EXPECT_EQ(rows_of(m, {"F10_0902", "F10_0972", "F10_0992", "F10_1002", "F10_0552"}),
+            "F10_0902=175 F10_0972=3500 F10_0992=175 F10_1002=4500 F10_0552=4500 ");
+}
+
 TEST(BilantRows, ProfitAndLossRowsFromTurnovers) {
   const BilantRowMap m = domain::gl::sum_bilant_rows({
       turnover("701", "10", "1000.40"), turnover("6091", "500", "0"),  // left out

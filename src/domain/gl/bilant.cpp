@@ -306,6 +306,8 @@ BilantRowMap compute_bilant_f10_rows(const TrialBalanceLines& lines) {
   const DeclBilantPair n117 = net(lines, {"117"});
   put(m, "095", decl_bilant_max0(-n117));
   put(m, "096", decl_bilant_max0(n117));
+  // The profit already distributed (the legal reserve, 129) lowers equity, as on the short forms.
+  put(m, "099", net(lines, {"129"}));
 
   const DeclBilantPair result = year_result(lines);
   m["F10_0971"] = row_value(decl_bilant_max0(result.opening), "F10_0971");
