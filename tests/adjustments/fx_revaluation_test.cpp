@@ -203,7 +203,8 @@ TEST_F(FxRevaluation, AMonthWithoutDifferencesOrRatesYetKeepsNoNote) {
 
   lock("2025-03");
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-03 este blocată (blocare manuală) — reevaluarea "
+      "Validation: Date invalide: Perioada martie 2025 este blocată (blocare manuală) — "
+      "reevaluarea "
       "valutară ar "
       "modifica cifrele declarate. Deblocați perioada pentru a o reposta.",
       refusal("compute_fx_revaluation", {{"companyId", "c1"}, {"period", "2025-03"}}));
