@@ -12,6 +12,7 @@
 #include <libxml/parserInternals.h>
 
 #include "bank/statement.hpp"
+#include "util/dates.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::bank {
@@ -462,8 +463,9 @@ class Camt053Sax {
       return;
     }
     if (!entry_.amount) {
-      out_.warnings.push_back(fmt::format(
-          "CAMT.053: intrare cu sumă lipsă/invalidă la data {} — ignorată.", entry_.booking_date));
+      out_.warnings.push_back(
+          fmt::format("CAMT.053: intrare cu sumă lipsă/invalidă la data {} — ignorată.",
+                      util::iso_to_ro_dot_date(entry_.booking_date)));
       return;
     }
     // The entry is done with (the next one starts afresh), so its texts move.

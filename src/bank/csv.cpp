@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "util/dates.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::bank {
@@ -64,10 +65,6 @@ std::vector<std::string_view> split_view(std::string_view text, char separator) 
 std::string format_date(std::int64_t year, std::uint32_t month, std::uint32_t day) {
   return fmt::format("{:04}-{:02}-{:02}", year, month, day);
 }
-
-constexpr std::string_view kMonths[] = {"ianuarie",   "februarie", "martie",    "aprilie",
-                                        "mai",        "iunie",     "iulie",     "august",
-                                        "septembrie", "octombrie", "noiembrie", "decembrie"};
 
 std::string remove_all(std::string text, std::string_view what) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
@@ -131,7 +128,7 @@ std::optional<std::string> read_statement_date(std::string_view raw) {
   if (auto pieces = split_view(t, ' '); pieces.size() == 3) {
     const std::string month_name = util::to_lower(pieces[1]);
     for (std::uint32_t m = 0; m < 12; ++m) {
-      if (month_name != kMonths[m]) continue;
+      if (month_name != util::ro_month_name(m + 1)) continue;
       auto day = read_whole<std::uint32_t>(pieces[0], false);
       auto year = read_whole<std::int32_t>(util::trim(pieces[2]), true);
       if (day && year && *day >= 1 && *day <= 31 && *year >= 1900) {

@@ -155,7 +155,7 @@ void refuse_locked_months(Connection& conn, std::string_view company_id, Stateme
     const std::string month = months.text(0);
     if (check_period_lock(conn, company_id, month, booking))
       throw AppError::validation(
-          fmt::format(fmt::runtime(message), month,
+          fmt::format(fmt::runtime(message), util::iso_to_ro_month(month),
                       fmt::arg("lock", period_lock_kind(conn, company_id, month, booking))));
   }
 }
@@ -165,7 +165,7 @@ void refuse_locked_booking(Connection& conn, std::string_view company_id, std::s
   const std::string_view month = date.substr(0, std::min<std::size_t>(7, date.size()));
   if (check_period_lock(conn, company_id, month, booking))
     throw AppError::validation(
-        fmt::format(fmt::runtime(message_format), month,
+        fmt::format(fmt::runtime(message_format), util::iso_to_ro_month(month),
                     fmt::arg("lock", period_lock_kind(conn, company_id, month, booking))));
 }
 

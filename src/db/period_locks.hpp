@@ -77,13 +77,14 @@ std::string period_lock_kind(Pool& pool, std::string_view company_id, std::strin
 std::string period_lock_cover(std::string_view source);
 
 // Refuses the first month among those `months` answers in its first column that a lock
-// covering `booking` holds, with `message` ("{}" the month, "{lock}" what holds it), so a
-// deletion cannot take back what a locked month has recorded.
+// covering `booking` holds, with `message` ("{}" the month in words, "{lock}" what holds
+// it), so a deletion cannot take back what a locked month has recorded.
 void refuse_locked_months(Connection& conn, std::string_view company_id, Statement& months,
                           std::string_view message, Booking booking);
 
-// Validation with the month of `date` in `message_format` ({} = YYYY-MM, {lock} what holds
-// it) when a lock of that month covers a write of `booking`.
+// Validation with the month of `date` in `message_format` ({} the month in words, e.g.
+// "decembrie 2026"; {lock} what holds it) when a lock of that month covers a write of
+// `booking`.
 void refuse_locked_booking(Connection& conn, std::string_view company_id, std::string_view date,
                            std::string_view message_format, Booking booking);
 

@@ -9,6 +9,7 @@
 
 #include "error/app_error.hpp"
 #include "net/https_post.hpp"
+#include "util/dates.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::net {
@@ -387,18 +388,21 @@ util::Decimal lookup_rate(std::string_view currency, std::string_view date, bool
       published && date.size() >= 7 ? std::string(date.substr(0, 7)) + "-01" : std::string();
   if (daily) {
     if (unpublished(*daily))
-      throw BnrNotPublished(fmt::format(fmt::runtime(kNotPublished), currency, date));
+      throw BnrNotPublished(
+          fmt::format(fmt::runtime(kNotPublished), currency, util::iso_to_ro_dot_date(date)));
     if (auto rate = net::parse_bnr_rates_xml(*daily, currency, date, month_start)) return *rate;
   }
   const std::string year = bnr_rates_year_of(date);
   const std::string archive = net::fetch_bnr_xml(
       joined_url(settings.base_url, settings.archive_path_prefix + year + ".xml"), settings);
   if (unpublished(archive))
-    throw BnrNotPublished(fmt::format(fmt::runtime(kNotPublished), currency, date));
+    throw BnrNotPublished(
+        fmt::format(fmt::runtime(kNotPublished), currency, util::iso_to_ro_dot_date(date)));
   if (auto rate = net::parse_bnr_rates_xml(archive, currency, date, month_start)) return *rate;
   if (published) {
     const std::string month(date.substr(0, 7));
-    const std::string text = fmt::format(fmt::runtime(kNoRateInMonth), currency, month);
+    const std::string text =
+        fmt::format(fmt::runtime(kNoRateInMonth), currency, util::iso_to_ro_month(month));
     // A month the bank published nothing for ends the whole run; a currency it did not
     // publish that month is refused for that currency alone.
     if (!bnr_publishes_between(archive, month_start, date) &&
@@ -406,7 +410,8 @@ util::Decimal lookup_rate(std::string_view currency, std::string_view date, bool
       throw BnrNotPublished(text);
     throw AppError::validation(text);
   }
-  throw AppError::validation(fmt::format(fmt::runtime(kBnrRatesRateNotFound), currency, date));
+  throw AppError::validation(
+      fmt::format(fmt::runtime(kBnrRatesRateNotFound), currency, util::iso_to_ro_dot_date(date)));
 }
 
 }  // namespace

@@ -6,6 +6,34 @@
 #include <fmt/format.h>
 
 namespace tovanel::util {
+namespace {
+
+constexpr std::string_view kDatesMonthNames[] = {
+    "ianuarie", "februarie", "martie",     "aprilie",   "mai",       "iunie",
+    "iulie",    "august",    "septembrie", "octombrie", "noiembrie", "decembrie"};
+
+bool dates_all_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string_view ro_month_name(unsigned month) {
+  return month >= 1 && month <= 12 ? kDatesMonthNames[month - 1] : std::string_view{};
+}
+
+std::string iso_to_ro_month(std::string_view period) {
+  if (period.size() < 7 || period[4] != '-' || !dates_all_digits(period.substr(0, 4)) ||
+      !dates_all_digits(period.substr(5, 2)) || (period.size() > 7 && period[7] != '-'))
+    return std::string(period);
+  const std::string_view name =
+      ro_month_name(static_cast<unsigned>((period[5] - '0') * 10 + (period[6] - '0')));
+  if (name.empty()) return std::string(period);
+  std::string out(name);
+  out += ' ';
+  out += period.substr(0, 4);
+  return out;
+}
 
 std::string iso_to_ro_dot_date(std::string_view text) {
   const std::size_t first = text.find('-');

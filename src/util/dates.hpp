@@ -15,6 +15,15 @@ namespace tovanel::util {
 // unchanged.
 std::string iso_to_ro_dot_date(std::string_view text);
 
+// The Romanian name of month `month` (1 = "ianuarie" … 12 = "decembrie"), lower case as it is
+// written inside a sentence; empty outside 1..12.
+std::string_view ro_month_name(unsigned month);
+
+// "2026-12" -> "decembrie 2026", a month as a Romanian reads it in a message. Only the first
+// seven characters are read, so a date names its month too; a text that does not begin with
+// YYYY-MM and a real month comes back unchanged.
+std::string iso_to_ro_month(std::string_view period);
+
 // `day` as YYYY-MM-DD.
 std::string format_iso_date(std::chrono::year_month_day day);
 

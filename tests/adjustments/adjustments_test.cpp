@@ -59,7 +59,7 @@ TEST_F(Provisions, ConstitutedAndReversedWithTheirNotes) {
       refusal("reverse_provision", reverse("2024-01")));
   lock("2025-04");
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-04 este blocată (blocare manuală) — nota "
+      "Validation: Date invalide: Perioada aprilie 2025 este blocată (blocare manuală) — nota "
       "contabilă nu poate fi "
       "postată. Deblocați perioada pentru a înregistra o corecție.",
       refusal("reverse_provision", reverse("2025-04")));
@@ -74,7 +74,8 @@ TEST_F(Provisions, ConstitutedAndReversedWithTheirNotes) {
 
   lock("2025-03");
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-03 este blocată (blocare manuală) — provizionul "
+      "Validation: Date invalide: Perioada martie 2025 este blocată (blocare manuală) — "
+      "provizionul "
       "nu poate fi "
       "șters. Deblocați perioada pentru a înregistra o corecție.",
       refusal("delete_provision", {{"id", id}, {"companyId", "c1"}}));
@@ -164,7 +165,7 @@ TEST_F(Accruals, EntryRefusalsAndDeletionRebuildsRecognisedMonths) {
       notes("ACCRUAL"));
   lock("2025-02");
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-02 este blocată (blocare manuală) — nota "
+      "Validation: Date invalide: Perioada februarie 2025 este blocată (blocare manuală) — nota "
       "contabilă nu poate fi "
       "postată. Deblocați perioada pentru a înregistra o corecție.",
       refusal("delete_accrual", {{"id", b}, {"companyId", "c1"}}));

@@ -195,7 +195,7 @@ TEST_F(FxRevaluation, AMonthWithoutDifferencesOrRatesYetKeepsNoNote) {
 
   // June's last bank day is not published yet: refused, not revalued at May's rate.
   EXPECT_EQ(
-      "Validation: Date invalide: Cursul BNR pentru EUR la 2025-06-30 nu a fost încă publicat — "
+      "Validation: Date invalide: Cursul BNR pentru EUR la 30.06.2025 nu a fost încă publicat — "
       "reevaluarea "
       "lunii se poate face după publicarea cursului zilei.",
       refusal("compute_fx_revaluation", {{"companyId", "c1"}, {"period", "2025-06"}}));
@@ -203,7 +203,8 @@ TEST_F(FxRevaluation, AMonthWithoutDifferencesOrRatesYetKeepsNoNote) {
 
   lock("2025-03");
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-03 este blocată (blocare manuală) — reevaluarea "
+      "Validation: Date invalide: Perioada martie 2025 este blocată (blocare manuală) — "
+      "reevaluarea "
       "valutară ar "
       "modifica cifrele declarate. Deblocați perioada pentru a o reposta.",
       refusal("compute_fx_revaluation", {{"companyId", "c1"}, {"period", "2025-03"}}));
@@ -229,10 +230,13 @@ TEST_F(FxRevaluation, TheMonthEndRateIsOneOfTheMonthsOwnPublications) {
                                  R"(<Rate currency="USD">4.3100</Rate></Cube>)"
                                  R"(<Cube date="2025-06-02"><Rate currency="EUR">5.0500</Rate>)"
                                  R"(<Rate currency="USD">4.2000</Rate></Cube>)"));
-  for (const auto& [period, currency] :
-       std::vector<std::pair<const char*, const char*>>{{"2025-03", "EUR"}, {"2025-04", "USD"}}) {
+  struct Case {
+    const char *period, *currency, *month;
+  };
+  for (const auto& [period, currency, month] :
+       {Case{"2025-03", "EUR", "martie 2025"}, Case{"2025-04", "USD", "aprilie 2025"}}) {
     EXPECT_EQ(std::string("Validation: Date invalide: Cursul BNR pentru ") + currency +
-                  " nu a fost publicat în nicio zi bancară a lunii " + period +
+                  " nu a fost publicat în nicio zi bancară a lunii " + month +
                   " — reevaluarea de sfârșit de lună folosește cursul ultimei zile bancare a "
                   "lunii (OMFP 1802/2014, pct. 325), nu cursul unei luni anterioare.",
               refusal("compute_fx_revaluation", {{"companyId", "c1"}, {"period", period}}))

@@ -161,7 +161,7 @@ TEST_F(CapitalGoods, AYearRecordedAgainReplacesItsNoteAndAtZeroRemovesIt) {
   call("record_capital_good_adjustment", record(id, 3, 0, "2025-05"));
   lock("2025-06");
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-06 este blocată (blocare manuală) — nota "
+      "Validation: Date invalide: Perioada iunie 2025 este blocată (blocare manuală) — nota "
       "contabilă nu poate fi "
       "postată. Deblocați perioada pentru a înregistra o corecție.",
       refusal("record_capital_good_adjustment", record(id, 3, 100, "2025-06")));
@@ -197,7 +197,7 @@ TEST_F(CapitalGoods, PeriodSumsRoundToWholeLeiAndDeletionTakesTheNotes) {
 
   lock("2025-04");
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-04 este blocată (blocare manuală) — bunul de "
+      "Validation: Date invalide: Perioada aprilie 2025 este blocată (blocare manuală) — bunul de "
       "capital nu poate "
       "fi șters. Deblocați perioada pentru a înregistra o corecție.",
       refusal("delete_capital_good", {{"id", a}, {"companyId", "c1"}}));

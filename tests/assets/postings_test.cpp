@@ -72,7 +72,8 @@ TEST_F(DepreciationRun, BadDatesAndLockedMonthsWriteNothing) {
       "Validation: Date invalide: Data de sfârșit a perioadei este invalidă — folosiți AAAA-LL-ZZ.",
       refusal("run_depreciation", args("2025-03-01", "2025-03-32")));
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-04 este blocată (blocare manuală) — amortizarea "
+      "Validation: Date invalide: Perioada aprilie 2025 este blocată (blocare manuală) — "
+      "amortizarea "
       "nu poate fi "
       "repostată. Deblocați perioada pentru a înregistra o corecție.",
       refusal("run_depreciation", args("2025-03-01", "2025-04-30")));
@@ -179,7 +180,8 @@ TEST_F(AssetLifecycle, SplitsOfDeficitsAndSurplusesAcrossReserveIncomeAndExpense
                                             {"revaluationDate", "2025-09-30"}}));
   lock("2025-10");
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-10 este blocată (blocare manuală) — reevaluarea "
+      "Validation: Date invalide: Perioada octombrie 2025 este blocată (blocare manuală) — "
+      "reevaluarea "
       "mijlocului "
       "fix nu poate fi postată. Deblocați perioada pentru a înregistra o corecție.",
       refusal("revalue_fixed_asset", {{"companyId", "c1"},
@@ -188,7 +190,7 @@ TEST_F(AssetLifecycle, SplitsOfDeficitsAndSurplusesAcrossReserveIncomeAndExpense
                                       {"revaluationDate", "2025-10-31"}}));
   EXPECT_EQ(3, count("SELECT COUNT(*) FROM asset_revaluations"));
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-10 este blocată (blocare manuală) — "
+      "Validation: Date invalide: Perioada octombrie 2025 este blocată (blocare manuală) — "
       "casarea/cedarea "
       "mijlocului fix nu poate fi postată. Deblocați perioada pentru a înregistra o corecție.",
       refusal("dispose_asset",

@@ -128,7 +128,8 @@ TEST_F(AssetRegister, DeletionIsRefusedOnceTheAssetHasRecordsOrALockedMonth) {
       "folosiți casarea, nu ștergerea.",
       refusal("delete_fixed_asset", {{"id", charged}, {"companyId", "c1"}}));
   EXPECT_EQ(
-      "Validation: Date invalide: Perioada 2025-03 este blocată (blocare manuală) — mijlocul fix "
+      "Validation: Date invalide: Perioada martie 2025 este blocată (blocare manuală) — mijlocul "
+      "fix "
       "nu "
       "poate fi șters.",
       refusal("delete_fixed_asset", {{"id", locked}, {"companyId", "c1"}}));

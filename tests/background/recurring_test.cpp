@@ -168,7 +168,7 @@ TEST_F(Recurring, ALockedMonthIsNotInvoicedAndIsNoticedOnce) {
   EXPECT_EQ(counter(), 0);
   EXPECT_EQ(next_of("t1"), "2026-03-15");
   EXPECT_EQ(notices("recurring_skipped"), 1);
-  EXPECT_NE(text("SELECT body FROM notifications").find("luna 2026-03 este blocată"),
+  EXPECT_NE(text("SELECT body FROM notifications").find("luna martie 2026 este blocată"),
             std::string::npos);
 }
 

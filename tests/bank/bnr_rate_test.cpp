@@ -178,7 +178,7 @@ TEST_F(BnrRate, DailyFileThenYearlyArchive) {
   EXPECT_EQ(fake.paths().back(), "/files/xml/years/nbrfx2024.xml");
 
   EXPECT_EQ(refused("EUR", "2024-01-01"),
-            "Validation: Date invalide: Cursul BNR pentru EUR la 2024-01-01 nu a fost găsit");
+            "Validation: Date invalide: Cursul BNR pentru EUR la 01.01.2024 nu a fost găsit");
   // The daily file's failure ends the call; the archive is not tried.
   fake.on("/nbrfxrates.xml", {503, ""});
   const auto before = fake.paths().size();

@@ -111,7 +111,7 @@ TEST(Camt053, EntriesWithoutDateOrAmountAreReported) {
   EXPECT_EQ(s.transactions[0].amount.to_string(), "-4.00");
   EXPECT_EQ(s.warnings,
             (std::vector<std::string>{
-                "CAMT.053: intrare cu sumă lipsă/invalidă la data 2024-01-15 — ignorată.",
+                "CAMT.053: intrare cu sumă lipsă/invalidă la data 15.01.2024 — ignorată.",
                 "CAMT.053: 3 intrare(i) fără dată de înregistrare (BookgDt) — ignorate."}));
 }
 
@@ -134,7 +134,7 @@ TEST(Camt053, XmlErrorKeepsWhatWasReadBefore) {
   ASSERT_EQ(s.transactions.size(), 1u);
   ASSERT_EQ(s.warnings.size(), 2u);
   EXPECT_EQ(s.warnings[0],
-            "CAMT.053: intrare cu sumă lipsă/invalidă la data 2024-01-15 — ignorată.");
+            "CAMT.053: intrare cu sumă lipsă/invalidă la data 15.01.2024 — ignorată.");
   EXPECT_EQ(s.warnings[1].rfind("Eroare de citire XML: ", 0), 0u) << s.warnings[1];
 }
 

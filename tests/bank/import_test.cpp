@@ -494,7 +494,7 @@ TEST_F(BankImport, LockedMonthAndIgnoring) {
   const Json stored = lines(imported);
   lock(kA, "2024-03");
   const Json refused = fails("match_bank_txn", match(stored[0]["id"], inv, "issued"));
-  EXPECT_NE(refused["message"].get<std::string>().find("Perioada 2024-03 este blocată"),
+  EXPECT_NE(refused["message"].get<std::string>().find("Perioada martie 2024 este blocată"),
             std::string::npos);
   EXPECT_EQ(lines(imported)[0]["status"], "UNMATCHED");
   EXPECT_EQ(payments(), 0);

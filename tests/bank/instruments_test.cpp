@@ -280,10 +280,11 @@ TEST_F(Instruments, DeleteRemovesEveryNoteUnlessAMonthIsLocked) {
   db.exec(
       "INSERT INTO period_locks (id, company_id, period, locked_at, source) "
       "VALUES ('l1', 'co-a', '2025-04', 0, 'declaration:D406')");
-  EXPECT_EQ(fails("delete_payment_instrument", args),
-            validation("Perioada 2025-04 este blocată (declarație depusă: D406, care acoperă toate "
-                       "înregistrările lunii) — instrumentul de plată nu poate fi șters. Deblocați "
-                       "perioada pentru a înregistra o corecție."));
+  EXPECT_EQ(
+      fails("delete_payment_instrument", args),
+      validation("Perioada aprilie 2025 este blocată (declarație depusă: D406, care acoperă toate "
+                 "înregistrările lunii) — instrumentul de plată nu poate fi șters. Deblocați "
+                 "perioada pentru a înregistra o corecție."));
   EXPECT_EQ(notes(cec).size(), 4u);
   db.exec("DELETE FROM period_locks");
   op("collect_payment_instrument", cec);

@@ -225,7 +225,7 @@ TEST_F(Dividends, DeleteRemovesRowAndNoteUnlessLocked) {
   const Json d = create();
   lock("2026-03");
   EXPECT_EQ(fails("delete_dividend", {{"id", d["id"]}, {"companyId", kCompanyA}}),
-            validation("Perioada 2026-03 este blocată (declarație depusă: D205, care acoperă "
+            validation("Perioada martie 2026 este blocată (declarație depusă: D205, care acoperă "
                        "salariile, dividendele și notele lor) — dividendul nu poate "
                        "fi șters. Deblocați perioada pentru a înregistra o corecție."));
   EXPECT_EQ(rows(), 1);

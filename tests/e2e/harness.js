@@ -271,6 +271,12 @@ export async function openedFiles(log, count) {
   throw new Error(`the HTML program was not started ${count} time(s)`);
 }
 
+/** A month "2026-12" as the program's messages write it: "decembrie 2026". */
+export function monthInWords(period) {
+  const names = ["ianuarie", "februarie", "martie", "aprilie", "mai", "iunie", "iulie", "august", "septembrie", "octombrie", "noiembrie", "decembrie"];
+  return `${names[Number(period.slice(5, 7)) - 1]} ${period.slice(0, 4)}`;
+}
+
 /** Picks a month in a screen's month pop-over, moving its year with the arrows. */
 // The reports screen's tab of a declaration for March 2026, the month the seeded books fill.
 export async function openReportsOfMarch(page, tab) {

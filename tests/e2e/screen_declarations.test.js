@@ -137,7 +137,7 @@ test("declarations: compute March, export refused then anyway, filing locks the 
     const detail = page.getByTestId("invoice-detail");
     await detail.getByRole("button", { name: "Devalidează" }).click();
     await page.getByRole("dialog", { name: "Devalidare factură" }).getByRole("button", { name: "Devalidează" }).click();
-    await page.getByText(/Perioada 2026-03 este blocată .* devalidarea este interzisă/).waitFor();
+    await page.getByText(/Perioada martie 2026 este blocată .* devalidarea este interzisă/).waitFor();
     assert.equal((await invoke(page, "list_invoices", { filter: { companyId } })).items[0].status, "VALIDATED");
   });
 });

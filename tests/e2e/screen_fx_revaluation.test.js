@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 
 import { lastBankDay, ratesFake } from "./bnr_fake.js";
-import { artifacts, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, invoke, scriptDialogs, startWithCompany, withFailureShot, monthInWords } from "./harness.js";
 
 test("FX revaluation card: an open EUR invoice revalued at the month-end rate", async () => {
   const now = new Date();
@@ -35,8 +35,7 @@ test("FX revaluation card: an open EUR invoice revalued at the month-end rate", 
       const card = screen.getByTestId("gl-fx-reval");
       await card.getByText("Nerulată", { exact: true }).waitFor();
       await card.getByRole("button", { name: "Rulează reevaluarea" }).click();
-      const names = ["ianuarie", "februarie", "martie", "aprilie", "mai", "iunie", "iulie", "august", "septembrie", "octombrie", "noiembrie", "decembrie"];
-      const monthName = `${names[Number(month.slice(5, 7)) - 1]} ${month.slice(0, 4)}`;
+      const monthName = monthInWords(month);
       await card.getByRole("heading", { name: `Reevaluare valutară — ${monthName}` }).waitFor();
       await page.getByText(`Reevaluare ${monthName}: facturi 1, conturi trezorerie 0`, { exact: false }).waitFor();
       assert.equal(asked.at(-1)?.title, "Reevaluare valutară");

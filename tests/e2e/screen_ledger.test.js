@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, expectText, invoke, openProfileItem, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, invoke, openProfileItem, startWithCompany, withFailureShot, monthInWords } from "./harness.js";
 import { validatedInvoiceThisMonth } from "./ledger_seed.js";
 
 test("ledger: generate, trial balance, account card, lock a month", async () => {
@@ -45,6 +45,6 @@ test("ledger: generate, trial balance, account card, lock a month", async () => 
       ([c, m]) => window.__TOVANEL_IPC__.invoke("generate_gl_entries", { companyId: c, periodFrom: `${m}-01`, periodTo: `${m}-01` }).then(() => "ok", (e) => e.message),
       [companyId, month],
     );
-    assert.match(refused, new RegExp(`Perioada ${month} este blocată`));
+    assert.match(refused, new RegExp(`Perioada ${monthInWords(month)} este blocată`));
   });
 });

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 
-import { artifacts, expectText, invoke, scriptDialogs, startWithCompany, withFailureShot } from "./harness.js";
+import { artifacts, expectText, invoke, scriptDialogs, startWithCompany, withFailureShot, monthInWords } from "./harness.js";
 import { validatedInvoiceThisMonth } from "./ledger_seed.js";
 
 test("ledger closings: reconcile, settle VAT, post the tax, close the month, refused once locked", async () => {
@@ -58,6 +58,6 @@ test("ledger closings: reconcile, settle VAT, post the tax, close the month, ref
     await invoke(page, "lock_period", { companyId, period: month, note: "D300" });
     await screen.getByRole("tab", { name: "Închideri" }).click();
     await screen.getByTestId("gl-result-close").getByRole("button", { name: "Închide perioada" }).click();
-    await page.getByText(`Perioada ${month} este blocată (blocare manuală) — închiderea de perioadă`, { exact: false }).waitFor();
+    await page.getByText(`Perioada ${monthInWords(month)} este blocată (blocare manuală) — închiderea de perioadă`, { exact: false }).waitFor();
   });
 });

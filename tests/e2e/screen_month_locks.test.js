@@ -17,6 +17,7 @@ import {
   startWithCompany,
   tempFolder,
   withFailureShot,
+  monthInWords,
 } from "./harness.js";
 import { validatedInvoiceThisMonth } from "./ledger_seed.js";
 
@@ -132,7 +133,7 @@ test("month locks: a booking a filed return holds is refused in the return's nam
     const screen = await fileD112(m);
     await screen.getByRole("button", { name: "Rulează stat salarii" }).click();
     await page
-      .getByText(`Perioada ${period} este blocată (${payrollLock}) — salariile nu pot fi repostate.`, { exact: false })
+      .getByText(`Perioada ${monthInWords(period)} este blocată (${payrollLock}) — salariile nu pot fi repostate.`, { exact: false })
       .first()
       .waitFor();
   });
@@ -142,7 +143,7 @@ test("month locks: a booking a filed return holds is refused in the return's nam
     const screen = await ledger(page);
     await screen.getByRole("button", { name: /Generează notele pe/ }).click();
     await page
-      .getByText(`Perioada ${period} este blocată (${vatLock}) — regenerarea ar modifica cifrele declarate.`, {
+      .getByText(`Perioada ${monthInWords(period)} este blocată (${vatLock}) — regenerarea ar modifica cifrele declarate.`, {
         exact: false,
       })
       .first()
@@ -154,7 +155,7 @@ test("month locks: a booking a filed return holds is refused in the return's nam
     await detail.getByRole("button", { name: "Devalidează" }).click();
     await page.getByRole("dialog", { name: "Devalidare factură" }).getByRole("button", { name: "Devalidează" }).click();
     await page
-      .getByText(`Perioada ${period} este blocată (${vatLock}) — devalidarea este interzisă`, { exact: false })
+      .getByText(`Perioada ${monthInWords(period)} este blocată (${vatLock}) — devalidarea este interzisă`, { exact: false })
       .first()
       .waitFor();
     assert.equal((await invoke(page, "list_invoices", { filter: { companyId } })).items[0].status, "VALIDATED");

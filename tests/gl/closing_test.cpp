@@ -218,7 +218,7 @@ TEST_F(Closing, RangeClosingsRefuseLockedMonthsAndOverlappingRanges) {
   EXPECT_EQ(refusal([&] { close_period(*db.pool, "c1", "2025-01-01", "2025-01-31"); }), "accepted");
 
   lock("2025-03");
-  const std::string locked = "Validation: Perioada 2025-03 este blocată (blocare manuală) — ";
+  const std::string locked = "Validation: Perioada martie 2025 este blocată (blocare manuală) — ";
   EXPECT_EQ(refusal([&] { close_period(*db.pool, "c1", "2025-03-01", "2025-04-30"); }),
             locked +
                 "închiderea de perioadă nu poate fi repostată. Deblocați perioada pentru a "
@@ -325,11 +325,11 @@ TEST_F(Closing, AnnualCloseCarriesTheResultTo117) {
 
   lock("2026-01");
   EXPECT_EQ(refusal([&] { post_annual_close(*db.pool, "c1", 2025); }),
-            "Validation: Perioada 2026-01 este blocată (blocare manuală) — închiderea anuală "
+            "Validation: Perioada ianuarie 2026 este blocată (blocare manuală) — închiderea anuală "
             "2025 nu poate fi (re)postată. Deblocați perioada pentru a continua.");
   lock("2025-07");
   EXPECT_EQ(refusal([&] { post_annual_close(*db.pool, "c1", 2025); }),
-            "Validation: Perioada 2025-07 este blocată (blocare manuală) — închiderea anuală nu "
+            "Validation: Perioada iulie 2025 este blocată (blocare manuală) — închiderea anuală nu "
             "poate fi repostată. Deblocați perioada pentru a înregistra o corecție.");
 }
 

@@ -261,7 +261,7 @@ TEST_F(SmallYear, RefusalsLeaveTheJournalAsItWas) {
        "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
        "('l1', 'c1', '2025-03', 0, 'manual'), ('l2', 'c1', '2025-05', 0, 'manual')",
        "DELETE FROM period_locks",
-       "Validation: Perioada 2025-03 este blocată (blocare manuală) — regenerarea ar modifica "
+       "Validation: Perioada martie 2025 este blocată (blocare manuală) — regenerarea ar modifica "
        "cifrele declarate."},
   };
   for (const auto& c : cases) {
@@ -335,7 +335,8 @@ TEST(ManyNotes, OneThreadOrTwoGiveTheSameBooksAndTheSameFault) {
   EXPECT_EQ(faults[0][0].rfind("Validation: Data documentului plata p148 este invalidă", 0), 0u)
       << faults[0][0];
   EXPECT_EQ(faults[0][1], faults[1][1]);
-  EXPECT_EQ(faults[0][1].rfind("Validation: Perioada 2025-01 este blocată", 0), 0u) << faults[0][1];
+  EXPECT_EQ(faults[0][1].rfind("Validation: Perioada ianuarie 2025 este blocată", 0), 0u)
+      << faults[0][1];
 }
 
 // A year regenerated with the later parts of its invoices and its payments built beside the

@@ -129,18 +129,19 @@ TEST_F(HelperPostings, RefusalsNameTheirDocumentAndLeaveTheEarlierNote) {
        "Validation: Data mișcării de stoc este invalidă"},
       {"stock, locked",
        [&] { post_stock_movement(*db.pool, stock("371", "1", true, "2025-04-01")); },
-       "Validation: Perioada 2025-04 este blocată (blocare manuală) — mișcarea de stoc nu poate "
+       "Validation: Perioada aprilie 2025 este blocată (blocare manuală) — mișcarea de stoc nu "
+       "poate "
        "fi postată."},
       {"revaluation, no such day",
        [&] { post_asset_revaluation_gl(*db.pool, reval("2024-02-30")); },
        "Validation: Data reevaluării este invalidă (aștept formatul AAAA-LL-ZZ)."},
       {"revaluation, locked", [&] { post_asset_revaluation_gl(*db.pool, reval("2025-04-30")); },
-       "Validation: Perioada 2025-04 este blocată (blocare manuală) — reevaluarea mijlocului "
+       "Validation: Perioada aprilie 2025 este blocată (blocare manuală) — reevaluarea mijlocului "
        "fix nu poate fi postată."},
       {"pairs, no such month", [&] { post_gl_note_from_pairs(*db.pool, pairs("2024-13-40")); },
        "Validation: Data notei contabile este invalidă (aștept formatul AAAA-LL-ZZ)."},
       {"pairs, locked", [&] { post_gl_note_from_pairs(*db.pool, pairs("2025-04-15")); },
-       "Validation: Perioada 2025-04 este blocată (blocare manuală) — nota contabilă nu poate "
+       "Validation: Perioada aprilie 2025 este blocată (blocare manuală) — nota contabilă nu poate "
        "fi postată."},
   };
   for (const auto& c : cases) {
@@ -153,11 +154,11 @@ TEST_F(HelperPostings, RefusalsNameTheirDocumentAndLeaveTheEarlierNote) {
   insert_period_lock(*db.pool, "c1", "2025-02", "manual", std::nullopt, std::nullopt);
   EXPECT_NE(refusal([&] {
               post_stock_movement(*db.pool, stock("371", "0", true, "2025-03-01"));
-            }).find("Perioada 2025-02 este blocată"),
+            }).find("Perioada februarie 2025 este blocată"),
             std::string::npos);
   EXPECT_NE(refusal([&] {
               post_gl_note_from_pairs(*db.pool, pairs("2025-03-01"));
-            }).find("Perioada 2025-02 este blocată"),
+            }).find("Perioada februarie 2025 este blocată"),
             std::string::npos);
   EXPECT_EQ(db.journal(), before);
 }

@@ -81,7 +81,7 @@ TEST_F(ManualJournals, RefusalsComeInOrderAndWriteNothing) {
       {"one-digit month", note("2025-3-01", two(line("4111", "100", ""), ok)),
        "Data notei invalidă: '2025-3-01'"},
       {"locked month", note("2025-04-10", two(line("4111", "100", ""), ok)),
-       "Perioada 2025-04 este blocată (blocare manuală) — nota contabilă nu poate fi postată. "
+       "Perioada aprilie 2025 este blocată (blocare manuală) — nota contabilă nu poate fi postată. "
        "Deblocați perioada pentru a înregistra o corecție."},
   };
   for (const auto& c : cases) {
@@ -145,7 +145,7 @@ TEST_F(ManualJournals, ANoteIsPostedListedAndDeleted) {
       "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
       "('l1', 'c1', '2025-03', 0, 'manual')");
   EXPECT_EQ(refusal("delete_manual_journal", {{"companyId", "c1"}, {"sourceId", second}}),
-            "Validation: Date invalide: Perioada 2025-03 este blocată (blocare manuală) — nota "
+            "Validation: Date invalide: Perioada martie 2025 este blocată (blocare manuală) — nota "
             "contabilă nu poate fi ștearsă. Deblocați perioada pentru a înregistra o corecție.");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM gl_entry"), 2);
 }

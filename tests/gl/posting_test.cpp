@@ -106,7 +106,8 @@ TEST_F(Posting, RefusalsLeaveTheEarlierNoteAndAcceptedNotesReplaceIt) {
       {"locked month",
        manual("n1", "2025-04-02"),
        {{"6022", posting_d("1"), 0}, {"401", 0, posting_d("1")}},
-       "Validation: Perioada 2025-04 este blocată (blocare manuală) — nota contabilă nu poate fi "
+       "Validation: Perioada aprilie 2025 este blocată (blocare manuală) — nota contabilă nu poate "
+       "fi "
        "postată."},
   };
   for (const auto& c : cases) {
@@ -150,7 +151,7 @@ TEST_F(Posting, AFiledReturnRefusesOnlyTheNotesItDeclares) {
       continue;
     }
     EXPECT_NE(refusal([&] { post_gl_note(*db.pool, note, lines); })
-                  .find(std::string("Perioada 2025-01 este blocată (declarație depusă: ") +
+                  .find(std::string("Perioada ianuarie 2025 este blocată (declarație depusă: ") +
                         c.holder + ") — nota contabilă nu poate fi postată."),
               std::string::npos);
   }
@@ -161,13 +162,14 @@ TEST_F(Posting, ANoteInALockedMonthCanBeNeitherReplacedNorDeleted) {
   post_gl_note(*db.pool, manual("n1", "2025-01-31"),
                {{"6022", posting_d("5"), 0}, {"401", 0, posting_d("5")}});
   insert_period_lock(*db.pool, "c1", "2025-01", "declaration:SAFT", std::nullopt, std::nullopt);
-  EXPECT_NE(refusal([&] {
-              post_gl_note(*db.pool, manual("n1", "2025-02-01"),
-                           {{"6022", posting_d("5"), 0}, {"401", 0, posting_d("5")}});
-            })
-                .find("Perioada 2025-01 este blocată (declarație depusă: SAFT, care acoperă toate "
-                      "înregistrările lunii)"),
-            std::string::npos);
+  EXPECT_NE(
+      refusal([&] {
+        post_gl_note(*db.pool, manual("n1", "2025-02-01"),
+                     {{"6022", posting_d("5"), 0}, {"401", 0, posting_d("5")}});
+      })
+          .find("Perioada ianuarie 2025 este blocată (declarație depusă: SAFT, care acoperă toate "
+                "înregistrările lunii)"),
+      std::string::npos);
   EXPECT_NE(
       refusal([&] { delete_gl_note(*db.pool, "c1", "MANUAL", "n1"); }).find("nu poate fi ștearsă"),
       std::string::npos);

@@ -131,7 +131,7 @@ TEST_F(DocumentCommands, ValidationReportsAndPreCheck) {
   EXPECT_TRUE(check["isValid"].get<bool>()) << check;
   ASSERT_EQ(check["warnings"].size(), 1u) << check;
   EXPECT_TRUE(check["warnings"][0].get<std::string>().starts_with(
-      "Factura este datată în perioada 2026-01, BLOCATĂ"));
+      "Factura este datată în perioada ianuarie 2026, BLOCATĂ"));
   EXPECT_EQ(fails("validate_invoice_draft", id_key(id, kB)), not_found());
 
   // A line name over the limit: both checks find it, the pre-check says it once.

@@ -2,6 +2,7 @@
 
 #include "db/invoices/invoices.hpp"
 #include "support/invoice_backend.hpp"
+#include "util/dates.hpp"
 
 namespace tovanel {
 namespace {
@@ -136,11 +137,12 @@ TEST_F(Corrections, StornoRefusals) {
   EXPECT_EQ(storno("none").value(), not_found());
   // Dated today: refused when today's month is declared, and the source stays VALIDATED.
   lock(kA, today().substr(0, 7));
-  EXPECT_EQ(storno(id).value(),
-            validation("Factura are data într-o perioadă blocată (" + today().substr(0, 7) +
-                       ", declarație depusă) — modificarea necesită declarație rectificativă. "
-                       "Deblocați perioada "
-                       "pentru a continua."));
+  EXPECT_EQ(
+      storno(id).value(),
+      validation("Factura are data într-o perioadă blocată (" + util::iso_to_ro_month(today()) +
+                 ", declarație depusă) — modificarea necesită declarație rectificativă. "
+                 "Deblocați perioada "
+                 "pentru a continua."));
   EXPECT_EQ(text("SELECT status FROM invoices WHERE id = '" + id + "'"), "VALIDATED");
   EXPECT_EQ(counter(), 1);
   db.exec("DELETE FROM period_locks");
@@ -220,7 +222,7 @@ TEST_F(Corrections, DevalidateRefusals) {
   db.exec("UPDATE invoices SET anaf_upload_id = NULL WHERE id = '" + id + "'");
   lock(kA, "2026-01");
   EXPECT_EQ(devalidate(),
-            validation("Perioada 2026-01 este blocată (declarație depusă) — devalidarea este "
+            validation("Perioada ianuarie 2026 este blocată (declarație depusă) — devalidarea este "
                        "interzisă. Corectați prin storno/rectificativă sau deblocați perioada "
                        "mai întâi."));
   db.exec("DELETE FROM period_locks");
@@ -246,10 +248,11 @@ TEST_F(Corrections, ReopenRejected) {
       "UPDATE invoices SET status = 'REJECTED', anaf_upload_id = 'u', anaf_index = 'i', "
       "rejection_reason = 'r', anaf_rejected_at = 5 WHERE id = '" +
       id + "'");
-  EXPECT_EQ(reopen().value(),
-            validation("Perioada 2026-01 este blocată (declarație depusă) — factura respinsă nu "
-                       "poate fi redeschisă. Deblocați perioada sau folosiți Duplică (număr nou "
-                       "într-o perioadă deschisă)."));
+  EXPECT_EQ(
+      reopen().value(),
+      validation("Perioada ianuarie 2026 este blocată (declarație depusă) — factura respinsă nu "
+                 "poate fi redeschisă. Deblocați perioada sau folosiți Duplică (număr nou "
+                 "într-o perioadă deschisă)."));
   db.exec("DELETE FROM period_locks");
   EXPECT_EQ(reopen(kB).value(), only);
   ASSERT_TRUE(reopen().ok);
@@ -297,11 +300,12 @@ TEST_F(Corrections, DuplicateChecksTodaysRatesAndLock) {
                        "(Legea 141/2025) — folosiți 21% sau 11%."));
   const std::string id = create_simple()["id"];
   lock(kA, today().substr(0, 7));
-  EXPECT_EQ(fails("duplicate_invoice", {{"invoiceId", id}, {"companyId", kA}}),
-            validation("Factura are data într-o perioadă blocată (" + today().substr(0, 7) +
-                       ", declarație depusă) — modificarea necesită declarație rectificativă. "
-                       "Deblocați perioada "
-                       "pentru a continua."));
+  EXPECT_EQ(
+      fails("duplicate_invoice", {{"invoiceId", id}, {"companyId", kA}}),
+      validation("Factura are data într-o perioadă blocată (" + util::iso_to_ro_month(today()) +
+                 ", declarație depusă) — modificarea necesită declarație rectificativă. "
+                 "Deblocați perioada "
+                 "pentru a continua."));
   EXPECT_EQ(counter(), 2);
   db.exec("DELETE FROM invoice_line_items WHERE invoice_id = '" + id + "'");
   db.exec("DELETE FROM period_locks");

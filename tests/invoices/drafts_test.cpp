@@ -166,7 +166,7 @@ TEST_F(Drafts, RefusedCreationsWriteNothingAndKeepTheCounter) {
        validation("Data facturii este invalidă (aștept formatul AAAA-LL-ZZ).")},
       // Before 2025-08-01 at the rate of its day, so that the lock is what refuses it.
       {input(Json::array({line("Servicii", 1, 100, 19)}), "2025-03-10"),
-       validation("Factura are data într-o perioadă blocată (2025-03, declarație depusă) — "
+       validation("Factura are data într-o perioadă blocată (martie 2025, declarație depusă) — "
                   "modificarea necesită "
                   "declarație rectificativă. Deblocați perioada pentru a continua.")},
       // A customer must be a contact of the invoicing company.
@@ -336,7 +336,7 @@ TEST_F(Drafts, UpdateRewritesDraftsUnderTheSameRules) {
       {input(Json::array({line("Rău", 1, -5, 21)})),
        validation("Preț unitar negativ pe linia 'Rău' — pentru corecții folosiți stornarea.")},
       {input(Json::array({line("X", 1, 1, 21)}), "2025-05-02"),
-       validation("Factura are data într-o perioadă blocată (2025-05, declarație depusă) — "
+       validation("Factura are data într-o perioadă blocată (mai 2025, declarație depusă) — "
                   "modificarea necesită "
                   "declarație rectificativă. Deblocați perioada pentru a continua.")},
       {input(Json::array()), validation("Factura trebuie să aibă cel puțin o linie.")},

@@ -200,7 +200,7 @@ TEST_F(Settlements, DeleteRemovesTheNotesUnlessTheirMonthIsLocked) {
       id + "')");
   lock(kA, "2026-01");
   EXPECT_EQ(fails("delete_advance_settlement", {{"id", id}, {"companyId", kA}}),
-            validation("Perioada 2026-01 este blocată (declarație depusă) — regularizarea "
+            validation("Perioada ianuarie 2026 este blocată (declarație depusă) — regularizarea "
                        "avansului nu poate fi ștearsă."));
   EXPECT_EQ(count("SELECT COUNT(*) FROM advance_invoice_settlements"), 1);
   db.exec("DELETE FROM period_locks");

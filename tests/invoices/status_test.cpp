@@ -65,11 +65,10 @@ TEST_F(Status, SetStatusWritesEventAndAuditAndGuardsTheChange) {
 
   // A change dated in a declared month is refused.
   lock(kA, "2026-01");
-  EXPECT_EQ(
-      set({{"status", "VALIDATED"}}).value(),
-      validation(
-          "Factura are data într-o perioadă blocată (2026-01, declarație depusă) — modificarea "
-          "necesită declarație rectificativă. Deblocați perioada pentru a continua."));
+  EXPECT_EQ(set({{"status", "VALIDATED"}}).value(),
+            validation("Factura are data într-o perioadă blocată (ianuarie 2026, declarație "
+                       "depusă) — modificarea "
+                       "necesită declarație rectificativă. Deblocați perioada pentru a continua."));
   EXPECT_EQ(text("SELECT status FROM invoices WHERE id = '" + id + "'"), "SUBMITTED");
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action = 'invoice_status_changed'"), 3);
 }

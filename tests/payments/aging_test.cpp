@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "db/adjustments/fx_revaluation.hpp"
+#include "db/gl/generator.hpp"
+#include "db/gl/reports.hpp"
+#include "support/ledger_db.hpp"
 #include "support/payments_backend.hpp"
 
 namespace tovanel {
@@ -376,6 +380,60 @@ TEST_F(Aging, UnreadableStoredTotalsAreErrors) {
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Database);
   }
+}
+
+// A sale of 1,000 EUR and a purchase of 500 EUR, both at 4.9700, revalued at November's end
+// (the 30th, a Monday) at 4.9800 and half paid in December at 4.9900: on each day the
+// ageing's lei are what 4111 and 401 hold, the revaluation counted from the day of its note.
+TEST(AgingOfForeignInvoices, FollowsTheLatestRevaluationAsTheLedgerDoes) {
+  testing::LedgerDb db;
+  db.invoice("inv1", "F1", "2026-11-10", "VALIDATED", "EUR", "4.97");
+  db.line("inv1", "Z", "0", "1000.00", "0.00");
+  db.exec("UPDATE invoices SET subtotal_amount = '1000.00', total_amount = '1000.00'");
+  db.received("r1", "FA", "1", "2026-11-12", "RO9000001", "EUR", "4.97", "'500.00'");
+  db.received_line("r1", "Z", "0", "500.00", "0.00");
+  db.exec("UPDATE received_invoices SET total_amount = '500.00'");
+  db::gl::generate_gl_journal(*db.pool, "c1", "2026-11-01", "2026-11-30");
+  db::compute_fx_revaluation(*db.pool, "c1", "2026-11", [](std::string_view, std::string_view) {
+    return *util::Decimal::parse("4.98");
+  });
+  db.payment("p1", "inv1", "500.00", "2026-12-10", "transfer", "4.99");
+  db.exec(
+      "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
+      "paid_at, method, exchange_rate) VALUES ('rp1', 'r1', 'c1', '250.00', '2026-12-11', "
+      "'transfer', 4.99)");
+  db::gl::generate_gl_journal(*db.pool, "c1", "2026-12-01", "2026-12-31");
+
+  const auto ledger = [&](const std::string& account, const std::string& as_of) {
+    for (const auto& row : db::gl::load_account_balances(*db.pool, "c1", "2026-01-01", as_of).rows)
+      if (row.account_code == account)
+        return (*util::Decimal::parse(row.closing_debit) -
+                *util::Decimal::parse(row.closing_credit))
+            .abs()
+            .to_string_fixed(2, util::RoundingMode::HalfAwayFromZero);
+    return std::string("0.00");
+  };
+  struct Case {
+    const char *as_of, *receivable, *payable;
+  };
+  for (const auto& c : {
+           Case{"2026-11-27", "4970.00", "2485.00"},  // before the note: the issue rate
+           Case{"2026-11-30", "4980.00", "2490.00"},  // 1,000 and 500 × 4.98
+           Case{"2026-12-15", "2490.00", "1245.00"},  // 500 and 250 left × 4.98
+       }) {
+    const auto receivable =
+        db::compute_aging_totals(*db.pool, "c1", c.as_of, AgingDirection::Receivable);
+    const auto payable = db::compute_aging_totals(*db.pool, "c1", c.as_of, AgingDirection::Payable);
+    EXPECT_EQ(receivable.total_outstanding, c.receivable) << c.as_of;
+    EXPECT_EQ(payable.total_outstanding, c.payable) << c.as_of;
+    EXPECT_EQ(ledger("4111", c.as_of), c.receivable) << c.as_of;
+    EXPECT_EQ(ledger("401", c.as_of), c.payable) << c.as_of;
+  }
+  // The report's partner row says the same as its totals.
+  const auto report =
+      db::compute_aging_buckets(*db.pool, "c1", "2026-12-15", AgingDirection::Receivable);
+  ASSERT_EQ(report.rows.size(), 1u);
+  EXPECT_EQ(report.rows[0].total_outstanding, "2490.00");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ using util::Json;
 constexpr const char* kBadAmount = "Sumă invalidă — folosiți formatul 1234.56";
 constexpr const char* kNotPositive = "Suma plății trebuie să fie pozitivă.";
 constexpr const char* kLocked =
-    "Perioada 2026-01 este blocată (declarație depusă) — plata nu poate fi înregistrată. "
+    "Perioada ianuarie 2026 este blocată (declarație depusă) — plata nu poate fi înregistrată. "
     "Înregistrați plata într-o perioadă deschisă sau deblocați perioada și depuneți o declarație "
     "rectificativă.";
 constexpr const char* kNotOwn = "Factura nu aparține companiei specificate.";
@@ -240,7 +240,8 @@ TEST_F(Payments, DeleteInALockedMonthChangesNothing) {
   ledger_note("PAYMENT", pay);
   lock(kA, "2026-01");
   const std::string message =
-      "Perioada 2026-01 este blocată (declarație depusă) — plata nu poate fi ștearsă. Deblocați "
+      "Perioada ianuarie 2026 este blocată (declarație depusă) — plata nu poate fi ștearsă. "
+      "Deblocați "
       "perioada pentru a continua.";
   EXPECT_EQ(fails("delete_payment", {{"paymentId", pay}, {"companyId", kA}}), validation(message));
   EXPECT_EQ(fails("delete_received_payment", {{"id", rpay}, {"companyId", kA}}),
@@ -252,9 +253,10 @@ TEST_F(Payments, DeleteInALockedMonthChangesNothing) {
   // An open month's payment whose note lies in the locked month keeps both.
   const std::string later = ok("add_payment", add(id, {{"paidAt", "2026-02-05"}}))["id"];
   ledger_note("PAYMENT", later);  // dated 2026-01-20
-  EXPECT_EQ(fails("delete_payment", {{"paymentId", later}, {"companyId", kA}}),
-            validation("Perioada 2026-01 este blocată (declarație depusă) — nota contabilă nu "
-                       "poate fi ștearsă. Deblocați perioada pentru a înregistra o corecție."));
+  EXPECT_EQ(
+      fails("delete_payment", {{"paymentId", later}, {"companyId", kA}}),
+      validation("Perioada ianuarie 2026 este blocată (declarație depusă) — nota contabilă nu "
+                 "poate fi ștearsă. Deblocați perioada pentru a înregistra o corecție."));
   EXPECT_EQ(payments(), 2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM gl_journal"), 2);
 }

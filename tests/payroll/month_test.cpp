@@ -363,7 +363,7 @@ TEST_F(PayrollRun, RefusalsWriteNothing) {
       "INSERT INTO period_locks (id, company_id, period, locked_at, source) "
       "VALUES ('l1', 'co-a', '2026-03', 0, 'declaration:D112')");
   EXPECT_EQ(run(),
-            validation("Perioada 2026-03 este blocată (declarație depusă: D112, care acoperă "
+            validation("Perioada martie 2026 este blocată (declarație depusă: D112, care acoperă "
                        "salariile, dividendele și notele lor) — salariile nu pot fi repostate. "
                        "Deblocați perioada pentru a înregistra o corecție."));
   EXPECT_EQ(balances(), before);

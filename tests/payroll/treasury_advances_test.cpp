@@ -104,7 +104,7 @@ TEST_F(Advances, ALockedMonthKeepsRowAndNoteTogether) {
       "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
       "('l2', 'co-a', '2026-03', 0, 'declaration:SAFT')");
   EXPECT_EQ(fails("delete_treasury_advance", key(a)),
-            validation("Perioada 2026-03 este blocată (declarație depusă: SAFT, care acoperă "
+            validation("Perioada martie 2026 este blocată (declarație depusă: SAFT, care acoperă "
                        "toate înregistrările lunii) — avansul nu poate fi "
                        "șters. Deblocați perioada pentru a înregistra o corecție."));
   db.exec("DELETE FROM period_locks");

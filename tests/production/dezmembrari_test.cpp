@@ -80,7 +80,7 @@ TEST_F(Dezmembrari, ADraftIsCheckedAndWrittenWhole) {
       {[](auto& x) { x.dezmembrare_date = "2025-04"; },
        "Data dezmembrării este invalidă (aștept formatul AAAA-LL-ZZ)."},
       {[](auto& x) { x.dezmembrare_date = "2025-03-10"; },
-       "Perioada 2025-03 este blocată. Nu se pot crea dezmembrări în această perioadă."},
+       "Perioada martie 2025 este blocată. Nu se pot crea dezmembrări în această perioadă."},
   };
   for (const auto& c : cases) {
     auto x = doc();

@@ -275,9 +275,10 @@ TEST_F(ZReports, PostingAndItsStatusCommitTogether) {
   const std::string id = made();
   ASSERT_TRUE(set_vat(id, Json::array({vat("21", "124.38", "26.12")})).ok);
   lock(kA, "2026-03");
-  EXPECT_EQ(status(id, "POSTED").value(),
-            validation("Perioada 2026-03 este blocată (declarație depusă) — bonul fiscal nu poate "
-                       "fi postat. Deblocați perioada pentru a înregistra o corecție."));
+  EXPECT_EQ(
+      status(id, "POSTED").value(),
+      validation("Perioada martie 2026 este blocată (declarație depusă) — bonul fiscal nu poate "
+                 "fi postat. Deblocați perioada pentru a înregistra o corecție."));
   db.exec("DELETE FROM period_locks");
   // Linked invoices above the report: refused, no note left behind, still DRAFT.
   const std::string invoice = create_simple()["id"];
@@ -315,9 +316,10 @@ TEST_F(ZReports, ReversalRemovesBothNotesAndReopeningAllowsANewPosting) {
   const std::string id = posted();
   ASSERT_TRUE(settle(id, "2.50").ok);
   lock(kA, "2026-03");
-  EXPECT_EQ(status(id, "STORNAT").value(),
-            validation("Perioada 2026-03 este blocată (declarație depusă) — bonul fiscal nu poate "
-                       "fi stornat. Deblocați perioada pentru a înregistra o corecție."));
+  EXPECT_EQ(
+      status(id, "STORNAT").value(),
+      validation("Perioada martie 2026 este blocată (declarație depusă) — bonul fiscal nu poate "
+                 "fi stornat. Deblocați perioada pentru a înregistra o corecție."));
   EXPECT_EQ(notes(id), 2);
   db.exec("DELETE FROM period_locks");
 
@@ -366,7 +368,7 @@ TEST_F(ZReports, CardSettlementMovesTheCardTakingsToTheBank) {
 
   lock(kA, "2026-03");
   EXPECT_EQ(settle(id, "1").value(),
-            validation("Perioada 2026-03 este blocată (declarație depusă) — decontul POS nu "
+            validation("Perioada martie 2026 este blocată (declarație depusă) — decontul POS nu "
                        "poate fi postat. Deblocați perioada pentru a înregistra o corecție."));
   db.exec("DELETE FROM period_locks");
 

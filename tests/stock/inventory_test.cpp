@@ -431,7 +431,9 @@ TEST_F(InventoryPosting, ARefusedOrFailedPostingLeavesEverythingAsItWas) {
   EXPECT_THROW(db::post_inventory_diffs(pool, s, kA), AppError);
   db.exec("DROP TRIGGER fail_row");
   lock("2025-03");
-  EXPECT_NE(message_of([&] { db::post_inventory_diffs(pool, s, kA); }).find("2025-03"),
+  EXPECT_NE(message_of([&] {
+              db::post_inventory_diffs(pool, s, kA);
+            }).find("Perioada martie 2025 este blocată"),
             std::string::npos);
   EXPECT_EQ(text("SELECT (SELECT COUNT(*) FROM stock_ledger) || ' ' || (SELECT COUNT(*) FROM "
                  "gl_journal) || ' ' || (SELECT group_concat(stock_qty || ':' || stock_value) "

@@ -112,7 +112,7 @@ TEST_F(StockMovements, DeletedOnlyByItsCompanyAndOutsideALockedMonth) {
       "('l1', 'co-a', '2026-03', 0, 'test')");
   const Json locked = fails("delete_stock_movement", {{"id", id}, {"companyId", kCompanyA}});
   EXPECT_EQ(locked["kind"], "Validation");
-  EXPECT_NE(locked["message"].get<std::string>().find("Perioada 2026-03 este blocată"),
+  EXPECT_NE(locked["message"].get<std::string>().find("Perioada martie 2026 este blocată"),
             std::string::npos)
       << locked;
   EXPECT_NE(locked["message"].get<std::string>().find("mișcarea de stoc nu poate fi ștearsă."),

@@ -23,6 +23,18 @@ TEST(Dates, IsoToRoDotDateRearrangesExactlyThreePieces) {
   for (const auto& [in, out] : cases) EXPECT_EQ(iso_to_ro_dot_date(in), out) << in;
 }
 
+TEST(Dates, IsoToRoMonthNamesTheMonthInWords) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2026-12", "decembrie 2026"}, {"2025-01", "ianuarie 2025"}, {"2025-03-31", "martie 2025"},
+      {"2025-13", "2025-13"},        {"2025-00", "2025-00"},       {"2025-3", "2025-3"},
+      {"202a-03", "202a-03"},        {"2025-03x", "2025-03x"},     {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(iso_to_ro_month(in), out) << in;
+  EXPECT_EQ(ro_month_name(9), "septembrie");
+  EXPECT_EQ(ro_month_name(0), "");
+  EXPECT_EQ(ro_month_name(13), "");
+}
+
 TEST(Dates, FormatIsoDateUsesTheLocalCalendarDay) {
   const sys_seconds late_new_years_eve = sys_days{2025y / December / 31} + 23h + 30min;
   EXPECT_EQ(format_iso_date(late_new_years_eve, 2h), "2026-01-01");

@@ -246,7 +246,7 @@ void delete_fixed_asset(const AppState& state, const AssetsKeyArgs& args) {
   if (!shaped) throw AppError::validation(std::string(kAssetsBadAcquisition));
   if (db::check_period_lock(state.pool(), args.company_id, month, db::Booking::kLedger))
     throw AppError::validation(
-        fmt::format(fmt::runtime(kAssetsDeleteLocked), month,
+        fmt::format(fmt::runtime(kAssetsDeleteLocked), util::iso_to_ro_month(month),
                     fmt::arg("lock", db::period_lock_kind(state.pool(), args.company_id, month,
                                                           db::Booking::kLedger))));
   if (!db::delete_fixed_asset_row(state.pool(), args.company_id, args.id))

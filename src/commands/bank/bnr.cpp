@@ -7,6 +7,7 @@
 #include "ipc/dispatcher.hpp"
 #include "net/bnr_rates.hpp"
 #include "state/app_state.hpp"
+#include "util/dates.hpp"
 #include "util/text.hpp"
 
 namespace tovanel {
@@ -44,7 +45,8 @@ double fetch_bnr_rate(const BnrRateArgs& args) {
       bnr_joined(settings.base_url, settings.archive_path_prefix + year + ".xml"), settings);
   if (auto rate = net::parse_bnr_rates_xml(archive, args.currency, args.date))
     return rate->to_double();
-  throw AppError::validation(fmt::format(kBnrRateNotFound, args.currency, args.date));
+  throw AppError::validation(
+      fmt::format(kBnrRateNotFound, args.currency, util::iso_to_ro_dot_date(args.date)));
 }
 
 namespace {

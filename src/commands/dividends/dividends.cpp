@@ -251,7 +251,7 @@ void delete_dividend(const AppState& state, const DeleteDividendArgs& args) {
   for (const auto& month : db::dividend_note_months(*conn, args.company_id, args.id)) {
     if (db::check_period_lock(*conn, args.company_id, month, db::Booking::kPayroll)) {
       throw AppError::validation(fmt::format(
-          fmt::runtime(kCommandsDividendsLockedOnDelete), month,
+          fmt::runtime(kCommandsDividendsLockedOnDelete), util::iso_to_ro_month(month),
           fmt::arg("lock",
                    db::period_lock_kind(*conn, args.company_id, month, db::Booking::kPayroll))));
     }

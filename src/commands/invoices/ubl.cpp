@@ -156,7 +156,7 @@ InvoiceCheck validate_invoice_draft(const AppState& state, const UblIdArgs& args
           "Factura este datată în perioada {}, BLOCATĂ ({lock}). Înregistrarea în "
           "contabilitate nu se va posta până la deblocarea perioadei și depunerea unei declarații "
           "rectificative.",
-          period,
+          util::iso_to_ro_month(period),
           fmt::arg("lock", db::period_lock_kind(pool, detail.invoice.company_id, period,
                                                 db::Booking::kVat))));
     }

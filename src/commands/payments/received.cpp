@@ -17,6 +17,7 @@
 #include "ubl/received_reader.hpp"
 #include "ubl/received_totals.hpp"
 #include "util/csv.hpp"
+#include "util/dates.hpp"
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
@@ -234,7 +235,7 @@ db::ReceivedInvoice set_received_exchange_rate(const AppState& state,
   const std::string month = invoice.issue_date.substr(0, 7);
   if (db::check_period_lock(state.pool(), args.company_id, month, db::Booking::kVat))
     throw AppError::validation(
-        fmt::format(kRateLocked, month,
+        fmt::format(kRateLocked, util::iso_to_ro_month(month),
                     db::period_lock_kind(state.pool(), args.company_id, month, db::Booking::kVat)));
   if (!db::set_received_exchange_rate(state.pool(), args.received_invoice_id, args.company_id,
                                       rate->to_double()))

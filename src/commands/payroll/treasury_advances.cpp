@@ -191,7 +191,7 @@ void delete_treasury_advance(const AppState& state, const AdvanceKeyArgs& args) 
   for (const auto& month : db::advance_note_months(*conn, a.company_id, a.id)) {
     if (db::check_period_lock(*conn, a.company_id, month, db::Booking::kLedger)) {
       throw AppError::validation(fmt::format(
-          fmt::runtime(kCommandsTreasuryAdvancesLockedOnDelete), month,
+          fmt::runtime(kCommandsTreasuryAdvancesLockedOnDelete), util::iso_to_ro_month(month),
           fmt::arg("lock",
                    db::period_lock_kind(*conn, a.company_id, month, db::Booking::kLedger))));
     }

@@ -235,7 +235,7 @@ DepreciationRunResult run_depreciation(Pool& pool, std::string_view company_id,
     const std::string month = month_text(i);
     if (check_period_lock(*conn, company_id, month, Booking::kLedger))
       throw AppError::validation(fmt::format(
-          fmt::runtime(kRunLocked), month,
+          fmt::runtime(kRunLocked), util::iso_to_ro_month(month),
           fmt::arg("lock", period_lock_kind(*conn, company_id, month, Booking::kLedger))));
   }
 
@@ -396,7 +396,7 @@ AssetRevaluation revalue_asset(Pool& pool, std::string_view company_id, std::str
                                   Decimal()};
   if (check_period_lock(*conn, company_id, month, Booking::kLedger))
     throw AppError::validation(fmt::format(
-        fmt::runtime(kPostingsRevalLocked), month,
+        fmt::runtime(kPostingsRevalLocked), util::iso_to_ro_month(month),
         fmt::arg("lock", period_lock_kind(*conn, company_id, month, Booking::kLedger))));
   post_asset_revaluation_gl(*conn, posting);
   conn->prepare(kInsertRevaluation)
@@ -453,7 +453,7 @@ void dispose_asset(Pool& pool, std::string_view company_id, std::string_view ass
   const std::string depreciation_account = depreciation_account_for(asset.account_id);
   if (check_period_lock(*conn, company_id, month, Booking::kLedger))
     throw AppError::validation(fmt::format(
-        fmt::runtime(kDisposeLocked), month,
+        fmt::runtime(kDisposeLocked), util::iso_to_ro_month(month),
         fmt::arg("lock", period_lock_kind(*conn, company_id, month, Booking::kLedger))));
   const Decimal zero;
   const Decimal net = std::max(base - accumulated, zero);

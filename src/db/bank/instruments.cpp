@@ -168,7 +168,7 @@ void delete_payment_instrument(Pool& pool, const std::string& id, const std::str
   for (const auto& month : months) {
     if (check_period_lock(pool, company_id, month, Booking::kLedger)) {
       throw AppError::validation(fmt::format(
-          fmt::runtime(kLockedMonth), month,
+          fmt::runtime(kLockedMonth), util::iso_to_ro_month(month),
           fmt::arg("lock", period_lock_kind(pool, company_id, month, Booking::kLedger))));
     }
   }

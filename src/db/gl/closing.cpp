@@ -96,7 +96,7 @@ void refuse_locked_range(Pool& pool, std::string_view company_id, std::string_vi
   const auto locked = list_locked_periods_in_range(pool, company_id, from, to, booking);
   if (!locked.empty())
     throw AppError::validation(
-        fmt::format(fmt::runtime(message), locked.front(),
+        fmt::format(fmt::runtime(message), util::iso_to_ro_month(locked.front()),
                     fmt::arg("lock", period_lock_kind(pool, company_id, locked.front(), booking))));
 }
 
@@ -407,7 +407,7 @@ AnnualCloseResult post_annual_close(Pool& pool, std::string_view company_id, std
   refuse_locked_range(pool, company_id, first, last, kLockedAnnual, Booking::kLedger);
   if (check_period_lock(pool, company_id, next_month, Booking::kLedger))
     throw AppError::validation(fmt::format(
-        fmt::runtime(kLockedAnnualEntry), next_month, year,
+        fmt::runtime(kLockedAnnualEntry), util::iso_to_ro_month(next_month), year,
         fmt::arg("lock", period_lock_kind(pool, company_id, next_month, Booking::kLedger))));
   Decimal result;
   {

@@ -1866,7 +1866,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   auto locked = list_locked_periods_in_range(pool, company_id, from, to, kGeneratedNotes);
   if (!locked.empty())
     throw AppError::validation(fmt::format(
-        fmt::runtime(kLockedRange), locked.front(),
+        fmt::runtime(kLockedRange), util::iso_to_ro_month(locked.front()),
         fmt::arg("lock", period_lock_kind(pool, company_id, locked.front(), kGeneratedNotes))));
 
   // Generations queue here, one at a time, holding no connection: each holds the write lock
@@ -1900,7 +1900,7 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
         .bind(4, static_cast<std::int64_t>(kGeneratedNotes));
     if (st.step())
       throw AppError::validation(fmt::format(
-          fmt::runtime(kLockedRange), st.text(0),
+          fmt::runtime(kLockedRange), util::iso_to_ro_month(st.text(0)),
           fmt::arg("lock", period_lock_kind(*conn, company_id, st.text(0), kGeneratedNotes))));
   }
   {

@@ -249,7 +249,8 @@ std::string gl_money_text(const Decimal& value);
 
 // Validation unless `date` is a real calendar date YYYY-MM-DD.
 void require_gl_date(std::string_view date);
-// Validation with the month in `message_format` ({} = YYYY-MM) when the month is locked.
+// Validation with the month in `message_format` ({} the month in words, "decembrie 2026")
+// when the month is locked.
 void refuse_locked_month(Connection& conn, std::string_view company_id, std::string_view date,
                          std::string_view message_format);
 

@@ -254,7 +254,7 @@ void delete_with_notes(Pool& pool, const std::string& id, const std::string& com
   for (const auto& month : months) {
     if (check_period_lock(*conn, company_id, month, Booking::kVat)) {
       throw AppError::validation(
-          fmt::format(fmt::runtime(locked_message), month,
+          fmt::format(fmt::runtime(locked_message), util::iso_to_ro_month(month),
                       fmt::arg("lock", period_lock_kind(*conn, company_id, month, Booking::kVat))));
     }
   }

@@ -297,7 +297,7 @@ void refuse_locked(Connection& conn, const std::string& company_id, std::string_
   const std::string period = period_or_refuse(date);
   if (check_period_lock(conn, company_id, period, Booking::kVat)) {
     throw AppError::validation(
-        fmt::format(fmt::runtime(kLockedPeriod), period,
+        fmt::format(fmt::runtime(kLockedPeriod), util::iso_to_ro_month(period),
                     fmt::arg("lock", period_lock_kind(conn, company_id, period, Booking::kVat))));
   }
 }
@@ -679,7 +679,7 @@ Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input, bool a
   const std::string period = period_or_refuse(input.issue_date);
   if (check_period_lock(pool, input.company_id, period, Booking::kVat)) {
     throw AppError::validation(fmt::format(
-        fmt::runtime(kLockedPeriod), period,
+        fmt::runtime(kLockedPeriod), util::iso_to_ro_month(period),
         fmt::arg("lock", period_lock_kind(pool, input.company_id, period, Booking::kVat))));
   }
   const auto lines = stored_lines(input.lines, totals);
@@ -721,7 +721,7 @@ Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::strin
   const std::string period = period_or_refuse(input.issue_date);
   if (check_period_lock(pool, company_id, period, Booking::kVat)) {
     throw AppError::validation(
-        fmt::format(fmt::runtime(kLockedPeriod), period,
+        fmt::format(fmt::runtime(kLockedPeriod), util::iso_to_ro_month(period),
                     fmt::arg("lock", period_lock_kind(pool, company_id, period, Booking::kVat))));
   }
   // The same line rules as a new draft, negative prices included.
@@ -871,7 +871,7 @@ Invoice devalidate_invoice(Pool& pool, const std::string& id, const std::string&
   const std::string period = period_or_refuse(current.issue_date);
   if (check_period_lock(pool, company_id, period, Booking::kVat)) {
     throw AppError::validation(
-        fmt::format(fmt::runtime(kDevalidateLocked), period,
+        fmt::format(fmt::runtime(kDevalidateLocked), util::iso_to_ro_month(period),
                     fmt::arg("lock", period_lock_kind(pool, company_id, period, Booking::kVat))));
   }
   auto conn = pool.acquire();
@@ -906,7 +906,7 @@ void reopen_rejected_invoice(Pool& pool, const std::string& id, const std::strin
       const std::string period = period_or_refuse(row::text(st, 0, "issue_date"));
       if (check_period_lock(*conn, company_id, period, Booking::kVat)) {
         throw AppError::validation(fmt::format(
-            fmt::runtime(kReopenLocked), period,
+            fmt::runtime(kReopenLocked), util::iso_to_ro_month(period),
             fmt::arg("lock", period_lock_kind(*conn, company_id, period, Booking::kVat))));
       }
     }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "db/adjustments/fx_revaluation.hpp"
 #include "db/payments/summaries.hpp"
 #include "db/reports/reports.hpp"
 #include "db/row.hpp"
@@ -55,6 +56,10 @@ constexpr const char* kPayables =
 constexpr const char* kPayablePayments =
     "SELECT received_invoice_id, amount FROM received_invoice_payments WHERE company_id = ?1 "
     "AND substr(paid_at, 1, 10) <= ?2";
+// Each foreign invoice's month-end revaluations up to the as-of month, oldest first.
+constexpr const char* kRevaluedRates =
+    "SELECT invoice_id, period, month_end_rate FROM fx_revaluation WHERE company_id = ?1 "
+    "AND invoice_kind = ?2 AND period <= substr(?3, 1, 7) ORDER BY period, invoice_id";
 constexpr const char* kPaymentTerms =
     "SELECT cui, COALESCE(payment_term_days, 0) FROM contacts WHERE company_id = ?1 AND "
     "cui IS NOT NULL ORDER BY created_at, rowid";
@@ -254,23 +259,63 @@ class PaidAmounts {
   std::vector<std::uint32_t> next_;
 };
 
-// What is left open valued in lei at the document's stored rate: the currency in `column`,
-// the rate in the next one.
-Decimal open_in_lei(const Statement& st, int column, const Decimal& left,
-                    std::string_view document) {
+// The rate at which the ledger carries each revalued foreign invoice on the as-of day: that
+// of its latest revaluation whose note, dated its month's last bank day, is on or before that
+// day. A payment after it takes off the lei of its share at the same rate (its difference
+// from the day's rate goes to 665/765), so what is left open counts at that rate too.
+class RevaluedRates {
+ public:
+  RevaluedRates(Connection& conn, const std::string& company_id, const std::string& as_of,
+                std::string_view invoice_kind) {
+    if (!util::parse_iso_date(as_of)) return;
+    auto st = conn.prepare(kRevaluedRates);
+    st.bind(1, company_id).bind(2, invoice_kind).bind(3, as_of);
+    std::string period;
+    bool booked = false;
+    while (st.step()) {
+      if (st.optional_text_view(1).value_or(std::string_view()) != period) {
+        period = st.text(1);
+        booked = last_bank_day_of_month(period) <= as_of;
+      }
+      if (!booked) continue;
+      rates_.insert_or_assign(st.text(0), read_stored_money("aging.revaluation.rate", st.text(2)));
+    }
+  }
+
+  const Decimal* of(std::string_view invoice_id) const {
+    if (rates_.empty()) return nullptr;
+    const auto it = rates_.find(invoice_id);
+    return it == rates_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  std::unordered_map<std::string, Decimal, Hash, std::equal_to<>> rates_;
+};
+
+// What is left open valued in lei: at the rate of the document's latest revaluation when it
+// has one, else at its stored rate (the currency in `column`, the rate in the next one).
+Decimal open_in_lei(const Statement& st, int column, const Decimal& left, std::string_view document,
+                    const Decimal* revalued) {
+  const auto currency = st.optional_text_view(column).value_or(std::string_view());
+  if (revalued != nullptr && !util::is_ron(currency)) return aging_cents(left * *revalued);
   const auto rate = usable_exchange_rate(
       st.is_null(column + 1) ? std::nullopt : std::optional(st.real(column + 1)));
-  return aging_cents(amount_in_lei(left, st.optional_text_view(column).value_or(std::string_view()),
-                                   rate, document));
+  return aging_cents(amount_in_lei(left, currency, rate, document));
 }
 
 // The same, the document's name built by `document()` only for a foreign amount, the one
 // whose missing rate is reported by it.
 template <class Name>
 Decimal open_in_lei_named(const Statement& st, int column, const Decimal& left,
-                          const Name& document) {
+                          const Name& document, const Decimal* revalued) {
   const bool lei = util::is_ron(st.optional_text_view(column).value_or(std::string_view()));
-  return open_in_lei(st, column, left, lei ? std::string() : document());
+  return open_in_lei(st, column, left, lei ? std::string() : document(), revalued);
 }
 
 // What an invoice leaves open: an amount above zero, a credit (negative), or nothing
@@ -433,6 +478,7 @@ void receivables(Pool& pool, const std::string& company_id, const std::string& a
                  AgingGroups& groups) {
   auto conn = pool.acquire();
   PaidOfInvoice paid_of(*conn, company_id, as_of);
+  const RevaluedRates revalued(*conn, company_id, as_of, "ISSUED");
   const auto as_of_day = day_number(as_of);
   auto contact = conn->prepare(kContact);
   // An open foreign invoice without a usable rate stops the report; the first one issued is
@@ -457,7 +503,7 @@ void receivables(Pool& pool, const std::string& company_id, const std::string& a
     const auto issued = [&] { return IssueView(text(8), st.int64(9), text(10), id); };
     Decimal lei;
     try {
-      lei = open_in_lei(st, 5, *left, text(7));
+      lei = open_in_lei(st, 5, *left, text(7), revalued.of(id));
     } catch (const AppError&) {
       if (!unrated || issued() < IssueView(unrated->first)) {
         unrated.emplace(issued().key(), std::current_exception());
@@ -510,6 +556,7 @@ void payables(Pool& pool, const std::string& company_id, const std::string& as_o
   PaidAmounts paid;
   paid.read(*conn, kPayablePayments, company_id, as_of, "aging.payable.payment");
   paid.index();
+  const RevaluedRates revalued(*conn, company_id, as_of, "RECEIVED");
   // The term of each issuer text as stored, normalised once per issuer and found by the
   // row's text: nothing is copied for an issuer already met.
   struct Hash {
@@ -545,7 +592,8 @@ void payables(Pool& pool, const std::string& company_id, const std::string& as_o
     const long long days = as_of_day && issue_day ? *as_of_day - (*issue_day + term->second) : 0;
     const auto name = text(2);
     const Decimal lei = open_in_lei_named(
-        st, 5, *left, [&] { return std::string(name) + " " + std::string(text(7)); });
+        st, 5, *left, [&] { return std::string(name) + " " + std::string(text(7)); },
+        revalued.of(id));
     // The group of the issuer text as stored, named as its first open invoice names it.
     AgingGroup* group = groups.find(key);
     if (group == nullptr) {

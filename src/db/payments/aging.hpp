@@ -16,8 +16,10 @@
 // open amounts, and only a credit beyond everything open shows as a negative amount, in
 // its own bucket. A partner whose balance is fully offset has no row.
 //
-// Amounts are in lei: a document in another currency is valued at its stored exchange
-// rate; one without a usable rate is a Validation error naming it.
+// Amounts are in lei, as the ledger carries them on the as-of day: a document in another
+// currency is valued at the month-end rate of its latest revaluation booked by then (the
+// note dated its month's last bank day), else at its stored exchange rate; one without a
+// usable rate is a Validation error naming it. A credit note keeps its own rate.
 //
 // Rows are sorted by partner name, byte by byte. Amounts are exact decimals written with
 // two decimals. Only reads: receivables read only the invoices still open on the as-of day

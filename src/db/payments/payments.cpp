@@ -218,7 +218,7 @@ PaymentsRow insert_on(Connection& conn, const PaymentsSide& side, const NewPayme
 
   if (check_period_lock(conn, in.company_id, period, Booking::kLedger)) {
     throw AppError::validation(fmt::format(
-        fmt::runtime(kInsertLocked), period,
+        fmt::runtime(kInsertLocked), util::iso_to_ro_month(period),
         fmt::arg("lock", period_lock_kind(conn, in.company_id, period, Booking::kLedger))));
   }
   std::string invoice_currency;
@@ -278,7 +278,7 @@ void remove(Pool& pool, const PaymentsSide& side, const std::string& payment_id,
   if (!period) throw AppError::validation(fmt::format(fmt::runtime(kPaymentsBadDate), paid_at));
   if (check_period_lock(*conn, company_id, *period, Booking::kLedger)) {
     throw AppError::validation(fmt::format(
-        fmt::runtime(kPaymentsDeleteLocked), *period,
+        fmt::runtime(kPaymentsDeleteLocked), util::iso_to_ro_month(*period),
         fmt::arg("lock", period_lock_kind(*conn, company_id, *period, Booking::kLedger))));
   }
   if (conn->cached(side.remove).bind(1, payment_id).bind(2, company_id).exec() == 0) {

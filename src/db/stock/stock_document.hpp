@@ -54,13 +54,13 @@ inline std::string short_reference(std::string_view id) {
 
 // The month (YYYY-MM) of a document dated `date`, which must be a real calendar date
 // (Validation `bad_date`) in a month that is not locked (Validation `locked`, its {} the
-// month).
+// month in words).
 inline std::string open_month(Connection& conn, std::string_view company_id, std::string_view date,
                               std::string_view bad_date, std::string_view locked) {
   if (!util::parse_iso_date(date)) throw AppError::validation(std::string(bad_date));
   std::string month(date.substr(0, 7));
   if (check_period_lock(conn, company_id, month, Booking::kLedger))
-    throw AppError::validation(fmt::format(fmt::runtime(locked), month));
+    throw AppError::validation(fmt::format(fmt::runtime(locked), util::iso_to_ro_month(month)));
   return month;
 }
 

@@ -415,7 +415,8 @@ RecomputeResult recompute_card(Connection& conn, std::string_view company_id,
     const bool repost = is_new || repost_all || val != r.value;
     if (!figures_changed && !repost && fr == r.fifo_remaining) continue;
     if ((figures_changed || repost) && locks.locked(r.date)) {
-      throw AppError::validation(fmt::format(fmt::runtime(kLockedRow), r.date.substr(0, 7),
+      throw AppError::validation(fmt::format(fmt::runtime(kLockedRow),
+                                             util::iso_to_ro_month(r.date.substr(0, 7)),
                                              fmt::arg("lock", locks.kind(r.date))));
     }
     if (figures_changed || fr != r.fifo_remaining) {
@@ -487,7 +488,7 @@ void require_open_stock_date(Connection& conn, std::string_view company_id, std:
   const std::string month(date.substr(0, 7));
   if (check_period_lock(conn, company_id, month, Booking::kLedger))
     throw AppError::validation(
-        fmt::format(fmt::runtime(kLockedDate), month,
+        fmt::format(fmt::runtime(kLockedDate), util::iso_to_ro_month(month),
                     fmt::arg("lock", period_lock_kind(conn, company_id, month, Booking::kLedger))));
 }
 
@@ -641,7 +642,8 @@ void delete_ledger_rows_by_ref(Connection& conn, std::string_view company_id,
     while (st.step()) {
       const std::string date = st.text(1);
       if (locks.locked(date))
-        throw AppError::validation(fmt::format(fmt::runtime(kLockedRow), date.substr(0, 7),
+        throw AppError::validation(fmt::format(fmt::runtime(kLockedRow),
+                                               util::iso_to_ro_month(date.substr(0, 7)),
                                                fmt::arg("lock", locks.kind(date))));
       ids.push_back(st.text(0));
     }

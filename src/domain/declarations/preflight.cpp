@@ -1,6 +1,5 @@
 #include "domain/declarations/preflight.hpp"
 
-#include <array>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -8,6 +7,7 @@
 #include "db/companies/companies.hpp"
 #include "db/declarations/preflight.hpp"
 #include "util/cui.hpp"
+#include "util/dates.hpp"
 #include "util/text.hpp"
 
 namespace tovanel::domain::declarations {
@@ -43,9 +43,6 @@ constexpr std::string_view kMonthlyFromAcquisition =
 constexpr std::string_view kMonthlyFromAcquisitionHint =
     "Depuneți decontul D300 lunar începând cu acea lună și treceți perioada de TVA a firmei pe "
     "«lunar» în Companii.";
-constexpr std::array<std::string_view, 12> kMonthNames = {
-    "ianuarie", "februarie", "martie",     "aprilie",   "mai",       "iunie",
-    "iulie",    "august",    "septembrie", "octombrie", "noiembrie", "decembrie"};
 constexpr std::string_view kCustomers =
     "{} client(i) români din perioada selectată au CUI invalid.";
 constexpr std::string_view kCustomersHint = "Corectați CUI-ul clienților în Contacte.";
@@ -152,7 +149,8 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
         if (m >= 1 && m <= 12)
           out.push_back(
               issue("warning", "D300_LUNAR_AIC",
-                    fmt::format(kMonthlyFromAcquisition, kMonthNames[m - 1], month->substr(0, 4)),
+                    fmt::format(kMonthlyFromAcquisition,
+                                util::ro_month_name(static_cast<unsigned>(m)), month->substr(0, 4)),
                     kMonthlyFromAcquisitionHint));
       }
     }
