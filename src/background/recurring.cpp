@@ -257,7 +257,8 @@ std::optional<GeneratedInvoice> generate_recurring_invoice(db::Pool& pool,
                 "Recurring template issue date falls in a locked month — skipping invoice "
                 "generation and NOT advancing next_issue_date",
                 {{"template_id", t.id}, {"template_name", t.template_name}, {"period", period}});
-      skip_reason = fmt::format(kLockedMonthReason, util::iso_to_ro_month(period), today);
+      skip_reason = fmt::format(kLockedMonthReason, util::iso_to_ro_month(period),
+                                util::iso_to_ro_dot_date(today));
     } else if (auto* blocked = std::get_if<RateBlocked>(&lines)) {
       log::warn(kBackgroundRecurringTarget,
                 "Recurring template uses a VAT rate blocked at the issue date (Legea 141/2025) — "
