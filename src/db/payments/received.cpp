@@ -64,7 +64,7 @@ constexpr const char* kRateInputs =
     "SELECT net_amount, vat_amount, total_amount, COALESCE(currency, 'RON') FROM "
     "received_invoices WHERE id = ?1 AND company_id = ?2";
 // What the settled advances of the supplier take off the invoice, in its terms.
-constexpr const char* kSettledAdvances =
+constexpr const char* kSettledReceivedAdvances =
     "SELECT advance_base, advance_vat FROM advance_received_settlements WHERE company_id = ?1 "
     "AND final_received_id = ?2";
 constexpr const char* kCountSettlements =
@@ -301,7 +301,7 @@ ReceivedInvoice fetch_received_invoice(Pool& pool, const std::string& id,
   const auto prepaid = r.prepaid_amount ? util::Decimal::parse(*r.prepaid_amount) : std::nullopt;
   if (prepaid && !prepaid->is_zero()) {
     util::Decimal covered;
-    auto settled = conn->prepare(kSettledAdvances);
+    auto settled = conn->prepare(kSettledReceivedAdvances);
     settled.bind(1, company_id).bind(2, id);
     while (settled.step()) {
       for (int c : {0, 1})
