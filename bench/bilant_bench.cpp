@@ -121,7 +121,7 @@ void BM_YearTrialBalance(benchmark::State& state) {
   Pool& pool = *shared_pool();
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        tovanel::db::gl::load_account_balances(pool, "c1", "2026-01-01", "2026-12-31"));
+        tovanel::db::load_account_balances(pool, "c1", "2026-01-01", "2026-12-31"));
 }
 BENCHMARK(BM_YearTrialBalance)->Unit(benchmark::kMillisecond);
 
@@ -129,7 +129,7 @@ void BM_YearProfitAndLoss(benchmark::State& state) {
   Pool& pool = *shared_pool();
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        tovanel::db::gl::compute_income_tax(pool, "c1", "profit", "2026-01-01", "2026-12-31"));
+        tovanel::db::compute_income_tax(pool, "c1", "profit", "2026-01-01", "2026-12-31"));
 }
 BENCHMARK(BM_YearProfitAndLoss)->Unit(benchmark::kMillisecond);
 

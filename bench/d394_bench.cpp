@@ -140,8 +140,7 @@ void BM_PreviewD394Quarter(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     const auto version = tovanel::domain::declarations::lookup_form_version(
         tovanel::domain::declarations::DeclKind::D394, "2026-10-01");
-    const auto data =
-        tovanel::db::declarations::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
+    const auto data = tovanel::db::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
     std::vector<tovanel::domain::declarations::ValidationIssue> warnings;
     const auto sections = tovanel::domain::declarations::build_d394_sections(
         data, submission, "2026-10-01", warnings);
@@ -164,8 +163,7 @@ void BM_CollectD394Quarter(benchmark::State& state) {
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto data =
-        tovanel::db::declarations::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
+    auto data = tovanel::db::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
     millis.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());

@@ -204,8 +204,7 @@ void BM_PreviewD390Month(benchmark::State& state) {
   const auto version = tovanel::domain::declarations::lookup_form_version(
       tovanel::domain::declarations::DeclKind::D390, "2026-05-01");
   measure(state, [&] {
-    const auto data =
-        tovanel::db::declarations::collect_d390_data(pool, "d-co", "2026-05-01", "2026-05-31");
+    const auto data = tovanel::db::collect_d390_data(pool, "d-co", "2026-05-01", "2026-05-31");
     return tovanel::domain::declarations::write_d390_xml(data, {}, company, version);
   });
 }
@@ -223,7 +222,7 @@ void preview_d394(benchmark::State& state, const char* tip, const char* from, co
   const auto version = tovanel::domain::declarations::lookup_form_version(
       tovanel::domain::declarations::DeclKind::D394, from);
   measure(state, [&] {
-    const auto data = tovanel::db::declarations::collect_d394_data(pool, "d-co", from, to);
+    const auto data = tovanel::db::collect_d394_data(pool, "d-co", from, to);
     std::vector<tovanel::domain::declarations::ValidationIssue> warnings;
     const auto sections =
         tovanel::domain::declarations::build_d394_sections(data, submission, from, warnings);

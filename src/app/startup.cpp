@@ -40,7 +40,7 @@ void recover_interrupted_work(const AppState& state) {
       log::warn(log::kTargetLib, "Restore leftovers not removed", {{"err", e.what()}});
     }
     try {
-      db::declarations::settle_interrupted_exports(*pool);
+      db::settle_interrupted_exports(*pool);
     } catch (const std::exception& e) {
       log::warn(log::kTargetLib, "Declaration export locks not released", {{"err", e.what()}});
     }

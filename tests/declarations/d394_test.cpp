@@ -45,13 +45,12 @@ TEST(D394Partner, ClassifiesAndNormalisesCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cui);
     EXPECT_EQ(domain::declarations::classify_d394_partner(c.cui), c.tip);
-    EXPECT_EQ(db::declarations::normalize_partner_cui(c.cui), c.normalised);
+    EXPECT_EQ(db::normalize_partner_cui(c.cui), c.normalised);
   }
   const std::pair<const char*, const char*> rates[] = {
       {"19", "19"}, {" 19.00 ", "19"}, {"0.19", "19"}, {"0.09", "9"},  {"9.5", "10"}, {"1", "1"},
       {"0", "0"},   {"", "0"},         {"abc", "0"},   {"-0.5", "-1"}, {"0.005", "1"}};
-  for (const auto& [in, out] : rates)
-    EXPECT_EQ(db::declarations::normalize_vat_rate_text(in), out) << in;
+  for (const auto& [in, out] : rates) EXPECT_EQ(db::normalize_vat_rate_text(in), out) << in;
 }
 
 TEST(D394Submission, ReadsObjectAndArrayFormsAndRefusesBadValues) {

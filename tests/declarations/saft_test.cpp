@@ -585,9 +585,9 @@ TEST_F(SaftMonth, AQuarterIsGeneratedAgainOnlyOnceADocumentChanged) {
 }
 
 // The partners' balances of a period as its lines give them, summed here from every line.
-db::declarations::SaftPartnerBalances balances_of_lines(MigratedDb& db, const std::string& first,
-                                                        const std::string& last) {
-  db::declarations::SaftPartnerBalances out;
+db::SaftPartnerBalances balances_of_lines(MigratedDb& db, const std::string& first,
+                                          const std::string& last) {
+  db::SaftPartnerBalances out;
   auto conn = db.pool->acquire();
   auto st = conn->prepare(
       "SELECT substr(j.transaction_date, 1, 10), COALESCE(e.customer_id, ''), "
@@ -607,8 +607,8 @@ db::declarations::SaftPartnerBalances balances_of_lines(MigratedDb& db, const st
   return out;
 }
 
-void expect_same_balances(const db::declarations::SaftPartnerBalances& kept,
-                          const db::declarations::SaftPartnerBalances& lines) {
+void expect_same_balances(const db::SaftPartnerBalances& kept,
+                          const db::SaftPartnerBalances& lines) {
   for (auto [a, b] : {std::pair{&kept.customers, &lines.customers},
                       std::pair{&kept.suppliers, &lines.suppliers}}) {
     EXPECT_EQ(a->size(), b->size());
@@ -642,15 +642,14 @@ TEST_F(SaftMonth, PartnerBalancesAreThoseOfTheLines) {
     auto conn = db.pool->acquire();
     for (const auto& [first, last] : periods) {
       SCOPED_TRACE(first);
-      expect_same_balances(db::declarations::saft_partner_balances(*conn, "c1", first, last),
+      expect_same_balances(db::saft_partner_balances(*conn, "c1", first, last),
                            balances_of_lines(db, first, last));
     }
   };
   expect_periods();
   {
     auto conn = db.pool->acquire();
-    const auto march =
-        db::declarations::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31");
+    const auto march = db::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31");
     EXPECT_EQ(march.customers.at("0012345678").opening, saft_dec("150.10"));
     EXPECT_EQ(march.suppliers.at("0023456789").closing, saft_dec("-323.00"));  // 40 - 363
   }
@@ -660,7 +659,7 @@ TEST_F(SaftMonth, PartnerBalancesAreThoseOfTheLines) {
       "WHERE customer_id = '0012345678' AND month = '2026-02'");
   {
     auto conn = db.pool->acquire();
-    EXPECT_EQ(db::declarations::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31")
+    EXPECT_EQ(db::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31")
                   .customers.at("0012345678")
                   .opening,
               saft_dec("150.11"));
@@ -674,9 +673,8 @@ TEST_F(SaftMonth, PartnerBalancesAreThoseOfTheLines) {
       "WHERE customer_id = '0012345678' AND month IN ('2026-02', '2026-03')");
   {
     auto conn = db.pool->acquire();
-    expect_same_balances(
-        db::declarations::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31"),
-        balances_of_lines(db, "2026-03-01", "2026-03-31"));
+    expect_same_balances(db::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31"),
+                         balances_of_lines(db, "2026-03-01", "2026-03-31"));
   }
   db.exec(
       "UPDATE gl_partner_month_totals SET debit_bani = debit_bani - 9223372036854000000 "

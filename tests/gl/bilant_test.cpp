@@ -32,14 +32,14 @@ std::string golden(const std::string& name) {
 
 // A line with the opening and closing nets given (debit positive), as the trial balance
 // writes them.
-db::gl::TrialBalanceRow line(const std::string& code, const std::string& opening,
-                             const std::string& closing) {
+db::TrialBalanceRow line(const std::string& code, const std::string& opening,
+                         const std::string& closing) {
   const auto side = [](const std::string& v, bool debit) {
     const bool negative = v.starts_with('-');
     if (negative == debit) return std::string("0");
     return negative ? v.substr(1) : v;
   };
-  db::gl::TrialBalanceRow r;
+  db::TrialBalanceRow r;
   r.account_code = code;
   r.opening_debit = side(opening, true);
   r.opening_credit = side(opening, false);
@@ -48,9 +48,9 @@ db::gl::TrialBalanceRow line(const std::string& code, const std::string& opening
   return r;
 }
 
-db::gl::TrialBalanceRow turnover(const std::string& code, const std::string& debit,
-                                 const std::string& credit) {
-  db::gl::TrialBalanceRow r;
+db::TrialBalanceRow turnover(const std::string& code, const std::string& debit,
+                             const std::string& credit) {
+  db::TrialBalanceRow r;
   r.account_code = code;
   r.period_debit = debit;
   r.period_credit = credit;

@@ -596,16 +596,16 @@ std::vector<EtransportRecord> list_etransport_declarations(
   std::vector<EtransportRecord> out;
   while (st.step()) {
     EtransportRecord r;
-    r.id = db::row::text(st, 0, "id");
-    r.company_id = db::row::text(st, 1, "company_id");
+    r.id = db::text(st, 0, "id");
+    r.company_id = db::text(st, 1, "company_id");
     r.uit = st.optional_text(2);
-    r.index_incarcare = db::row::text(st, 3, "index_incarcare");
-    r.cod_tip_operatiune = db::row::text(st, 4, "cod_tip_operatiune");
-    r.partner_name = db::row::text(st, 5, "partner_name");
-    r.vehicle = db::row::text(st, 6, "vehicle");
-    r.test_mode = db::row::flag(st, 7, "test_mode");
-    r.submitted_at = db::row::int64(st, 8, "submitted_at");
-    r.expires_at = db::row::int64(st, 9, "expires_at");
+    r.index_incarcare = db::text(st, 3, "index_incarcare");
+    r.cod_tip_operatiune = db::text(st, 4, "cod_tip_operatiune");
+    r.partner_name = db::text(st, 5, "partner_name");
+    r.vehicle = db::text(st, 6, "vehicle");
+    r.test_mode = db::flag(st, 7, "test_mode");
+    r.submitted_at = db::int64(st, 8, "submitted_at");
+    r.expires_at = db::int64(st, 9, "expires_at");
     out.push_back(std::move(r));
   }
   return out;

@@ -97,14 +97,14 @@ domain::declarations::D100ComputeResult compute_d100(const AppState& state,
   const domain::declarations::TaxYearFigures& figures =
       domain::declarations::tax_year_figures(a.year);
   if (f.micro) {
-    f.base = db::declarations::d100_revenue(state.pool(), a.company_id, a.period_from, a.period_to);
+    f.base = db::d100_revenue(state.pool(), a.company_id, a.period_from, a.period_to);
     const bool listed = a.caen && domain::declarations::is_listed_micro_activity(*a.caen);
     // The higher rate, and the end of the regime, run from the quarter in which the year's
     // revenue passes their ceilings.
     util::Decimal to_date = f.base;
     const std::string year_start = fmt::format("{:04}-01-01", a.year);
     if (a.period_from != year_start)
-      to_date = db::declarations::d100_revenue(state.pool(), a.company_id, year_start, a.period_to);
+      to_date = db::d100_revenue(state.pool(), a.company_id, year_start, a.period_to);
     std::optional<util::Decimal> eur_ron;
     if (domain::declarations::micro_converts_euro(a.year)) {
       // The closing rate the company's December revaluation took, else the bank's rate kept
@@ -121,7 +121,7 @@ domain::declarations::D100ComputeResult compute_d100(const AppState& state,
     revenue_to_date = to_date;
   } else {
     // Only the profit regime needs the period's result; the micro base is its revenue.
-    const db::gl::ProfitAndLoss pnl = db::gl::compute_income_tax(
+    const db::ProfitAndLoss pnl = db::compute_income_tax(
         state.pool(), a.company_id, company.tax_regime, a.period_from, a.period_to);
     f.base = util::Decimal::parse(pnl.gross_result).value_or(util::Decimal());
     f.rate = figures.profit_rate;

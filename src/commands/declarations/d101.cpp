@@ -90,7 +90,7 @@ util::Decimal ledger_figure(const std::string& text) {
 
 domain::declarations::D101Result compute_d101(const AppState& state, const ComputeD101Args& a) {
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
-  const db::gl::ProfitAndLoss pnl = db::gl::compute_income_tax(
+  const db::ProfitAndLoss pnl = db::compute_income_tax(
       state.pool(), a.company_id, company.tax_regime, a.period_from, a.period_to);
   domain::declarations::D101Input input = a.input;
   input.accounting_result.value = ledger_figure(pnl.gross_result);

@@ -15,10 +15,10 @@
 #include "util/json_record.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(D301Row, tip_operatie, nr_doc, data_doc, val_valuta, tip_valuta, curs_valutar,
                     baza, tva)
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db
 
 namespace tovanel::domain::declarations {
 
@@ -147,14 +147,12 @@ std::string build_d301(const AppState& state, const std::string& company_id, std
   return domain::declarations::write_d301_xml(header, rows, version);
 }
 
-std::vector<db::declarations::D301Row> aggregate_d301_rows(const AppState& state,
-                                                           const AggregateArgs& a) {
+std::vector<db::D301Row> aggregate_d301_rows(const AppState& state, const AggregateArgs& a) {
   const std::string from = first_day(a.luna, a.an);
   // The status of the month itself: a registration later leaves the month's return as it was.
   if (db::vat_payer_on(state.pool(), a.company_id, from))
     throw AppError::validation(std::string(kVatPayer));
-  return db::declarations::propose_d301_rows(state.pool(), a.company_id, from,
-                                             last_day(a.luna, a.an));
+  return db::propose_d301_rows(state.pool(), a.company_id, from, last_day(a.luna, a.an));
 }
 
 std::string preview_d301_xml(const AppState& state, const PreviewD301Args& a) {

@@ -12,11 +12,11 @@
 #include "util/json_record.hpp"
 #include "util/private_file.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(D390Operation, tip, tara, cod_o, den_o, baza)
 TOVANEL_JSON_RECORD(D390Excluded, reason, document, tip, partner_code, partner_name, baza)
 TOVANEL_JSON_RECORD(D390Data, luna, an, operations, dropped, excluded)
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db
 
 namespace tovanel::domain::declarations {
 TOVANEL_JSON_RECORD(D390CallOff, tip, tara_m1, cod_m1, motiv, tara_m2, cod_m2)
@@ -117,17 +117,15 @@ std::string build_d390(const AppState& state, const std::string& company_id,
                        const std::string& from, const std::string& to,
                        const domain::declarations::D390Submission& submission) {
   const db::Company company = db::fetch_company(state.pool(), company_id);
-  const db::declarations::D390Data data =
-      db::declarations::collect_d390_data(state.pool(), company_id, from, to);
+  const db::D390Data data = db::collect_d390_data(state.pool(), company_id, from, to);
   if (data.operations.empty()) throw AppError::validation(std::string(kNothing));
   const domain::declarations::FormVersion version =
       domain::declarations::lookup_form_version(domain::declarations::DeclKind::D390, from);
   return domain::declarations::write_d390_xml(data, submission, d390_company(company), version);
 }
 
-db::declarations::D390Data compute_d390(const AppState& state, const D390PeriodArgs& a) {
-  return db::declarations::collect_d390_data(state.pool(), a.company_id, a.period_from,
-                                             a.period_to);
+db::D390Data compute_d390(const AppState& state, const D390PeriodArgs& a) {
+  return db::collect_d390_data(state.pool(), a.company_id, a.period_from, a.period_to);
 }
 
 std::string preview_d390_xml(const AppState& state, const PreviewD390Args& a) {
@@ -139,7 +137,7 @@ std::string export_d390(const AppState& state, const ExportD390Args& a) {
   util::validate_export_path(a.dest_path);
   const domain::declarations::D390Submission submission = declarations_d390_header(a.submission);
   // A bad month is refused with the statement's own message, before any lock.
-  db::declarations::d390_period(a.period_from, a.period_to);
+  db::d390_period(a.period_from, a.period_to);
   domain::declarations::DeclarationExport request;
   request.company_id = a.company_id;
   request.kind = "D390";

@@ -93,8 +93,7 @@ std::string build_d394(const AppState& state, const std::string& company_id,
   const domain::declarations::FormVersion version =
       domain::declarations::lookup_form_version(domain::declarations::DeclKind::D394, from);
   const db::Company c = db::fetch_company(state.pool(), company_id);
-  const db::declarations::D394Data data =
-      db::declarations::collect_d394_data(state.pool(), company_id, from, to);
+  const db::D394Data data = db::collect_d394_data(state.pool(), company_id, from, to);
   const domain::declarations::D394Sections sections =
       domain::declarations::build_d394_sections(data, submission, from, warnings);
   return domain::declarations::write_d394_xml(
@@ -103,8 +102,7 @@ std::string build_d394(const AppState& state, const std::string& company_id,
 
 // Written as text: a year's thousands of partner groups took longer as a tree than to add up.
 JsonText compute_d394(const AppState& state, const DeclarationsD394PeriodArgs& a) {
-  return record_text(
-      db::declarations::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to));
+  return record_text(db::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to));
 }
 
 D394Preview preview_d394_xml(const AppState& state, const DeclarationsD394PreviewArgs& a) {
@@ -135,7 +133,7 @@ domain::declarations::ExportResult export_d394_official(const AppState& state,
       });
 }
 
-std::string d394_summary(const db::declarations::D394Data& d) {
+std::string d394_summary(const db::D394Data& d) {
   std::string out;
   out.reserve(4096 + (d.partners.size() + d.purchase_partners.size()) * 256);
   const auto line = [&](int indent, std::string_view text) {
@@ -146,7 +144,7 @@ std::string d394_summary(const db::declarations::D394Data& d) {
   const auto element = [&](int indent, std::string_view tag, const std::string& value) {
     line(indent, fmt::format("<{0}>{1}</{0}>", tag, util::xml_escape(value)));
   };
-  const auto partner = [&](const db::declarations::D394PartnerGroup& p) {
+  const auto partner = [&](const db::D394PartnerGroup& p) {
     line(4, "<Partener>");
     element(6, "CUI", p.partner_cui);
     element(6, "Denumire", p.partner_name);
@@ -192,8 +190,8 @@ std::string d394_summary(const db::declarations::D394Data& d) {
 // A working extract of the period's figures, not the statement: no validator, no filing.
 std::string export_d394(const AppState& state, const SummaryArgs& a) {
   util::validate_export_path(a.dest_path);
-  const db::declarations::D394Data d =
-      db::declarations::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to);
+  const db::D394Data d =
+      db::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to);
   const std::string text = d394_summary(d);
   util::write_private(util::validate_export_path(a.dest_path), text);
   return a.dest_path;

@@ -35,7 +35,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(DeclarationFiling, id, company_id, kind, period, is_rectificative, file_path,
                     anaf_status, filed_at)
 TOVANEL_JSON_RECORD(D300VatGroup, vat_rate, vat_category, base, vat, intra_eu_kind)
@@ -45,7 +45,7 @@ TOVANEL_JSON_RECORD(D300Data, company_cui, period_from, period_to, groups, total
                     purchase_invoice_count, purchase_unparsed_count, net_vat, reg_colectata_baza,
                     reg_colectata_tva, reg_dedusa_baza, reg_dedusa_tva, cash_vat_memo, warnings,
                     self_assessed_vat)
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db
 
 namespace tovanel::domain::declarations {
 TOVANEL_JSON_RECORD(D300Submission, nume_declar, prenume_declar, functie_declar, caen, banca, cont,
@@ -163,8 +163,7 @@ std::string build_d300(const AppState& state, const std::string& company_id,
                        std::vector<domain::declarations::ValidationIssue>* warnings = nullptr) {
   const std::int64_t capital = db::sum_capital_good_adjustments(
       state.pool(), company_id, declarations_month_of(from), declarations_month_of(to));
-  const db::declarations::D300Data data =
-      db::declarations::compute_d300_return(state.pool(), company_id, from, to);
+  const db::D300Data data = db::compute_d300_return(state.pool(), company_id, from, to);
   if (warnings)
     for (const auto& w : data.warnings)
       warnings->push_back({"warning", "D300_FARA_NOTA", w, std::string(kNoNoteHint)});
@@ -188,9 +187,8 @@ std::string declarations_text2(const util::Decimal& d) {
 }
 
 // Groups of the highest rate first; equal rates keep their order.
-std::vector<db::declarations::D300VatGroup> highest_rate_first(
-    std::vector<db::declarations::D300VatGroup> g) {
-  const auto key = [](const db::declarations::D300VatGroup& x) {
+std::vector<db::D300VatGroup> highest_rate_first(std::vector<db::D300VatGroup> g) {
+  const auto key = [](const db::D300VatGroup& x) {
     const auto r = util::Decimal::parse_with_exponent(x.vat_rate).value_or(util::Decimal());
     return r.checked_mul(100).value_or(util::Decimal()).round_dp(0, util::RoundingMode::HalfEven);
   };
@@ -198,7 +196,7 @@ std::vector<db::declarations::D300VatGroup> highest_rate_first(
   return g;
 }
 
-std::string d300_summary(const db::declarations::D300Data& d) {
+std::string d300_summary(const db::D300Data& d) {
   std::string out;
   out.reserve(8192);
   const auto line = [&](std::string_view text) {
@@ -255,8 +253,7 @@ std::string d300_summary(const db::declarations::D300Data& d) {
 // A readable extract of the period's figures, not the return: no validator, no filing.
 std::string export_d300(const AppState& state, const SummaryD300Args& a) {
   util::validate_export_path(a.dest_path);
-  db::declarations::D300Data d =
-      db::declarations::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+  db::D300Data d = db::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
   if (a.manual_deductible_vat) {
     // A typed figure that is no number is refused, never silently replaced by the books'.
     const std::string t = util::trim(*a.manual_deductible_vat);
@@ -277,8 +274,8 @@ std::string export_d300(const AppState& state, const SummaryD300Args& a) {
 // its value (0 where the return leaves it out), and the control sum. `rows` is null when
 // the period has no form or no period type fits it.
 util::Json read_d300(const AppState& state, const DeclarationsPeriodArgs& a) {
-  const db::declarations::D300Data data =
-      db::declarations::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+  const db::D300Data data =
+      db::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
   util::Json out = data;
   out["rows"] = nullptr;
   out["totalPlataA"] = nullptr;
@@ -324,7 +321,7 @@ constexpr std::string_view kEarlierFilingHint =
 // A filing of the same months made earlier: the new file is a second filing of them.
 std::optional<domain::declarations::ValidationIssue> earlier_d300_filing(
     const AppState& state, const std::string& company_id, const std::vector<std::string>& months) {
-  for (const auto& f : db::declarations::list_declaration_filings(state.pool(), company_id)) {
+  for (const auto& f : db::list_declaration_filings(state.pool(), company_id)) {
     if (f.kind != "D300" || f.period != months.front()) continue;
     const auto day = std::chrono::floor<std::chrono::days>(
         std::chrono::sys_seconds(std::chrono::seconds(f.filed_at)));
@@ -369,8 +366,8 @@ domain::declarations::ExportResult export_d300_official(const AppState& state,
   request.months = months;
   return domain::declarations::export_declaration(
       state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto& warnings) {
-        const auto gap = db::declarations::received_vat_breakdown_gap(state.pool(), a.company_id,
-                                                                      a.period_from, a.period_to);
+        const auto gap =
+            db::received_vat_breakdown_gap(state.pool(), a.company_id, a.period_from, a.period_to);
         std::optional<domain::declarations::ValidationIssue> breakdown;
         if (gap.count >= 1)
           breakdown = domain::declarations::ValidationIssue{
@@ -393,9 +390,9 @@ domain::declarations::ExportResult export_d300_official(const AppState& state,
       });
 }
 
-std::vector<db::declarations::DeclarationFiling> list_declaration_filings(
-    const AppState& state, const DeclarationsCompanyArgs& a) {
-  return db::declarations::list_declaration_filings(state.pool(), a.company_id);
+std::vector<db::DeclarationFiling> list_declaration_filings(const AppState& state,
+                                                            const DeclarationsCompanyArgs& a) {
+  return db::list_declaration_filings(state.pool(), a.company_id);
 }
 
 void set_declaration_filing_status(const AppState& state, const DeclarationsSetStatusArgs& a) {
@@ -403,13 +400,12 @@ void set_declaration_filing_status(const AppState& state, const DeclarationsSetS
                                                                "REJECTED"};
   if (std::find(kAllowed.begin(), kAllowed.end(), a.new_status) == kAllowed.end())
     throw AppError::validation(fmt::format(kDeclarationsBadStatus, a.new_status, kStatuses));
-  if (!db::declarations::set_declaration_filing_status(state.pool(), a.id, a.company_id,
-                                                       a.new_status))
+  if (!db::set_declaration_filing_status(state.pool(), a.id, a.company_id, a.new_status))
     throw AppError::not_found();
 }
 
 void delete_declaration_filing(const AppState& state, const FilingKey& a) {
-  db::declarations::delete_declaration_filing(state.pool(), a.id, a.company_id);
+  db::delete_declaration_filing(state.pool(), a.id, a.company_id);
 }
 
 std::vector<domain::declarations::ValidationIssue> preflight_declaration(const AppState& state,

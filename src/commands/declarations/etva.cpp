@@ -280,8 +280,8 @@ EtvaReconLine recon_line(std::string_view label, const util::Decimal& book,
 
 EtvaReconciliation reconcile_etva(const AppState& state, const ReconcileArgs& a) {
   const auto totals =
-      db::vat::sum_issued_received_vat(state.pool(), a.company_id, a.period_from, a.period_to);
-  const bool cash_vat = db::vat::load_cash_vat_window(state.pool(), a.company_id).enabled;
+      db::sum_issued_received_vat(state.pool(), a.company_id, a.period_from, a.period_to);
+  const bool cash_vat = db::load_cash_vat_window(state.pool(), a.company_id).enabled;
   const util::Decimal ec = read_figure(a.precompletat.collected_vat, "collectedVat");
   const util::Decimal ed = read_figure(a.precompletat.deductible_vat, "deductibleVat");
   EtvaReconciliation out{a.period_from, a.period_to, {}, false, cash_vat};

@@ -17,7 +17,7 @@
 namespace tovanel::domain::declarations {
 namespace {
 
-using db::declarations::D300VatGroup;
+using db::D300VatGroup;
 using util::Decimal;
 using util::RoundingMode;
 
@@ -169,7 +169,7 @@ std::optional<std::vector<std::string>> period_months_of_type(std::string_view t
   return months;
 }
 
-D300Rows compute_d300_rows(const db::declarations::D300Data& data, const D300Submission& s,
+D300Rows compute_d300_rows(const db::D300Data& data, const D300Submission& s,
                            const D300Company& company, std::string_view period_date,
                            std::int64_t capital_goods) {
   D300Rows r;

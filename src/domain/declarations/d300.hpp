@@ -80,7 +80,7 @@ std::optional<std::vector<std::string>> period_months_of_type(std::string_view t
 
 // Validation: year outside 2017..2100, a company code the schema refuses, both previous
 // balances above 0, a period before the current form.
-D300Rows compute_d300_rows(const db::declarations::D300Data& data, const D300Submission& submission,
+D300Rows compute_d300_rows(const db::D300Data& data, const D300Submission& submission,
                            const D300Company& company, std::string_view period_date,
                            std::int64_t capital_goods);
 

@@ -49,7 +49,7 @@ struct D394Submission {
   std::int64_t nr_bf_i1 = 0;
   std::vector<D394CashRow> cash_rows;
   // The cash-register takings (I1) month by month; absent: the posted Z reports' figures.
-  std::optional<std::vector<db::declarations::D394CashRegisterMonth>> op2;
+  std::optional<std::vector<db::D394CashRegisterMonth>> op2;
 };
 
 // Object form (keys exact, unknown keys ignored, defaults for the optional ones) or array
@@ -147,8 +147,8 @@ int classify_d394_partner(std::string_view cui);
 // more rates than its summary holds, a cash-register month outside the period, twice, with
 // a negative figure or a rate the section has no column for. Warnings name what was left out or
 // replaced.
-D394Sections build_d394_sections(const db::declarations::D394Data& data,
-                                 const D394Submission& submission, std::string_view period_start,
+D394Sections build_d394_sections(const db::D394Data& data, const D394Submission& submission,
+                                 std::string_view period_start,
                                  std::vector<ValidationIssue>& warnings);
 
 struct D394Company {

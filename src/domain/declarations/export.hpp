@@ -13,7 +13,7 @@
 //      before the books are read, so no dated write can land while the file is built;
 //      these locks are the export's own, with a journal row naming its staged file, its
 //      destination and this process, so a start after a crash settles them
-//      (db::declarations::settle_interrupted_exports);
+//      (db::settle_interrupted_exports);
 //   3. `build` reads the books and answers the XML (its error ends the call);
 //   4. the validator runs; a missing kit goes on with `dukAvailable` false and a
 //      "not validated" warning issue, never as a pass;

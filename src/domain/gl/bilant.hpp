@@ -22,7 +22,7 @@
 
 namespace tovanel::domain::gl {
 
-using TrialBalanceLines = std::vector<db::gl::TrialBalanceRow>;
+using TrialBalanceLines = std::vector<db::TrialBalanceRow>;
 
 // Row key ("F10_0011", or a bare "001" for the profit-and-loss rows) -> whole lei. Kept
 // sorted by key, the order the attributes are written in.

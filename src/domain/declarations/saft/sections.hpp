@@ -24,7 +24,7 @@ struct SectionScope {
   db::Connection& conn;
   std::string_view company_id, first, last;
   // The file's partners, where read once for all its sections; else each row's is looked up.
-  const db::declarations::SaftPartnerBook* partners = nullptr;
+  const db::SaftPartnerBook* partners = nullptr;
 };
 
 // An amount of a document in lei: as stored for RON, amount × rate rounded half away from
