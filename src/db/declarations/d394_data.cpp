@@ -42,7 +42,7 @@ constexpr const char* kD394DataSales =
     "c.id = i.contact_id JOIN invoice_line_items l ON l.invoice_id = i.id WHERE i.status IN "
     "('VALIDATED', 'STORNED') AND "
     "i.issue_date >= ?1 AND i.issue_date <= ?2 AND i.company_id = ?3";
-constexpr const char* kSettledAdvances =
+constexpr const char* kD394SettledAdvances =
     "SELECT COALESCE(c.cui, '') AS partner_cui, c.legal_name AS partner_name, i.id AS "
     "invoice_id, COALESCE(i.currency, 'RON') AS currency, i.exchange_rate, COALESCE((SELECT "
     "a.vat_category FROM invoice_line_items a WHERE a.invoice_id = s.advance_invoice_id ORDER BY "
@@ -486,7 +486,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     // The advance's VAT was declared when it was cashed: a final invoice that settles it
     // declares only what is left. Its invoice is counted unless a line named it already.
     Met met;
-    read_sales(*conn, kSettledAdvances, true, from, to, std::nullopt, sales, cuis, &met);
+    read_sales(*conn, kD394SettledAdvances, true, from, to, std::nullopt, sales, cuis, &met);
     std::unordered_set<std::string> more_all, more_declared;
     const auto named = [&](const std::string& invoice, bool declared) {
       return std::any_of(parts.begin(), parts.end(), [&](const D394SalesPart& p) {

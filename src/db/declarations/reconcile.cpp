@@ -48,7 +48,7 @@ constexpr const char* kIssuedVat =
     "invoices i JOIN invoice_line_items l ON l.invoice_id = i.id WHERE i.company_id = ?1 AND "
     "i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND "
     "i.aviz_id IS NULL ORDER BY i.id";
-constexpr const char* kReceivedVat =
+constexpr const char* kReconcileReceivedVat =
     "SELECT ri.id, COALESCE(ri.number, ri.id), COALESCE(ri.currency,'RON'), ri.exchange_rate, "
     "ri.issue_date, vl.vat_category, vl.vat_rate, vl.base_amount, vl.vat_amount FROM "
     "received_invoices ri JOIN received_invoice_vat_lines vl ON vl.received_invoice_id = ri.id "
@@ -110,7 +110,7 @@ Documents documents_of(Pool& pool, std::string_view company_id, std::string_view
     }
   }
   {
-    auto st = conn->prepare(kReceivedVat);
+    auto st = conn->prepare(kReconcileReceivedVat);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
       const std::string currency = st.text(2);
