@@ -25,7 +25,7 @@
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::commands {
+namespace tovanel {
 namespace {
 
 using util::Decimal;
@@ -743,4 +743,4 @@ void register_companies_commands(CommandRegistry& registry) {
   registry.add("validate_vies", validate_vies);
 }
 
-}  // namespace tovanel::commands
+}  // namespace tovanel
