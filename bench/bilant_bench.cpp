@@ -98,11 +98,10 @@ std::shared_ptr<Pool>& shared_pool() {
 
 void BM_BalanceSheet(benchmark::State& state, const char* form) {
   Pool& pool = *shared_pool();
-  tovanel::domain::gl::BilantRequest request{"c1",        2026, "6201", 0, std::string(form),
-                                             std::nullopt};
+  tovanel::domain::BilantRequest request{"c1", 2026, "6201", 0, std::string(form), std::nullopt};
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string xml = tovanel::domain::gl::build_bilant_xml(pool, request);
+    const std::string xml = tovanel::domain::build_bilant_xml(pool, request);
     bytes = xml.size();
     benchmark::DoNotOptimize(xml.data());
   }

@@ -8,7 +8,7 @@
 #include "error/app_error.hpp"
 #include "support/ledger_db.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 using db::D300Data;
@@ -484,4 +484,4 @@ TEST(D300Data, CashVatMemoFromTheLedger) {
 }
 
 }  // namespace
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

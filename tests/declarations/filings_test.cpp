@@ -27,7 +27,7 @@
 #include "support/migrated_db.hpp"
 #include "util/dates.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 namespace fs = std::filesystem;
@@ -381,8 +381,8 @@ TEST_F(ExportFixture, RandomKillsLeaveAFilingOrNothing) {
          r.validator_kind = DeclKind::D406;
          r.kind = "SAFT";
          export_declaration_file(pool, {d406_kit.root()}, r, [&](const fs::path& staged, auto&) {
-           saft::write_saft_audit_file(
-               pool, company, {"2026-01-01", "2026-03-31", saft::SaftKind::Quarter}, staged);
+           write_saft_audit_file(pool, company, {"2026-01-01", "2026-03-31", SaftKind::Quarter},
+                                 staged);
          });
        }},
   };
@@ -460,4 +460,4 @@ TEST_F(ExportFixture, ADestinationOutsideTheRulesIsRefusedBeforeAnyLock) {
 }
 
 }  // namespace
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -74,8 +74,7 @@ IntrastatFlow flow(const Decimal& value, std::int64_t threshold) {
 
 IntrastatStatus intrastat_status(const AppState& state, const AsOfArgs& a) {
   const auto [from, to] = year_to(a.as_of);
-  const std::int64_t threshold =
-      domain::declarations::threshold_on(domain::declarations::Threshold::Intrastat, to);
+  const std::int64_t threshold = domain::threshold_on(domain::Threshold::Intrastat, to);
   const auto flows = db::sum_intrastat_flows(state.pool(), a.company_id, from, to);
   return {fmt::format("{}.00", threshold), flow(flows.dispatches, threshold),
           flow(flows.arrivals, threshold)};
@@ -94,8 +93,7 @@ CashVatPlafonStatus cash_vat_plafon_status(const AppState& state, const AsOfArgs
   const auto [from, to] = year_to(a.as_of);
   CashVatPlafonStatus out;
   out.on_cash_vat = db::load_cash_vat_window(state.pool(), a.company_id).enabled;
-  out.plafon_lei =
-      domain::declarations::threshold_on(domain::declarations::Threshold::CashVatCeiling, to);
+  out.plafon_lei = domain::threshold_on(domain::Threshold::CashVatCeiling, to);
   const auto months = db::monthly_turnover(state.pool(), a.company_id, from, to);
   Decimal total;
   std::int64_t cumulated = 0;

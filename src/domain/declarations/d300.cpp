@@ -14,7 +14,7 @@
 #include "util/vat_rate_table.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 using db::D300VatGroup;
@@ -381,4 +381,4 @@ std::string write_d300_xml(const D300Rows& r, const FormVersion& version) {
   return util::xml_pretty_print(util::finish_xml_writer(std::move(w)) + "\n");
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -13,7 +13,7 @@
 #include "db/declarations/d300_data.hpp"
 #include "domain/declarations/form_versions.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 // What the books cannot know: declarant, bank, period type, options, balances carried
 // from the previous return and optional overrides of the old-rate rows.
@@ -86,4 +86,4 @@ D300Rows compute_d300_rows(const db::D300Data& data, const D300Submission& submi
 
 std::string write_d300_xml(const D300Rows& rows, const FormVersion& version);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

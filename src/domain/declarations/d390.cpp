@@ -13,7 +13,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 std::string or_default(const std::string& typed, std::string fallback) {
@@ -146,4 +146,4 @@ std::string write_d390_xml(const db::D390Data& data, const D390Submission& submi
   return text;
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -10,7 +10,7 @@
 #include "db/declarations/d390_data.hpp"
 #include "domain/declarations/form_versions.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 // Goods sent to another member state under call-off stock (the customer draws them later):
 // "A" the transfer to the intended customer, "B" the intended customer replaced (`motiv`
@@ -48,4 +48,4 @@ struct D390Company {
 std::string write_d390_xml(const db::D390Data& data, const D390Submission& submission,
                            const D390Company& company, const FormVersion& version);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

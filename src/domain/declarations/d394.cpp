@@ -18,7 +18,7 @@
 #include "util/vat_rate_table.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -868,4 +868,4 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
   return out;
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -17,7 +17,7 @@
 #include "domain/declarations/form_versions.hpp"
 #include "util/json.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 // Per-rate amounts typed by the user (cash receipts I1/I2, simplified invoices, fiscal
 // receipts), whole lei, in the order of the form's summary.
@@ -158,4 +158,4 @@ struct D394Company {
 std::string write_d394_xml(const D394Sections& sections, const D394Submission& submission,
                            const D394Company& company, const FormVersion& version);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -13,7 +13,7 @@
 #include "util/private_file.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 namespace fs = std::filesystem;
@@ -152,4 +152,4 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
   return result;
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

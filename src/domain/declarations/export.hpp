@@ -3,7 +3,7 @@
 // DeclarationExport and hands over the function that reads the books and builds the XML;
 // nothing else writes a declaration file or a filing record.
 //
-//   ExportResult r = domain::declarations::export_declaration(pool, kit, {company, DeclKind::D300,
+//   ExportResult r = domain::export_declaration(pool, kit, {company, DeclKind::D300,
 //   "D300",
 //       "2026-03", std::nullopt, false, dest, override}, [&](auto& warnings) { return xml(); });
 //
@@ -38,7 +38,7 @@
 #include "db/pool/pool.hpp"
 #include "domain/declarations/duk.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 struct ExportResult {
   std::string path;  // empty when nothing was written
@@ -108,4 +108,4 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
 // The error issue of a filing that could not be recorded.
 ValidationIssue filing_failed_issue(std::string_view detail);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -10,7 +10,7 @@
 #include "util/cui.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kCompanyMissing = "Compania selectată nu a fost găsită în baza de date.";
@@ -195,4 +195,4 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
   return out;
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

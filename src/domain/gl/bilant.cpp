@@ -15,7 +15,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::gl {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -414,20 +414,19 @@ std::string computed_bilant_form(std::string_view total_assets, std::string_view
   return count(25'000'000, 50'000'000, 50) >= 2 ? "BL" : "BS";
 }
 
-declarations::DeclKind bilant_form_kind(std::string_view form) {
-  if (form == "BL") return declarations::DeclKind::S1002;
-  if (form == "BS") return declarations::DeclKind::S1003;
-  return declarations::DeclKind::S1005;
+DeclKind bilant_form_kind(std::string_view form) {
+  if (form == "BL") return DeclKind::S1002;
+  if (form == "BS") return DeclKind::S1003;
+  return DeclKind::S1005;
 }
 
-std::optional<declarations::ValidationIssue> bilant_unposted_tax(db::Pool& pool,
-                                                                 const BilantRequest& request) {
+std::optional<ValidationIssue> bilant_unposted_tax(db::Pool& pool, const BilantRequest& request) {
   const db::Company company = db::fetch_company(pool, request.company_id);
   const db::ProfitAndLoss pnl = db::compute_income_tax(pool, company.id, company.tax_regime,
                                                        fmt::format("{}-01-01", request.year),
                                                        fmt::format("{}-12-31", request.year));
   if (!pnl.income_tax_estimated || !(amount_value(pnl.income_tax) > Decimal())) return std::nullopt;
-  return declarations::ValidationIssue{
+  return ValidationIssue{
       "warning", "IMPOZIT_NEINREGISTRAT",
       fmt::format(fmt::runtime(kTaxNotPosted), company.tax_regime == "micro" ? "venit" : "profit",
                   request.year, pnl.income_tax),
@@ -463,7 +462,7 @@ std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
     form = *request.form_override;
   else if (is_form_code(request.prior_year_form))
     form = *request.prior_year_form;
-  const declarations::FormVersion version = lookup_form_version(bilant_form_kind(form), to);
+  const FormVersion version = lookup_form_version(bilant_form_kind(form), to);
 
   BilantRowMap f10;
   BilantRowMap f20;
@@ -542,4 +541,4 @@ std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
   return util::xml_pretty_print(text);
 }
 
-}  // namespace tovanel::domain::gl
+}  // namespace tovanel::domain

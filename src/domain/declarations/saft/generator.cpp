@@ -43,7 +43,7 @@
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kBadQuarter = "Trimestrul D406 trebuie să fie 1-4.";
@@ -1185,4 +1185,4 @@ void write_saft_payment_entries(SaftWriter& w, const SectionScope& s) {
   write_payment_entries(w, s, [&](const db::SaftPaymentRow& r) { return count_payment(head, r); });
 }
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

@@ -16,7 +16,7 @@
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 namespace {
 
 using Balances = std::unordered_map<std::string, db::SaftBalance>;
@@ -500,4 +500,4 @@ void write_saft_master_files_end(SaftWriter& w, const SectionScope& s,
   w.end("MasterFiles");
 }
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

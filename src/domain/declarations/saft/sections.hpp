@@ -18,7 +18,7 @@
 #include "domain/declarations/saft/writer.hpp"
 #include "error/app_error.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 
 struct SectionScope {
   db::Connection& conn;
@@ -141,4 +141,4 @@ void write_saft_purchase_entries(SaftWriter& w, const SectionScope& s);
 void write_saft_payment_entries(SaftWriter& w, const SectionScope& s);
 void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s);
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

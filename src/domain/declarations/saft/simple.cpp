@@ -14,7 +14,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -151,4 +151,4 @@ std::string build_simple_d406_xml(db::Pool& pool, std::string_view company_id, s
   return out;
 }
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

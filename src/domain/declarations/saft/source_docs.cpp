@@ -14,7 +14,7 @@
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kSourceDocsNoNumber = "Factura {} nu are serie sau număr.";
@@ -568,4 +568,4 @@ void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s) {
   w.end("AssetTransactions");
 }
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain
