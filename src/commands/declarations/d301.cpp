@@ -20,7 +20,8 @@ TOVANEL_JSON_RECORD(D301Row, tip_operatie, nr_doc, data_doc, val_valuta, tip_val
                     baza, tva)
 }  // namespace tovanel::db
 
-namespace tovanel::domain {
+namespace tovanel {
+namespace {
 
 // A decimal arrives as a text or as a JSON number; a number is read from its shortest
 // text, so 0.1 stays 0.1.
@@ -39,6 +40,11 @@ void read_d301_decimal(const util::Json& v, std::string_view key, util::Decimal&
   }
   out = *d;
 }
+
+}  // namespace
+}  // namespace tovanel
+
+namespace tovanel::domain {
 
 void to_json(util::Json& out, const D301Sectiune& r) {
   out = {{"tipOperatie", r.tip_operatie}, {"nrDoc", r.nr_doc},

@@ -14,11 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/pool/pool_fwd.hpp"
 #include "util/decimal.hpp"
-
-namespace tovanel::db {
-class Pool;
-}
 
 namespace tovanel::domain {
 
