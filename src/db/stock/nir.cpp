@@ -558,7 +558,7 @@ std::optional<std::vector<Decimal>> nir_nets_to_bases(
     const bool negative = base->second.is_negative();
     const Decimal whole = base->second.abs() * Decimal(100);
     if (sum.is_zero() || sum.is_negative() != negative ||
-        whole.round_dp(0, RoundingMode::TowardZero) != whole)
+        whole.round_dp(0, util::RoundingMode::TowardZero) != whole)
       return std::nullopt;
     std::vector<std::pair<Decimal, std::size_t>> remainders;
     Decimal given;
@@ -566,7 +566,7 @@ std::optional<std::vector<Decimal>> nir_nets_to_bases(
       const Decimal weight = lines[i].net / sum;
       if (weight.is_negative()) return std::nullopt;
       const Decimal raw = whole * weight;
-      const Decimal cents = raw.round_dp(0, RoundingMode::Floor);
+      const Decimal cents = raw.round_dp(0, util::RoundingMode::Floor);
       out[i] = cents;
       given += cents;
       remainders.emplace_back(raw - cents, i);
@@ -578,7 +578,7 @@ std::optional<std::vector<Decimal>> nir_nets_to_bases(
       given += Decimal(1);
     }
     for (const std::size_t i : of_rate) {
-      out[i] = (out[i] / Decimal(100)).rescale(2, RoundingMode::HalfAwayFromZero);
+      out[i] = (out[i] / Decimal(100)).rescale(2, util::RoundingMode::HalfAwayFromZero);
       if (negative) out[i] = -out[i];
     }
   }
