@@ -28,7 +28,7 @@ void BM_StatusPollPass(benchmark::State& state) {
   fake.accept_any_token(true);
   fake.always("GET", "/prod/FCTEL/rest/descarcare",
               {.body = std::string(40'000, 'z'), .content_type = "application/zip"});
-  tovanel::commands::install_anaf_services(backend.app());
+  tovanel::install_anaf_services(backend.app());
   for (int c = 0; c < kCompanies; ++c) {
     backend.db.exec(
         fmt::format("INSERT INTO companies (id, cui, legal_name, address, city, county) VALUES "

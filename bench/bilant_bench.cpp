@@ -98,11 +98,10 @@ std::shared_ptr<Pool>& shared_pool() {
 
 void BM_BalanceSheet(benchmark::State& state, const char* form) {
   Pool& pool = *shared_pool();
-  tovanel::domain::gl::BilantRequest request{"c1",        2026, "6201", 0, std::string(form),
-                                             std::nullopt};
+  tovanel::domain::BilantRequest request{"c1", 2026, "6201", 0, std::string(form), std::nullopt};
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string xml = tovanel::domain::gl::build_bilant_xml(pool, request);
+    const std::string xml = tovanel::domain::build_bilant_xml(pool, request);
     bytes = xml.size();
     benchmark::DoNotOptimize(xml.data());
   }
@@ -121,7 +120,7 @@ void BM_YearTrialBalance(benchmark::State& state) {
   Pool& pool = *shared_pool();
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        tovanel::db::gl::load_account_balances(pool, "c1", "2026-01-01", "2026-12-31"));
+        tovanel::db::load_account_balances(pool, "c1", "2026-01-01", "2026-12-31"));
 }
 BENCHMARK(BM_YearTrialBalance)->Unit(benchmark::kMillisecond);
 
@@ -129,7 +128,7 @@ void BM_YearProfitAndLoss(benchmark::State& state) {
   Pool& pool = *shared_pool();
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        tovanel::db::gl::compute_income_tax(pool, "c1", "profit", "2026-01-01", "2026-12-31"));
+        tovanel::db::compute_income_tax(pool, "c1", "profit", "2026-01-01", "2026-12-31"));
 }
 BENCHMARK(BM_YearProfitAndLoss)->Unit(benchmark::kMillisecond);
 

@@ -253,7 +253,7 @@ void BM_Close(benchmark::State& state) {
   auto& b = *y.backend;
   const auto no_kit = b.dir / "no-kit";
   std::filesystem::create_directories(no_kit);
-  setenv(std::string(tovanel::domain::declarations::kDukKitVariable).c_str(), no_kit.c_str(), 1);
+  setenv(std::string(tovanel::domain::kDukKitVariable).c_str(), no_kit.c_str(), 1);
   const Json saft = {{"params",
                       {{"companyId", "c-co"},
                        {"year", 2026},

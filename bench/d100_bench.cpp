@@ -82,7 +82,7 @@ void BM_IncomeTaxQuarter(benchmark::State& state) {
   auto& pool = *backend_of().pool;
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        tovanel::db::gl::compute_income_tax(pool, "m-co", "micro", "2025-04-01", "2025-06-30"));
+        tovanel::db::compute_income_tax(pool, "m-co", "micro", "2025-04-01", "2025-06-30"));
 }
 BENCHMARK(BM_IncomeTaxQuarter)->Iterations(10)->Unit(benchmark::kMillisecond);
 

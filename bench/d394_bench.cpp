@@ -128,25 +128,22 @@ Backend& backend() {
 
 void BM_PreviewD394Quarter(benchmark::State& state) {
   auto& pool = *backend().pool;
-  tovanel::domain::declarations::D394Submission submission;
+  tovanel::domain::D394Submission submission;
   submission.tip_d394 = "T";
   submission.caen = "6201";
   submission.den_r = "Ana Pop";
   submission.den_intocmit = "Ana Pop";
-  const tovanel::domain::declarations::D394Company company{"14399840", "Declarant SRL", "Str. 1",
-                                                           "Cluj", "CJ"};
+  const tovanel::domain::D394Company company{"14399840", "Declarant SRL", "Str. 1", "Cluj", "CJ"};
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const auto version = tovanel::domain::declarations::lookup_form_version(
-        tovanel::domain::declarations::DeclKind::D394, "2026-10-01");
-    const auto data =
-        tovanel::db::declarations::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
-    std::vector<tovanel::domain::declarations::ValidationIssue> warnings;
-    const auto sections = tovanel::domain::declarations::build_d394_sections(
-        data, submission, "2026-10-01", warnings);
-    auto xml =
-        tovanel::domain::declarations::write_d394_xml(sections, submission, company, version);
+    const auto version =
+        tovanel::domain::lookup_form_version(tovanel::domain::DeclKind::D394, "2026-10-01");
+    const auto data = tovanel::db::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
+    std::vector<tovanel::domain::ValidationIssue> warnings;
+    const auto sections =
+        tovanel::domain::build_d394_sections(data, submission, "2026-10-01", warnings);
+    auto xml = tovanel::domain::write_d394_xml(sections, submission, company, version);
     millis.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
@@ -164,8 +161,7 @@ void BM_CollectD394Quarter(benchmark::State& state) {
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto data =
-        tovanel::db::declarations::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
+    auto data = tovanel::db::collect_d394_data(pool, "d-co", "2026-10-01", "2026-12-31");
     millis.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());

@@ -174,9 +174,8 @@ void measure(benchmark::State& state, F&& run) {
 // The intra-EU statement of the same month: the K lines of the sales and the purchases.
 void BM_ComputeD390(benchmark::State& state) {
   auto& pool = *backend().pool;
-  measure(state, [&] {
-    return tovanel::db::declarations::collect_d390_data(pool, "d-co", "2026-03-01", "2026-03-31");
-  });
+  measure(state,
+          [&] { return tovanel::db::collect_d390_data(pool, "d-co", "2026-03-01", "2026-03-31"); });
 }
 BENCHMARK(BM_ComputeD390)->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -185,8 +184,7 @@ void BM_ComputeD300(benchmark::State& state) {
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto data =
-        tovanel::db::declarations::compute_d300_return(pool, "d-co", "2026-03-01", "2026-03-31");
+    auto data = tovanel::db::compute_d300_return(pool, "d-co", "2026-03-01", "2026-03-31");
     millis.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());

@@ -100,15 +100,15 @@ void BM_SagaXmlBatch(benchmark::State& state) {
     state.ResumeTiming();
 
     ImportBenchClock clock;
-    tovanel::import::ParsedImport parsed;
-    tovanel::import::parse_saga_xml(xml, "11223342", parsed);
+    tovanel::ParsedImport parsed;
+    tovanel::parse_saga_xml(xml, "11223342", parsed);
     clock.lap(state, "parse");
     const std::string batch =
-        tovanel::import::stage_parsed_import(pool, "co-a", "SAGA_XML", parsed, std::nullopt);
+        tovanel::stage_parsed_import(pool, "co-a", "SAGA_XML", parsed, std::nullopt);
     clock.lap(state, "stage");
-    const auto first = tovanel::import::commit_import_batch(pool, batch);
+    const auto first = tovanel::commit_import_batch(pool, batch);
     clock.lap(state, "commit");
-    const auto again = tovanel::import::commit_import_batch(pool, batch);
+    const auto again = tovanel::commit_import_batch(pool, batch);
     clock.lap(state, "again");
     state.counters["created"] = first.invoices.created;
     state.counters["matched_again"] = again.invoices.matched;
@@ -177,9 +177,9 @@ void BM_SagaDbfPartners(benchmark::State& state) {
 
     ImportBenchClock clock;
     ImportBenchClock whole = clock;
-    const auto parsed = tovanel::import::import_saga_dbf(table, std::nullopt);
+    const auto parsed = tovanel::import_saga_dbf(table, std::nullopt);
     clock.lap(state, "read");
-    tovanel::import::stage_parsed_import(pool, "co-a", "SAGA_DBF", parsed, std::nullopt);
+    tovanel::stage_parsed_import(pool, "co-a", "SAGA_DBF", parsed, std::nullopt);
     clock.lap(state, "stage");
     whole.lap(state, "total");
     state.counters["partners"] = static_cast<double>(parsed.contacts.size());

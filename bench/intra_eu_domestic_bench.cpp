@@ -199,35 +199,31 @@ void measure(benchmark::State& state, F&& run) {
 
 void BM_PreviewD390Month(benchmark::State& state) {
   auto& pool = *backend().pool;
-  const tovanel::domain::declarations::D390Company company{
-      "14399840", "Declarant SRL", "Str. 1", "Cluj", "CJ", std::nullopt, std::nullopt};
-  const auto version = tovanel::domain::declarations::lookup_form_version(
-      tovanel::domain::declarations::DeclKind::D390, "2026-05-01");
+  const tovanel::domain::D390Company company{"14399840", "Declarant SRL", "Str. 1",    "Cluj",
+                                             "CJ",       std::nullopt,    std::nullopt};
+  const auto version =
+      tovanel::domain::lookup_form_version(tovanel::domain::DeclKind::D390, "2026-05-01");
   measure(state, [&] {
-    const auto data =
-        tovanel::db::declarations::collect_d390_data(pool, "d-co", "2026-05-01", "2026-05-31");
-    return tovanel::domain::declarations::write_d390_xml(data, {}, company, version);
+    const auto data = tovanel::db::collect_d390_data(pool, "d-co", "2026-05-01", "2026-05-31");
+    return tovanel::domain::write_d390_xml(data, {}, company, version);
   });
 }
 BENCHMARK(BM_PreviewD390Month)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void preview_d394(benchmark::State& state, const char* tip, const char* from, const char* to) {
   auto& pool = *backend().pool;
-  tovanel::domain::declarations::D394Submission submission;
+  tovanel::domain::D394Submission submission;
   submission.tip_d394 = tip;
   submission.caen = "6201";
   submission.den_r = "Ana Pop";
   submission.den_intocmit = "Ana Pop";
-  const tovanel::domain::declarations::D394Company company{"14399840", "Declarant SRL", "Str. 1",
-                                                           "Cluj", "CJ"};
-  const auto version = tovanel::domain::declarations::lookup_form_version(
-      tovanel::domain::declarations::DeclKind::D394, from);
+  const tovanel::domain::D394Company company{"14399840", "Declarant SRL", "Str. 1", "Cluj", "CJ"};
+  const auto version = tovanel::domain::lookup_form_version(tovanel::domain::DeclKind::D394, from);
   measure(state, [&] {
-    const auto data = tovanel::db::declarations::collect_d394_data(pool, "d-co", from, to);
-    std::vector<tovanel::domain::declarations::ValidationIssue> warnings;
-    const auto sections =
-        tovanel::domain::declarations::build_d394_sections(data, submission, from, warnings);
-    return tovanel::domain::declarations::write_d394_xml(sections, submission, company, version);
+    const auto data = tovanel::db::collect_d394_data(pool, "d-co", from, to);
+    std::vector<tovanel::domain::ValidationIssue> warnings;
+    const auto sections = tovanel::domain::build_d394_sections(data, submission, from, warnings);
+    return tovanel::domain::write_d394_xml(sections, submission, company, version);
   });
 }
 

@@ -132,7 +132,7 @@ void BM_TrialBalance(benchmark::State& state) {
   auto& b = books();
   std::size_t rows = 0;
   for (auto _ : state) {
-    auto tb = tovanel::db::gl::load_account_balances(*b.pool, "c0", "2025-01-01", "2025-12-31");
+    auto tb = tovanel::db::load_account_balances(*b.pool, "c0", "2025-01-01", "2025-12-31");
     rows = tb.rows.size();
     benchmark::DoNotOptimize(tb);
   }

@@ -164,8 +164,7 @@ double resident_mb() {
 void BM_QuarterFile(benchmark::State& state) {
   auto& b = backend();
   const auto company = tovanel::db::fetch_company(*b.pool, "s-co");
-  const auto period =
-      tovanel::domain::declarations::saft::saft_period_bounds(2026, std::nullopt, 1);
+  const auto period = tovanel::domain::saft_period_bounds(2026, std::nullopt, 1);
   const std::filesystem::path file = b.dir / "d406.xml";
   ::malloc_trim(0);
   const double idle = resident_mb();
@@ -178,8 +177,7 @@ void BM_QuarterFile(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
-  for (auto _ : state)
-    tovanel::domain::declarations::saft::write_saft_audit_file(*b.pool, company, period, file);
+  for (auto _ : state) tovanel::domain::write_saft_audit_file(*b.pool, company, period, file);
   sampling = false;
   sampler.join();
   const auto start = std::chrono::steady_clock::now();

@@ -62,7 +62,7 @@ void BM_SyncOf500Messages(benchmark::State& state) {
     (void)anaf::save_company_token(app.credentials(), "c1", {"tok", "rt", 4'000'000'000});
     fake.accept_any_token(true);
     state.ResumeTiming();
-    const auto result = commands::sync_spv_for_company(app, *app.state(), "c1", true);
+    const auto result = sync_spv_for_company(app, *app.state(), "c1", true);
     if (result.imported != kMessages) state.SkipWithError("not every message was imported");
   }
   anaf::set_endpoints({});

@@ -19,10 +19,7 @@
 #include "anaf/outcome.hpp"
 #include "anaf/token_store.hpp"
 #include "core/platform.hpp"
-
-namespace tovanel::db {
-class Pool;
-}
+#include "db/pool/pool_fwd.hpp"
 
 namespace tovanel::anaf {
 

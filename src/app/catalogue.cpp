@@ -66,8 +66,8 @@ namespace tovanel {
 void register_all_commands(CommandRegistry& registry) {
   register_settings_commands(registry);
   register_system_commands(registry);
-  commands::register_auth_commands(registry);
-  commands::register_companies_commands(registry);
+  register_auth_commands(registry);
+  register_companies_commands(registry);
   register_contact_commands(registry);
   register_product_commands(registry);
   register_vat_rate_commands(registry);
@@ -93,15 +93,15 @@ void register_all_commands(CommandRegistry& registry) {
   register_etransport_commands(registry);
   register_bank_account_commands(registry);
   register_instrument_commands(registry);
-  commands::register_anaf_auth_commands(registry);
+  register_anaf_auth_commands(registry);
   register_bank_import_commands(registry);
   register_bnr_commands(registry);
   register_document_commands(registry);
   register_archive_commands(registry);
   register_backup_commands(registry);
   register_feedback_commands(registry);
-  commands::register_spv_commands(registry);
-  commands::register_efactura_commands(registry);
+  register_spv_commands(registry);
+  register_efactura_commands(registry);
   register_declaration_commands(registry);
   register_d205_commands(registry);
   register_payroll_simulation_commands(registry);

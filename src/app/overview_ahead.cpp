@@ -44,7 +44,7 @@ void read_overview_ahead(const AppState& state, std::string_view today, std::sto
     for (const auto& id : overview_ahead_companies(state.pool())) {
       if (stop.stop_requested()) return;
       try {
-        const bool quarterly = db::declarations::vat_period_of(state.pool(), id) == "quarterly";
+        const bool quarterly = db::vat_period_of(state.pool(), id) == "quarterly";
         const unsigned first = quarterly ? (shown - 1) / 3 * 3 + 1 : shown;
         const unsigned last_month = quarterly ? first + 2 : shown;
         keep_overview_agings(state, id, month_end);

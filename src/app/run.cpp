@@ -323,11 +323,11 @@ int run(int argc, char** argv) {
     app->set_notifier(std::make_shared<ShellOsNotifier>(shell::desktop_notifier()));
   background::Supervisor supervisor(app);
   install_background(*app, supervisor);
-  commands::install_spv_services(*app);
+  install_spv_services(*app);
   // The window keeps secrets in the desktop's Secret Service; a headless run (tests,
   // automation) only in memory, never on disk.
   if (!options.headless) app->set_credentials(shell::secret_service_store());
-  commands::install_anaf_services(*app);
+  install_anaf_services(*app);
   Invoker invoker(app, command_catalogue());
 
   shell::Grant grant(shell::ScopeRoots::from_environment());

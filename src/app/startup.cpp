@@ -35,21 +35,21 @@ void recover_interrupted_work(const AppState& state) {
   }
   if (const auto& pool = state.pool_handle()) {
     try {
-      backup::remove_restore_leftovers(pool->connection_options().file, resolve_archive_dir(state));
+      remove_restore_leftovers(pool->connection_options().file, resolve_archive_dir(state));
     } catch (const std::exception& e) {
       log::warn(log::kTargetLib, "Restore leftovers not removed", {{"err", e.what()}});
     }
     try {
-      db::declarations::settle_interrupted_exports(*pool);
+      db::settle_interrupted_exports(*pool);
     } catch (const std::exception& e) {
       log::warn(log::kTargetLib, "Declaration export locks not released", {{"err", e.what()}});
     }
   }
   try {
-    std::size_t removed = backup::remove_stale_snapshots(app_data_dir());
+    std::size_t removed = remove_stale_snapshots(app_data_dir());
     if (const auto& pool = state.pool_handle()) {
       const auto db_dir = pool->connection_options().file.parent_path();
-      if (db_dir != app_data_dir()) removed += backup::remove_stale_snapshots(db_dir);
+      if (db_dir != app_data_dir()) removed += remove_stale_snapshots(db_dir);
     }
     if (removed > 0) {
       log::warn(log::kTargetLib, "Stale backup snapshots removed",

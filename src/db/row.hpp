@@ -10,7 +10,7 @@
 #include "db/sqlite.hpp"
 #include "error/app_error.hpp"
 
-namespace tovanel::db::row {
+namespace tovanel::db {
 
 inline std::string text(const Statement& st, int column, const char* name) {
   if (st.is_null(column)) throw AppError::database(std::string("NULL in column ") + name);
@@ -33,4 +33,4 @@ inline bool flag(const Statement& st, int column, const char* name) {
   return int64(st, column, name) != 0;
 }
 
-}  // namespace tovanel::db::row
+}  // namespace tovanel::db

@@ -17,9 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovanel::db {
-class Pool;
-}
+#include "db/pool/pool_fwd.hpp"
 
 namespace tovanel {
 

@@ -11,7 +11,7 @@
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::etransport {
+namespace tovanel {
 namespace {
 
 using util::Json;
@@ -349,4 +349,4 @@ TEST_F(EtransportCommands, ValidateGenerateAndRegister) {
 }
 
 }  // namespace
-}  // namespace tovanel::etransport
+}  // namespace tovanel

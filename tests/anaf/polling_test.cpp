@@ -43,7 +43,7 @@ class Polling : public InvoiceBackend {
     backend.app().set_events(events);
     notices = std::make_shared<RecordingOsNotifier>();
     backend.app().set_notifier(notices);
-    commands::install_anaf_services(backend.app());
+    install_anaf_services(backend.app());
     fake.use(clock);
     fake.set_oauth_client("zelvoran-desktop", "s3cret");
     anaf::set_oauth_client_secret(store(), "s3cret");
@@ -199,8 +199,7 @@ TEST_F(Polling, OneCompanysFailureLeavesTheOthersPolled) {
   EXPECT_EQ(column(of_b, "status"), "VALIDATED");
   EXPECT_EQ(column(unanswered, "status"), "SUBMITTED");
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action = 'background_task_run'"), 1);
-  EXPECT_THROW(commands::poll_submitted_for_company(backend.app(), backend.state(), kA, false),
-               AppError);
+  EXPECT_THROW(poll_submitted_for_company(backend.app(), backend.state(), kA, false), AppError);
 }
 
 TEST_F(Polling, DailyRenewalCoversTokensExpiringWithinADay) {

@@ -59,7 +59,7 @@ class Spv : public testing::CommandFixture {
     call("anaf_set_oauth_client_secret", {{"secret", "my-secret"}});
     EXPECT_TRUE(anaf::save_company_token(backend.app().credentials(), "c1",
                                          {"tok", "rt-0", clock->now_unix() + 3600}));
-    commands::install_spv_services(backend.app());
+    install_spv_services(backend.app());
   }
   ~Spv() override { anaf::set_endpoints({}); }
 
@@ -67,9 +67,7 @@ class Spv : public testing::CommandFixture {
     if (replies.empty()) replies = {{.body = zip, .content_type = "application/zip"}};
     fake.script("GET", "/test/FCTEL/rest/descarcare?id=" + id, std::move(replies));
   }
-  std::uint32_t sync() {
-    return commands::sync_spv_for_company(backend.app(), state(), "c1", true).imported;
-  }
+  std::uint32_t sync() { return sync_spv_for_company(backend.app(), state(), "c1", true).imported; }
   std::int64_t received() { return db.scalar("SELECT COUNT(*) FROM received_invoices"); }
   std::string text(const std::string& sql) {
     auto conn = db.pool->acquire();
@@ -227,7 +225,7 @@ TEST_F(Spv, UnreadableArchivesAreFailedImportsAndALargeAttachmentIsRead) {
                       .data_creare = "202701100800",
                       .cif = "12345674",
                       .zip = testing::message_zip(testing::addressed_to(c.xml, "RO12345674"))});
-  const auto result = commands::sync_spv_for_company(backend.app(), state(), "c1", true);
+  const auto result = sync_spv_for_company(backend.app(), state(), "c1", true);
   EXPECT_EQ(result.imported, 1u);
   EXPECT_EQ(result.failed, 8u);
   for (const auto& c : cases) {
@@ -249,7 +247,7 @@ TEST_F(Spv, UnreadableArchivesAreFailedImportsAndALargeAttachmentIsRead) {
                       "'SPV_MESSAGE'"),
             1);
   // The next sync tries the unreadable ones again and counts them.
-  commands::sync_spv_for_company(backend.app(), state(), "c1", true);
+  sync_spv_for_company(backend.app(), state(), "c1", true);
   EXPECT_EQ(db.scalar("SELECT SUM(failures) FROM spv_import_failures"), 16);
   EXPECT_EQ(received(), 1);
 }
@@ -262,7 +260,7 @@ TEST_F(Spv, RepeatedFailuresTellTheUserOnce) {
     EXPECT_EQ(db.scalar("SELECT failures FROM spv_import_failures WHERE message_id = 'bad'"), run);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM notifications WHERE notification_type = "
                         "'spv_import_failed'"),
-              run >= commands::kSpvFailureNotice ? 1 : 0);
+              run >= kSpvFailureNotice ? 1 : 0);
   }
   EXPECT_EQ(received(), 0);
 }

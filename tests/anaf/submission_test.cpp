@@ -229,7 +229,7 @@ TEST_F(Submission, AnUploadCutOffByAKillIsNeverFiledTwice) {
   if (child == 0) {
     // Straight to the submission: the invoker's worker threads do not survive the fork.
     try {
-      commands::submit_invoice_to_anaf(backend.app(), backend.state(), kA, id, true);
+      submit_invoice_to_anaf(backend.app(), backend.state(), kA, id, true);
     } catch (...) {
     }
     _exit(0);

@@ -106,8 +106,7 @@ TEST_F(AuthCommands, FiveWrongPasswordsLockForFifteenMinutesAndResetUnlocks) {
 
 TEST_F(AuthCommands, RemainingLockTimeInWholeMinutesRoundedUp) {
   const std::pair<std::int64_t, std::int64_t> cases[] = {{900, 15}, {61, 2}, {60, 1}, {1, 1}};
-  for (auto [seconds, minutes] : cases)
-    EXPECT_EQ(commands::lock_minutes_left(1000 + seconds, 1000), minutes);
+  for (auto [seconds, minutes] : cases) EXPECT_EQ(lock_minutes_left(1000 + seconds, 1000), minutes);
 
   const std::string id = setup_with_user("ana", "viewer");
   for (auto [seconds, minutes] : cases) {

@@ -24,14 +24,14 @@ class PublicLookups : public testing::CommandFixture {
  protected:
   PublicLookups() {
     login_as("u", "viewer", "viewer");
-    commands::LookupSettings s;
+    LookupSettings s;
     s.vat_register_base_url = fake.base_url();
     s.vies_base_url = fake.base_url() + "/";
     s.ca_file = fake.ca_file();
     s.timeout = std::chrono::milliseconds(1500);
-    commands::set_lookup_settings(s);
+    set_lookup_settings(s);
   }
-  ~PublicLookups() override { commands::set_lookup_settings({}); }
+  ~PublicLookups() override { set_lookup_settings({}); }
 
   Json found(const std::string& entry, const std::string& extra = "") {
     return Json::parse("{\"found\": [" + entry + "]" + extra + "}");
@@ -117,7 +117,7 @@ TEST(RegisterLocality, PrefixesAndTheCapital) {
       {"MUN. CLUJ-NAPOCA", "MUN. CLUJ-NAPOCA"},
       {"", ""},
   };
-  for (auto [in, out] : cases) EXPECT_EQ(commands::normalize_locality(in), out) << in;
+  for (auto [in, out] : cases) EXPECT_EQ(normalize_locality(in), out) << in;
 }
 
 TEST_F(PublicLookups, ViesRequestBodies) {
@@ -196,15 +196,15 @@ TEST_F(PublicLookups, ViesServiceErrorsAndFailures) {
 }
 
 TEST_F(PublicLookups, CertificateIsVerifiedAndPlainHttpOnlyForLoopback) {
-  auto s = commands::lookup_settings();
+  auto s = lookup_settings();
   s.ca_file.reset();  // the system's trust store does not know the fake's certificate
-  commands::set_lookup_settings(s);
+  set_lookup_settings(s);
   const std::string refused = refusal("validate_vies", {{"countryCode", "DE"}, {"vatNumber", "1"}});
   EXPECT_EQ(refused.rfind("Other: VIES request failed: ", 0), 0u) << refused;
   EXPECT_TRUE(fake.requests().empty());
 
   s.vies_base_url = "http://example.com";
-  commands::set_lookup_settings(s);
+  set_lookup_settings(s);
   EXPECT_EQ(refusal("validate_vies", {{"countryCode", "DE"}, {"vatNumber", "1"}}),
             "Other: Adresa serviciului nu este permisă: http://example.com");
 

@@ -32,8 +32,7 @@ TEST(TurnoverCeilings, MicroLevelsAroundTheCeiling) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.turnover);
-    const auto s =
-        commands::tax_regime_levels(company("micro", false), dec(c.turnover), 5.0, "2026-06-01");
+    const auto s = tax_regime_levels(company("micro", false), dec(c.turnover), 5.0, "2026-06-01");
     EXPECT_EQ(s.ceiling_ron, "500000");
     EXPECT_EQ(s.pct, c.pct);
     EXPECT_EQ(s.level, c.level);
@@ -55,7 +54,7 @@ TEST(TurnoverCeilings, CashVatLevelsAndTheCeilingOfTheDay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.turnover);
     const auto s =
-        commands::tax_regime_levels(company("profit", true), dec(c.turnover), 4.9775, "2026-12-31");
+        tax_regime_levels(company("profit", true), dec(c.turnover), 4.9775, "2026-12-31");
     EXPECT_EQ(s.cash_vat_plafon_ron, "5000000.00");
     EXPECT_EQ(s.cash_vat_level, c.level);
     EXPECT_EQ(s.level, "na");
@@ -66,8 +65,7 @@ TEST(TurnoverCeilings, CashVatLevelsAndTheCeilingOfTheDay) {
       EXPECT_NE(s.cash_vat_note->find("de 5.000.000 lei"), std::string::npos) << *s.cash_vat_note;
     }
   }
-  const auto later =
-      commands::tax_regime_levels(company("micro", true), dec("4400000"), 5.0, "2027-01-01");
+  const auto later = tax_regime_levels(company("micro", true), dec("4400000"), 5.0, "2027-01-01");
   EXPECT_EQ(later.cash_vat_plafon_ron, "5500000.00");
   EXPECT_EQ(later.cash_vat_level, "approaching");
   EXPECT_NE(later.cash_vat_note->find("5.500.000"), std::string::npos);
@@ -76,28 +74,26 @@ TEST(TurnoverCeilings, CashVatLevelsAndTheCeilingOfTheDay) {
 TEST(TurnoverCeilings, ZeroOrNegativeRateIsNoError) {
   for (double rate : {0.0, -3.0}) {
     const auto with_turnover =
-        commands::tax_regime_levels(company("micro", false), dec("0.01"), rate, "2026-01-01");
+        tax_regime_levels(company("micro", false), dec("0.01"), rate, "2026-01-01");
     EXPECT_EQ(with_turnover.ceiling_ron, "0");
     EXPECT_EQ(with_turnover.pct, 0);
     EXPECT_EQ(with_turnover.level, "exceeded");
-    EXPECT_EQ(
-        commands::tax_regime_levels(company("micro", false), Decimal(), rate, "2026-01-01").level,
-        "ok");
+    EXPECT_EQ(tax_regime_levels(company("micro", false), Decimal(), rate, "2026-01-01").level,
+              "ok");
   }
 }
 
 TEST(TurnoverCeilings, ARateFarAboveAnyRealOneIsRefused) {
   for (double rate : {1e308, 1000.01, 1e30}) {
     try {
-      commands::tax_regime_levels(company("micro", false), dec("1"), rate, "2026-01-01");
+      tax_regime_levels(company("micro", false), dec("1"), rate, "2026-01-01");
       ADD_FAILURE() << rate << " was accepted";
     } catch (const AppError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::Validation);
       EXPECT_EQ(e.text(), "Cursul EUR/RON este în afara intervalului acceptat.");
     }
   }
-  EXPECT_EQ(commands::tax_regime_levels(company("micro", false), dec("1"), 1000.0, "2026-01-01")
-                .ceiling_ron,
+  EXPECT_EQ(tax_regime_levels(company("micro", false), dec("1"), 1000.0, "2026-01-01").ceiling_ron,
             "100000000");
 }
 
@@ -114,7 +110,7 @@ TEST(TurnoverCeilings, VatRegistrationLevels) {
                         {"0", 0, "none"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.turnover);
-    const auto s = commands::vat_registration_levels(dec(c.turnover));
+    const auto s = vat_registration_levels(dec(c.turnover));
     EXPECT_TRUE(s.applicable);
     EXPECT_EQ(s.plafon_ron, "395000");
     EXPECT_EQ(s.pct, c.pct);

@@ -49,7 +49,7 @@ class DeclarationCommands : public CommandFixture {
 
 TEST_F(DeclarationCommands, ARefusedExportThenExportAnyway) {
   FakeKit kit("printf 'E: Suma de control invalidă\\n' > \"$7\"; echo Erori");
-  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
+  ScopedEnv env(std::string(domain::kDukKitVariable), kit.root().string());
   const util::Json refused = call("export_d300_official", export_args(false));
   EXPECT_EQ(refused.dump().substr(0, 60),
             R"({"path":"","written":false,"dukAvailable":true,"dukPassed":f)");
@@ -92,7 +92,7 @@ TEST_F(DeclarationCommands, ARefusedExportThenExportAnyway) {
 
 // A second export of a filed month is written and recorded, and says that a filing exists.
 TEST_F(DeclarationCommands, ExportingAFiledMonthAgainSaysSo) {
-  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), out.path().string());
+  ScopedEnv env(std::string(domain::kDukKitVariable), out.path().string());
   const auto has_notice = [](const util::Json& r) {
     for (const auto& i : r["issues"])
       if (i["code"] == "D300_DEPUNERE_EXISTENTA") return i["message"].get<std::string>();
@@ -108,7 +108,7 @@ TEST_F(DeclarationCommands, ExportingAFiledMonthAgainSaysSo) {
 }
 
 TEST_F(DeclarationCommands, APeriodTypeThatDoesNotFitIsRefusedBeforeAnything) {
-  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), out.path().string());
+  ScopedEnv env(std::string(domain::kDukKitVariable), out.path().string());
   util::Json args = export_args(true);
   args["periodTo"] = "2026-05-31";
   EXPECT_NE(refusal("export_d300_official", args).find("nu corespunde perioadei"),
@@ -214,7 +214,7 @@ TEST_F(DeclarationCommands, CapitalGoodAdjustmentsReachRow31) {
 }
 
 TEST_F(DeclarationCommands, ValidationCommandAndPreflight) {
-  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), out.path().string());
+  ScopedEnv env(std::string(domain::kDukKitVariable), out.path().string());
   EXPECT_EQ(refusal("validate_declaration_xml", {{"declKind", "d300"}, {"xml", "<x/>"}}),
             "Validation: Date invalide: Tip de declarație necunoscut pentru validare DUK: d300");
   EXPECT_EQ(call("validate_declaration_xml", {{"declKind", "D300"}, {"xml", ""}}).dump(),

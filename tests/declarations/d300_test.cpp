@@ -8,11 +8,11 @@
 #include "error/app_error.hpp"
 #include "support/ledger_db.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
-using db::declarations::D300Data;
-using db::declarations::D300VatGroup;
+using db::D300Data;
+using db::D300VatGroup;
 
 constexpr const char* kD300Xsd = "d300_v12_11022026.xsd";
 
@@ -60,8 +60,7 @@ TEST(D300Month, EveryRowAndTheControlSum) {
   db.received("r2", "B", "2", "2026-03-11");
   db.received_line("r2", "S", "21", "400.00", "84.00");
 
-  const D300Data data =
-      db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
+  const D300Data data = db::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
   EXPECT_EQ(data.invoice_count, 4);
   EXPECT_EQ(data.purchase_invoice_count, 2);
   const D300Rows r = compute_d300_rows(data, submission(), kCompany, "2026-03-01", 0);
@@ -117,8 +116,7 @@ TEST(D300Month, ServicesAcrossTheUnionGoWhereTheirPlaceOfSupplyIs) {
   db.received_line("r2", "AE", "0", "1000.00", "0.00");
   db.exec("UPDATE received_invoices SET intra_eu_kind = 'services'");
 
-  const D300Data data =
-      db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
+  const D300Data data = db::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
   const D300Rows r = compute_d300_rows(data, submission(), kCompany, "2026-03-01", 0);
   const std::vector<std::pair<std::string, std::int64_t>> expected = {
       {"R3_1", 7000},   {"R3_1_1", 7000}, {"R13_1", 800},  {"R7_1", 3000},  {"R7_2", 630},
@@ -228,7 +226,7 @@ TEST(D300Rows, EarlierPeriodsUseTheRatesOfTheirDates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
-    const D300Data data = db::declarations::compute_d300_return(*db.pool, "c1", c.from, c.to);
+    const D300Data data = db::compute_d300_return(*db.pool, "c1", c.from, c.to);
     const D300Rows r = compute_d300_rows(data, submission(), kCompany, c.from, 0);
     for (const auto& [name, want] : c.rows) EXPECT_EQ(r.row(name), want) << name;
     if (std::string(c.from) == "2025-09-01") {
@@ -333,12 +331,12 @@ TEST(D300Data, UnreadableAmountsAndMissingRatesAreRefusedByName) {
     SCOPED_TRACE(c.name);
     testing::LedgerDb db;
     c.seed(db);
-    const std::string d300 = refusal(
-        [&] { db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31"); });
+    const std::string d300 =
+        refusal([&] { db::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31"); });
     EXPECT_NE(d300.find(c.document), std::string::npos) << d300;
     if (!c.in_totals) continue;
-    const std::string totals = refusal(
-        [&] { db::vat::sum_issued_received_vat(*db.pool, "c1", "2026-03-01", "2026-03-31"); });
+    const std::string totals =
+        refusal([&] { db::sum_issued_received_vat(*db.pool, "c1", "2026-03-01", "2026-03-31"); });
     EXPECT_NE(totals.find(c.document), std::string::npos) << totals;
   }
 }
@@ -360,7 +358,7 @@ TEST(D300Data, AMonthReadInPartsIsTheMonthReadAtOnce) {
     db.invoice("i4", "F-4", "2026-03-31", "STORNED");
     db.line("i4", "S", "11", "-50.00", "-5.50");
   };
-  const auto text = [](const db::declarations::D300Data& d) {
+  const auto text = [](const db::D300Data& d) {
     std::string out = d.total_base + "/" + d.total_vat + ":";
     for (const auto& g : d.groups)
       out += " " + g.vat_category + "@" + g.vat_rate + "=" + g.base + "/" + g.vat;
@@ -375,20 +373,17 @@ TEST(D300Data, AMonthReadInPartsIsTheMonthReadAtOnce) {
   testing::LedgerDb once;
   seed(once);
   const std::string at_once =
-      text(db::declarations::compute_d300_return(*once.pool, "c1", "2026-03-01", "2026-03-31"));
+      text(db::compute_d300_return(*once.pool, "c1", "2026-03-01", "2026-03-31"));
   testing::LedgerDb parts;
   seed(parts);
   warm(parts);
-  EXPECT_EQ(
-      text(db::declarations::compute_d300_return(*parts.pool, "c1", "2026-03-01", "2026-03-31")),
-      at_once);
+  EXPECT_EQ(text(db::compute_d300_return(*parts.pool, "c1", "2026-03-01", "2026-03-31")), at_once);
   EXPECT_NE(at_once.find("S@21="), std::string::npos) << at_once;
 
   parts.exec("UPDATE invoice_line_items SET vat_amount = 'x' WHERE invoice_id IN ('i2', 'i4')");
   warm(parts);
-  const std::string refused = refusal([&] {
-    db::declarations::compute_d300_return(*parts.pool, "c1", "2026-03-01", "2026-03-31");
-  });
+  const std::string refused =
+      refusal([&] { db::compute_d300_return(*parts.pool, "c1", "2026-03-01", "2026-03-31"); });
   EXPECT_NE(refused.find("F-2"), std::string::npos) << refused;
   EXPECT_EQ(refused.find("F-4"), std::string::npos) << refused;
 }
@@ -396,16 +391,14 @@ TEST(D300Data, AMonthReadInPartsIsTheMonthReadAtOnce) {
 TEST(D300Data, DatesCompanyAndCashVat) {
   testing::LedgerDb db;
   EXPECT_NE(refusal([&] {
-              db::declarations::compute_d300_return(*db.pool, "c1", "2026-02-30", "2026-03-31");
+              db::compute_d300_return(*db.pool, "c1", "2026-02-30", "2026-03-31");
             }).find("Data de început invalidă: '2026-02-30'"),
             std::string::npos);
   EXPECT_NE(refusal([&] {
-              db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "x");
+              db::compute_d300_return(*db.pool, "c1", "2026-03-01", "x");
             }).find("Data de sfârșit"),
             std::string::npos);
-  EXPECT_THROW(
-      db::declarations::compute_d300_return(*db.pool, "nobody", "2026-03-01", "2026-03-31"),
-      AppError);
+  EXPECT_THROW(db::compute_d300_return(*db.pool, "nobody", "2026-03-01", "2026-03-31"), AppError);
 
   // A cash-VAT invoice paid in three parts: each month gets its share, summing exactly.
   db.exec("UPDATE companies SET cash_vat = 1, cash_vat_start = '2026-01-01' WHERE id = 'c1'");
@@ -428,7 +421,7 @@ TEST(D300Data, DatesCompanyAndCashVat) {
                                                         {"2026-04-01", "2026-04-30"}};
   std::vector<std::string> vat;
   for (const auto& [from, to] : months) {
-    const auto d = db::declarations::compute_d300_return(*db.pool, "c1", from, to);
+    const auto d = db::compute_d300_return(*db.pool, "c1", from, to);
     vat.push_back(d.total_vat + "/" + d.total_base);
   }
   EXPECT_EQ(vat, (std::vector<std::string>{"0/0", "68.83/383.34", "68.84/383.33", "63.33/333.33"}));
@@ -483,8 +476,7 @@ TEST(D300Data, CashVatMemoFromTheLedger) {
         text(n.pct) + ")");
   db.recount_day_totals();
   const auto memo =
-      db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31")
-          .cash_vat_memo;
+      db::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31").cash_vat_memo;
   EXPECT_EQ((std::vector<std::int64_t>{memo.a_base, memo.a_vat, memo.a1_base, memo.a1_vat}),
             (std::vector<std::int64_t>{1500, 215, 1000, 110}));
   EXPECT_EQ((std::vector<std::int64_t>{memo.b_base, memo.b_vat, memo.b1_base, memo.b1_vat}),
@@ -492,4 +484,4 @@ TEST(D300Data, CashVatMemoFromTheLedger) {
 }
 
 }  // namespace
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -269,22 +269,21 @@ TEST_F(D301, WriterRulesComeInOrder) {
             "Validation: Date invalide: Contul bancar (IBAN) al declarantului este obligatoriu "
             "pentru D301.");
 
-  domain::declarations::D301Header h;
+  domain::D301Header h;
   h.d_rec = 0;
   h.temei = 1;
   h.banca = h.cont = "x";
-  EXPECT_THROW(domain::declarations::write_d301_xml(
-                   h, {domain::declarations::D301Sectiune{.tip_operatie = 1}},
-                   domain::declarations::lookup_form_version(domain::declarations::DeclKind::D301,
-                                                             "2025-03-01")),
-               AppError);
+  EXPECT_THROW(
+      domain::write_d301_xml(h, {domain::D301Sectiune{.tip_operatie = 1}},
+                             domain::lookup_form_version(domain::DeclKind::D301, "2025-03-01")),
+      AppError);
 }
 
 TEST(D301EvidenceNumber, MonthYearDueDayTransportAndCheckPair) {
-  EXPECT_EQ(domain::declarations::d301_nr_evid(3, 2025, false),
+  EXPECT_EQ(domain::d301_nr_evid(3, 2025, false),
             "103010103252504250000"
             "34");
-  EXPECT_EQ(domain::declarations::d301_nr_evid(12, 2025, true),
+  EXPECT_EQ(domain::d301_nr_evid(12, 2025, true),
             "103010112252501261000"
             "33");
 }
@@ -333,7 +332,7 @@ TEST_F(D301, ExportRunsTheValidatorAndRecordsTheFiling) {
   params["destPath"] = dest.string();
   {
     FakeKit kit("printf 'E: cont invalid\\n' > \"$7\"; echo Erori", "D301");
-    ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
+    ScopedEnv env(std::string(domain::kDukKitVariable), kit.root().string());
     const util::Json refused = call("export_d301_xml", {{"params", params}});
     EXPECT_FALSE(refused["written"].get<bool>());
     EXPECT_EQ(refused["path"], "");

@@ -44,31 +44,30 @@ TEST(D394Partner, ClassifiesAndNormalisesCodes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cui);
-    EXPECT_EQ(domain::declarations::classify_d394_partner(c.cui), c.tip);
-    EXPECT_EQ(db::declarations::normalize_partner_cui(c.cui), c.normalised);
+    EXPECT_EQ(domain::classify_d394_partner(c.cui), c.tip);
+    EXPECT_EQ(db::normalize_partner_cui(c.cui), c.normalised);
   }
   const std::pair<const char*, const char*> rates[] = {
       {"19", "19"}, {" 19.00 ", "19"}, {"0.19", "19"}, {"0.09", "9"},  {"9.5", "10"}, {"1", "1"},
       {"0", "0"},   {"", "0"},         {"abc", "0"},   {"-0.5", "-1"}, {"0.005", "1"}};
-  for (const auto& [in, out] : rates)
-    EXPECT_EQ(db::declarations::normalize_vat_rate_text(in), out) << in;
+  for (const auto& [in, out] : rates) EXPECT_EQ(db::normalize_vat_rate_text(in), out) << in;
 }
 
 TEST(D394Submission, ReadsObjectAndArrayFormsAndRefusesBadValues) {
   const util::Json base = {
       {"tipD394", "L"},       {"caen", "6201"}, {"telefon", "07"},      {"denR", "Ana"},
       {"functieReprez", "D"}, {"adresaR", "A"}, {"denIntocmit", "Ana"}, {"extra", 1}};
-  const auto s = util::decode_json<domain::declarations::D394Submission>(base);
+  const auto s = util::decode_json<domain::D394Submission>(base);
   EXPECT_FALSE(s.calitate_intocmit);
   EXPECT_TRUE(s.cash_rows.empty());
-  const auto arr = util::decode_json<domain::declarations::D394Submission>(
+  const auto arr = util::decode_json<domain::D394Submission>(
       util::Json::array({"T", true, false, "6201", "07", "Ana", "D", "A", 1, "Ana"}));
   EXPECT_EQ(arr.tip_d394, "T");
   EXPECT_TRUE(arr.sistem_tva);
   EXPECT_EQ(arr.tip_intocmit, 1);
   util::Json rows = base;
   rows["cashRows"] = util::Json::array({util::Json::array({19, 1000, 190}), {{"cota", 9}}});
-  const auto cash = util::decode_json<domain::declarations::D394Submission>(rows).cash_rows;
+  const auto cash = util::decode_json<domain::D394Submission>(rows).cash_rows;
   ASSERT_EQ(cash.size(), 2u);
   EXPECT_EQ(cash[0].baza_i1, 1000);
   EXPECT_EQ(cash[0].tva_i1, 190);
@@ -76,10 +75,10 @@ TEST(D394Submission, ReadsObjectAndArrayFormsAndRefusesBadValues) {
   // The register's months: absent or null leaves them to the books.
   EXPECT_FALSE(s.op2);
   rows["op2"] = nullptr;
-  EXPECT_FALSE(util::decode_json<domain::declarations::D394Submission>(rows).op2);
+  EXPECT_FALSE(util::decode_json<domain::D394Submission>(rows).op2);
   rows["op2"] = util::Json::parse(
       R"([{"luna": 1, "registers": 1, "zReports": 1, "receipts": 3, "rates": []}])");
-  EXPECT_EQ(util::decode_json<domain::declarations::D394Submission>(rows).op2->at(0).receipts, 3);
+  EXPECT_EQ(util::decode_json<domain::D394Submission>(rows).op2->at(0).receipts, 3);
 
   const auto with = [&](const char* key, util::Json value) {
     util::Json j = base;
@@ -104,7 +103,7 @@ TEST(D394Submission, ReadsObjectAndArrayFormsAndRefusesBadValues) {
   };
   for (const auto& j : refused) {
     SCOPED_TRACE(j.dump());
-    EXPECT_THROW(util::decode_json<domain::declarations::D394Submission>(j), util::JsonFieldError);
+    EXPECT_THROW(util::decode_json<domain::D394Submission>(j), util::JsonFieldError);
   }
 }
 
@@ -372,14 +371,14 @@ TEST_F(D394, ExportWritesFilesAndLocksTheDeclaredQuarter) {
 
   FakeKit refuse("printf 'E: cota invalida\\n' > \"$7\"; echo Erori", "D394");
   {
-    ScopedEnv env(std::string(domain::declarations::kDukKitVariable), refuse.root().string());
+    ScopedEnv env(std::string(domain::kDukKitVariable), refuse.root().string());
     const util::Json r = call("export_d394_official", a);
     EXPECT_FALSE(r["written"].get<bool>());
     EXPECT_FALSE(fs::exists(dest));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks"), 0);
   }
   FakeKit pass("echo ok > \"$7\"; echo 'Validare fara erori'", "D394");
-  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), pass.root().string());
+  ScopedEnv env(std::string(domain::kDukKitVariable), pass.root().string());
   const util::Json r = call("export_d394_official", a);
   EXPECT_TRUE(r["written"].get<bool>()) << r.dump();
   EXPECT_TRUE(r["dukPassed"].get<bool>());

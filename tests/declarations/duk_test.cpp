@@ -7,7 +7,7 @@
 #include "error/app_error.hpp"
 #include "support/fake_kit.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 namespace fs = std::filesystem;
@@ -125,4 +125,4 @@ TEST(DukRun, KitRootIsTheResourcesSubfolderWhenItHoldsTheKit) {
 }
 
 }  // namespace
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

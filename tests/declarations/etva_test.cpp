@@ -282,7 +282,7 @@ TEST_F(Reconcile, AnUnreadableFigureIsRefusedNamingIt) {
 TEST(FormCatalogue, ReportsPublishedVersionsThatDiffer) {
   const auto forms = [](const char* body) {
     std::string out;
-    const auto r = domain::declarations::compare_form_catalogue(body, "2026-03-01");
+    const auto r = domain::compare_form_catalogue(body, "2026-03-01");
     if (!r) return std::string("unreadable");
     for (const auto& f : *r) out += f.form + ":" + f.bundled + "->" + f.latest + ";";
     return out;

@@ -27,7 +27,7 @@
 #include "support/migrated_db.hpp"
 #include "util/dates.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,8 +71,8 @@ TEST(DeclarationFiling, LocksEveryRealMonthOfThePeriod) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.period);
     FilingDb db;
-    db::declarations::record_declaration_filing(*db.pool, "c1", "D300", c.period, c.last, false,
-                                                std::string("/tmp/x.xml"));
+    db::record_declaration_filing(*db.pool, "c1", "D300", c.period, c.last, false,
+                                  std::string("/tmp/x.xml"));
     EXPECT_EQ(db.filings(), 1);
     std::vector<std::string> expected;
     for (const auto& m : c.locked) expected.push_back(m + " declaration:D300");
@@ -84,12 +84,12 @@ TEST(DeclarationFiling, KeepsAUserLockAndAddsARowPerExport) {
   FilingDb db;
   db::insert_period_lock(*db.pool, "c1", "2025-03", "manual", std::string("u1"), std::nullopt);
   for (int i = 0; i < 2; ++i)
-    db::declarations::record_declaration_filing(*db.pool, "c1", "D300", "2025-03", std::nullopt,
-                                                i == 1, std::nullopt);
+    db::record_declaration_filing(*db.pool, "c1", "D300", "2025-03", std::nullopt, i == 1,
+                                  std::nullopt);
   EXPECT_EQ(db.filings(), 2);
   // The user's lock stays as it was; the return adds the lock of what it declares.
   EXPECT_EQ(db.locks(), (std::vector<std::string>{"2025-03 declaration:D300", "2025-03 manual"}));
-  const auto rows = db::declarations::list_declaration_filings(*db.pool, "c1");
+  const auto rows = db::list_declaration_filings(*db.pool, "c1");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].anaf_status, "EXPORTED");
   EXPECT_TRUE(rows[0].is_rectificative || rows[1].is_rectificative);
@@ -100,15 +100,15 @@ TEST(DeclarationFiling, AFailingLockInsertLeavesNoFilingAndIsReported) {
   db.exec(
       "CREATE TRIGGER refuse_lock BEFORE INSERT ON period_locks WHEN NEW.period = '2025-02' "
       "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-  EXPECT_THROW(db::declarations::record_declaration_filing(
-                   *db.pool, "c1", "D300", "2025-01", std::string("2025-03"), false, std::nullopt),
+  EXPECT_THROW(db::record_declaration_filing(*db.pool, "c1", "D300", "2025-01",
+                                             std::string("2025-03"), false, std::nullopt),
                AppError);
   EXPECT_EQ(db.filings(), 0);
   EXPECT_TRUE(db.locks().empty());
 }
 
 TEST(DeclarationFiling, DeclaredMonthsRefuseBoundsThatAreNoMonthOrReversed) {
-  EXPECT_EQ(db::declarations::declared_months("2025-11-01", "2026-01-31"),
+  EXPECT_EQ(db::declared_months("2025-11-01", "2026-01-31"),
             (std::vector<std::string>{"2025-11", "2025-12", "2026-01"}));
   for (const auto& [a, b] :
        std::vector<std::pair<const char*, const char*>>{{"2025-13-01", "2025-13-31"},
@@ -118,7 +118,7 @@ TEST(DeclarationFiling, DeclaredMonthsRefuseBoundsThatAreNoMonthOrReversed) {
                                                         {"2025-01", "x"}}) {
     SCOPED_TRACE(std::string(a) + " " + b);
     try {
-      db::declarations::declared_months(a, b);
+      db::declared_months(a, b);
       FAIL();
     } catch (const AppError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::Validation);
@@ -132,7 +132,7 @@ struct ExportFixture : ::testing::Test {
   testing::TempDir out;
   std::string dest = (out.path() / "d300.xml").string();
 
-  db::declarations::ExportJournal journal(const std::string& staged_suffix) {
+  db::ExportJournal journal(const std::string& staged_suffix) {
     return {dest + staged_suffix, dest, "2026-01", std::nullopt, false, true};
   }
 
@@ -278,7 +278,7 @@ TEST_F(ExportFixture, AnExportCutOffBeforeItsRenameIsUndoneAtStart) {
     staged += f.path().filename().string().find(".tmp-") != std::string::npos;
   EXPECT_EQ(staged, 1u);
 
-  EXPECT_EQ(db::declarations::settle_interrupted_exports(*db.pool), 1u);
+  EXPECT_EQ(db::settle_interrupted_exports(*db.pool), 1u);
   EXPECT_TRUE(db.locks().empty());
   EXPECT_TRUE(fs::is_empty(out.path()));
   EXPECT_EQ(db.filings(), 0);
@@ -286,16 +286,16 @@ TEST_F(ExportFixture, AnExportCutOffBeforeItsRenameIsUndoneAtStart) {
 
   // A file at the destination that the export did not rename there is not its own: the
   // lock goes, the file stays.
-  db::declarations::take_declaration_locks(*db.pool, "c1", "D300", {"2026-01"}, journal(".tmp-x"));
+  db::take_declaration_locks(*db.pool, "c1", "D300", {"2026-01"}, journal(".tmp-x"));
   std::ofstream(dest) << "<D300/>";
   db.exec("UPDATE declaration_exports SET process_token = 'dead'");
-  EXPECT_EQ(db::declarations::settle_interrupted_exports(*db.pool), 1u);
+  EXPECT_EQ(db::settle_interrupted_exports(*db.pool), 1u);
   EXPECT_TRUE(db.locks().empty());
   EXPECT_EQ(filings_read(dest), "<D300/>");
   EXPECT_EQ(db.filings(), 0);
   // A lock of an export this process still runs is left alone.
-  db::declarations::take_declaration_locks(*db.pool, "c1", "D300", {"2026-01"}, journal(".tmp-y"));
-  EXPECT_EQ(db::declarations::settle_interrupted_exports(*db.pool), 0u);
+  db::take_declaration_locks(*db.pool, "c1", "D300", {"2026-01"}, journal(".tmp-y"));
+  EXPECT_EQ(db::settle_interrupted_exports(*db.pool), 0u);
   EXPECT_EQ(db.locks("declaration-pending:%").size(), 1u);
 }
 
@@ -316,7 +316,7 @@ TEST_F(ExportFixture, AnExportKilledAfterItsRenameIsFiledAtStart) {
   EXPECT_EQ(db.filings(), 0);
   EXPECT_EQ(db.locks("declaration-pending:%").size(), 3u);
 
-  EXPECT_EQ(db::declarations::settle_interrupted_exports(*db.pool), 1u);
+  EXPECT_EQ(db::settle_interrupted_exports(*db.pool), 1u);
   EXPECT_EQ(db.filings(), 1);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings WHERE kind = 'D300' AND period = "
                       "'2026-01' AND file_path = '" +
@@ -341,7 +341,7 @@ TEST_F(ExportFixture, ADeadProcessesLockIsToldByItsTokenNotByTheClock) {
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM period_locks WHERE source LIKE "
                       "'declaration-pending:%' AND locked_at >= strftime('%s','now') - 1"),
             3);
-  EXPECT_EQ(db::declarations::settle_interrupted_exports(*db.pool), 1u);
+  EXPECT_EQ(db::settle_interrupted_exports(*db.pool), 1u);
   EXPECT_TRUE(db.locks().empty());
 
   ASSERT_EQ(export_in_child(file, die_building), 0);
@@ -353,7 +353,7 @@ TEST_F(ExportFixture, ADeadProcessesLockIsToldByItsTokenNotByTheClock) {
             (std::vector<std::string>{"2026-01 declaration:D300", "2026-02 declaration:D300",
                                       "2026-03 declaration:D300"}));
   // Nothing of the dead export is left for the next start to take away.
-  EXPECT_EQ(db::declarations::settle_interrupted_exports(*db.pool), 0u);
+  EXPECT_EQ(db::settle_interrupted_exports(*db.pool), 0u);
   EXPECT_EQ(db.locks().size(), 3u);
 }
 
@@ -381,8 +381,8 @@ TEST_F(ExportFixture, RandomKillsLeaveAFilingOrNothing) {
          r.validator_kind = DeclKind::D406;
          r.kind = "SAFT";
          export_declaration_file(pool, {d406_kit.root()}, r, [&](const fs::path& staged, auto&) {
-           saft::write_saft_audit_file(
-               pool, company, {"2026-01-01", "2026-03-31", saft::SaftKind::Quarter}, staged);
+           write_saft_audit_file(pool, company, {"2026-01-01", "2026-03-31", SaftKind::Quarter},
+                                 staged);
          });
        }},
   };
@@ -402,7 +402,7 @@ TEST_F(ExportFixture, RandomKillsLeaveAFilingOrNothing) {
       fs::remove(dest);
       const std::chrono::microseconds after(at(random));
       export_in_child(file, kind.run, after);
-      db::declarations::settle_interrupted_exports(*db.pool);
+      db::settle_interrupted_exports(*db.pool);
       SCOPED_TRACE("killed after " + std::to_string(after.count()) + " us");
       EXPECT_TRUE(db.locks("declaration-pending:%").empty());
       if (db.filings() == 1) {
@@ -460,4 +460,4 @@ TEST_F(ExportFixture, ADestinationOutsideTheRulesIsRefusedBeforeAnyLock) {
 }
 
 }  // namespace
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -3,7 +3,7 @@
 #include "domain/declarations/form_versions.hpp"
 #include "error/app_error.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 TEST(FormVersions, PicksTheRowOfTheDayAndRefusesADayItLacks) {
@@ -50,4 +50,4 @@ TEST(FormVersions, PicksTheRowOfTheDayAndRefusesADayItLacks) {
 }
 
 }  // namespace
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -44,7 +44,7 @@ namespace tovanel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using domain::declarations::saft::SaftKind;
+using domain::SaftKind;
 using util::Decimal;
 
 Decimal saft_dec(const char* text) { return *Decimal::parse(text); }
@@ -90,13 +90,12 @@ TEST(SaftPeriod, BoundsByTable) {
       {2025, std::nullopt, std::nullopt, "2025-01-01", "2025-12-31", SaftKind::Year},
   };
   for (const auto& c : cases) {
-    const auto p = domain::declarations::saft::saft_period_bounds(c.year, c.month, c.quarter);
+    const auto p = domain::saft_period_bounds(c.year, c.month, c.quarter);
     EXPECT_EQ(p.first, c.first);
     EXPECT_EQ(p.last, c.last);
     EXPECT_EQ(p.kind, c.kind);
   }
-  EXPECT_EQ(domain::declarations::saft::saft_period_months(
-                {"2025-04-01", "2025-06-30", SaftKind::Quarter}),
+  EXPECT_EQ(domain::saft_period_months({"2025-04-01", "2025-06-30", SaftKind::Quarter}),
             (std::vector<std::string>{"2025-04", "2025-05", "2025-06"}));
   struct Bad {
     std::int64_t year;
@@ -113,16 +112,16 @@ TEST(SaftPeriod, BoundsByTable) {
   };
   for (const auto& c : refused) {
     try {
-      domain::declarations::saft::saft_period_bounds(c.year, c.month, c.quarter);
+      domain::saft_period_bounds(c.year, c.month, c.quarter);
       ADD_FAILURE() << c.year;
     } catch (const AppError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::Validation);
       EXPECT_EQ(e.text(), c.message);
     }
   }
-  EXPECT_EQ(domain::declarations::saft::saft_header_comment(SaftKind::Month), "L");
-  EXPECT_EQ(domain::declarations::saft::saft_header_comment(SaftKind::Quarter), "T");
-  EXPECT_EQ(domain::declarations::saft::saft_header_comment(SaftKind::Year), "A");
+  EXPECT_EQ(domain::saft_header_comment(SaftKind::Month), "L");
+  EXPECT_EQ(domain::saft_header_comment(SaftKind::Quarter), "T");
+  EXPECT_EQ(domain::saft_header_comment(SaftKind::Year), "A");
 }
 
 TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
@@ -130,23 +129,20 @@ TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
       {"2.345", "2.35"},     {"-2.345", "-2.35"}, {"2.349", "2.35"}, {"-0.004", "0.00"},
       {"1234.5", "1234.50"}, {"7", "7.00"},       {"0.129", "0.13"},
   };
-  for (const auto& [in, out] : texts)
-    EXPECT_EQ(domain::declarations::saft::money_text(saft_dec(in)), out) << in;
-  EXPECT_EQ(domain::declarations::saft::fixed_text(saft_dec("1.2345675"), 6), "1.234568");
+  for (const auto& [in, out] : texts) EXPECT_EQ(domain::money_text(saft_dec(in)), out) << in;
+  EXPECT_EQ(domain::fixed_text(saft_dec("1.2345675"), 6), "1.234568");
   const auto rate = std::optional<Decimal>(saft_dec("4.9765"));
-  EXPECT_EQ(domain::declarations::saft::lei_of(saft_dec("119"), "EUR", rate, "F1").to_string(),
-            "592.20");
-  EXPECT_EQ(domain::declarations::saft::lei_of(saft_dec("100.123"), "ron", rate, "F1").to_string(),
-            "100.123");
+  EXPECT_EQ(domain::lei_of(saft_dec("119"), "EUR", rate, "F1").to_string(), "592.20");
+  EXPECT_EQ(domain::lei_of(saft_dec("100.123"), "ron", rate, "F1").to_string(), "100.123");
   try {
-    domain::declarations::saft::lei_of(saft_dec("100"), "RONX", std::nullopt, "factura FA-0009");
+    domain::lei_of(saft_dec("100"), "RONX", std::nullopt, "factura FA-0009");
     ADD_FAILURE();
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
     EXPECT_NE(std::string(e.what()).find("factura FA-0009"), std::string::npos) << e.what();
   }
   std::string out;
-  domain::declarations::saft::SaftWriter w([&](std::string_view b) { out += b; });
+  domain::SaftWriter w([&](std::string_view b) { out += b; });
   w.start("A");
   w.text("Name", std::string("Alfa & Fiii\x0B") + "\xEF\xBF\xBE SRL");
   w.empty("E");
@@ -164,7 +160,7 @@ TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
   for (const std::string& big : {std::string(200'000, 'x'), std::string(70'000, '&')}) {
     std::string bytes;
     std::size_t flushes = 0;
-    domain::declarations::saft::SaftWriter b([&](std::string_view chunk) {
+    domain::SaftWriter b([&](std::string_view chunk) {
       bytes += chunk;
       ++flushes;
     });
@@ -192,7 +188,7 @@ TEST(SaftValues, AmountsRoundHalfAwayFromZeroAndForeignNeedsARate) {
   };
   for (const auto& t : cleaned) {
     std::string bytes;
-    domain::declarations::saft::SaftWriter one([&](std::string_view b) { bytes += b; });
+    domain::SaftWriter one([&](std::string_view b) { bytes += b; });
     one.text("T", t.value, t.max_chars);
     one.finish();
     EXPECT_EQ(bytes, "\n<T>" + t.written + "</T>\n") << t.value;
@@ -227,8 +223,8 @@ TEST(SaftFileOut, TheFileHoldsEveryByteInOrder) {
       return b;
     };
     {
-      domain::declarations::saft::SaftFileOut out(
-          fd, direct, [](int err) { throw std::runtime_error(std::strerror(err)); });
+      domain::SaftFileOut out(fd, direct,
+                              [](int err) { throw std::runtime_error(std::strerror(err)); });
       // Past 32 MB the disk's threads may also sync what they wrote, while no block waits.
       for (const std::size_t n : {std::size_t{1}, std::size_t{4095}, 4 * kMiB - 4096, 4 * kMiB,
                                   3 * kMiB + 7, 36 * kMiB + 11})
@@ -264,8 +260,8 @@ TEST(SaftFileOut, ARefusedWriteIsThrown) {
     const std::string bytes(3 * kMiB, 'x');
     EXPECT_THROW(
         {
-          domain::declarations::saft::SaftFileOut out(
-              fd, direct, [](int err) { throw std::runtime_error(std::strerror(err)); });
+          domain::SaftFileOut out(fd, direct,
+                                  [](int err) { throw std::runtime_error(std::strerror(err)); });
           for (int k = 0; k < 8; ++k) out.put(bytes);
           out.end_direct();
         },
@@ -585,9 +581,9 @@ TEST_F(SaftMonth, AQuarterIsGeneratedAgainOnlyOnceADocumentChanged) {
 }
 
 // The partners' balances of a period as its lines give them, summed here from every line.
-db::declarations::SaftPartnerBalances balances_of_lines(MigratedDb& db, const std::string& first,
-                                                        const std::string& last) {
-  db::declarations::SaftPartnerBalances out;
+db::SaftPartnerBalances balances_of_lines(MigratedDb& db, const std::string& first,
+                                          const std::string& last) {
+  db::SaftPartnerBalances out;
   auto conn = db.pool->acquire();
   auto st = conn->prepare(
       "SELECT substr(j.transaction_date, 1, 10), COALESCE(e.customer_id, ''), "
@@ -607,8 +603,8 @@ db::declarations::SaftPartnerBalances balances_of_lines(MigratedDb& db, const st
   return out;
 }
 
-void expect_same_balances(const db::declarations::SaftPartnerBalances& kept,
-                          const db::declarations::SaftPartnerBalances& lines) {
+void expect_same_balances(const db::SaftPartnerBalances& kept,
+                          const db::SaftPartnerBalances& lines) {
   for (auto [a, b] : {std::pair{&kept.customers, &lines.customers},
                       std::pair{&kept.suppliers, &lines.suppliers}}) {
     EXPECT_EQ(a->size(), b->size());
@@ -642,15 +638,14 @@ TEST_F(SaftMonth, PartnerBalancesAreThoseOfTheLines) {
     auto conn = db.pool->acquire();
     for (const auto& [first, last] : periods) {
       SCOPED_TRACE(first);
-      expect_same_balances(db::declarations::saft_partner_balances(*conn, "c1", first, last),
+      expect_same_balances(db::saft_partner_balances(*conn, "c1", first, last),
                            balances_of_lines(db, first, last));
     }
   };
   expect_periods();
   {
     auto conn = db.pool->acquire();
-    const auto march =
-        db::declarations::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31");
+    const auto march = db::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31");
     EXPECT_EQ(march.customers.at("0012345678").opening, saft_dec("150.10"));
     EXPECT_EQ(march.suppliers.at("0023456789").closing, saft_dec("-323.00"));  // 40 - 363
   }
@@ -660,7 +655,7 @@ TEST_F(SaftMonth, PartnerBalancesAreThoseOfTheLines) {
       "WHERE customer_id = '0012345678' AND month = '2026-02'");
   {
     auto conn = db.pool->acquire();
-    EXPECT_EQ(db::declarations::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31")
+    EXPECT_EQ(db::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31")
                   .customers.at("0012345678")
                   .opening,
               saft_dec("150.11"));
@@ -674,9 +669,8 @@ TEST_F(SaftMonth, PartnerBalancesAreThoseOfTheLines) {
       "WHERE customer_id = '0012345678' AND month IN ('2026-02', '2026-03')");
   {
     auto conn = db.pool->acquire();
-    expect_same_balances(
-        db::declarations::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31"),
-        balances_of_lines(db, "2026-03-01", "2026-03-31"));
+    expect_same_balances(db::saft_partner_balances(*conn, "c1", "2026-03-01", "2026-03-31"),
+                         balances_of_lines(db, "2026-03-01", "2026-03-31"));
   }
   db.exec(
       "UPDATE gl_partner_month_totals SET debit_bani = debit_bani - 9223372036854000000 "
@@ -1210,9 +1204,8 @@ TEST_F(SaftMonth, ReceivedVatIsAlreadyInLei) {
       "'2026-03-16', '/x', 'NEW')");
   auto conn = db.pool->acquire();
   std::string out;
-  domain::declarations::saft::SaftWriter w([&](std::string_view b) { out += b; });
-  domain::declarations::saft::write_saft_purchase_entries(
-      w, {*conn, "c1", "2026-03-16", "2026-03-16"});
+  domain::SaftWriter w([&](std::string_view b) { out += b; });
+  domain::write_saft_purchase_entries(w, {*conn, "c1", "2026-03-16", "2026-03-16"});
   w.finish();
   EXPECT_EQ(value_of(out, "NetTotal"), "500.00");
   EXPECT_EQ(value_of(out, "GrossTotal"), "600.00");
@@ -1243,19 +1236,19 @@ TEST_F(SaftMonth, LargeLedgersAndExactBalances) {
       "('x2a', 'x2', 1, '4111', '-5.00', '0'), ('x2b', 'x2', 2, '704', '0', '-5.00')");
   db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
-  const auto period = domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt);
-  const std::string may = domain::declarations::saft::saft_audit_text(*db.pool, company, period);
+  const auto period = domain::saft_period_bounds(2026, 5, std::nullopt);
+  const std::string may = domain::saft_audit_text(*db.pool, company, period);
   // Written to a file, the same bytes; a reader is told at once that the file is large (past
   // the 4 MB a screen opens whole), and never told it will hold more than it does.
   const fs::path file =
       fs::path(::testing::TempDir()) / ("saft-large-may-" + std::to_string(::getpid()) + ".xml");
   std::vector<std::uint64_t> at_least;
-  domain::declarations::saft::write_saft_audit_file(*db.pool, company, period, file,
-                                                    [&](std::uint64_t, std::uint64_t bytes) {
-                                                      static std::mutex told;
-                                                      const std::lock_guard guard(told);
-                                                      at_least.push_back(bytes);
-                                                    });
+  domain::write_saft_audit_file(*db.pool, company, period, file,
+                                [&](std::uint64_t, std::uint64_t bytes) {
+                                  static std::mutex told;
+                                  const std::lock_guard guard(told);
+                                  at_least.push_back(bytes);
+                                });
   std::ifstream in(file, std::ios::binary);
   const std::string written_file(std::istreambuf_iterator<char>(in), {});
   // Compared without printing tens of megabytes: the first difference is shown.
@@ -1325,8 +1318,7 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
   db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
   try {
-    domain::declarations::saft::saft_audit_text(
-        *db.pool, company, domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt));
+    domain::saft_audit_text(*db.pool, company, domain::saft_period_bounds(2026, 5, std::nullopt));
     ADD_FAILURE();
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
@@ -1337,8 +1329,7 @@ TEST_F(SaftMonth, AnUnreadableLedgerDateNamesItsNote) {
       "UPDATE gl_journal SET transaction_date = '2026-05-30' WHERE id = 'x1';"
       "UPDATE gl_entry SET debit = 'unu' WHERE id = 'x1a'");
   try {
-    domain::declarations::saft::saft_audit_text(
-        *db.pool, company, domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt));
+    domain::saft_audit_text(*db.pool, company, domain::saft_period_bounds(2026, 5, std::nullopt));
     ADD_FAILURE();
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
@@ -1372,14 +1363,14 @@ TEST_F(SaftMonth, LedgerTaxFiguresAreWrittenWithTwoDecimals) {
       "VALUES ('x1a', 'x1', 1, '4427', '0.00', '21.00', '310309')");
   db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
-  const auto may = domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt);
+  const auto may = domain::saft_period_bounds(2026, 5, std::nullopt);
   for (const Case& c : cases) {
     db.exec(
         fmt::format("UPDATE gl_entry SET tax_percentage = '{}', tax_base = '{}', "
                     "tax_amount = '{}' WHERE id = 'x1a'",
                     c.percentage, c.base, c.tax));
-    const std::string line = section(
-        domain::declarations::saft::saft_audit_text(*db.pool, company, may), "TransactionLine");
+    const std::string line =
+        section(domain::saft_audit_text(*db.pool, company, may), "TransactionLine");
     const std::string tax = section(line, "TaxInformation");
     EXPECT_EQ(value_of(tax, "TaxPercentage"), c.written_percentage) << c.percentage;
     EXPECT_EQ(value_of(tax, "TaxBase"), c.written_base) << c.base;
@@ -1408,14 +1399,14 @@ TEST_F(SaftMonth, InvoiceLineQuantitiesAndRatesAreWrittenWithTheirPlaces) {
       {"-0", "-0.0", "0.00", "0.000000", "0.00", "0.00"},
       {"-1.25", "0", "-3.10", "-1.250000", "0.00", "-3.10"},
   };
-  const auto march = domain::declarations::saft::saft_period_bounds(2026, 3, std::nullopt);
+  const auto march = domain::saft_period_bounds(2026, 3, std::nullopt);
   const db::Company company = db::fetch_company(*db.pool, "c1");
   for (const Case& c : cases) {
     db.exec(fmt::format(
         "UPDATE invoice_line_items SET quantity = '{}', vat_rate = '{}', unit_price = '{}' "
         "WHERE id = 'i1-1'",
         c.quantity, c.rate, c.price));
-    const std::string xml = domain::declarations::saft::saft_audit_text(*db.pool, company, march);
+    const std::string xml = domain::saft_audit_text(*db.pool, company, march);
     const std::string line =
         section(xml.substr(xml.find("<InvoiceNo>FA-0001</InvoiceNo>")), "InvoiceLine");
     EXPECT_EQ(value_of(line, "Quantity"), c.written_quantity) << c.quantity;
@@ -1432,7 +1423,7 @@ TEST_F(SaftMonth, InvoiceLineQuantitiesAndRatesAreWrittenWithTheirPlaces) {
 // of an earlier invoice.
 TEST_F(SaftMonth, ARefusalNamesTheDocumentFirstInTheFile) {
   const db::Company company = db::fetch_company(*db.pool, "c1");
-  const auto march = domain::declarations::saft::saft_period_bounds(2026, 3, std::nullopt);
+  const auto march = domain::saft_period_bounds(2026, 3, std::nullopt);
   struct Case {
     const char* what;
     std::string spoil, mend, named, not_named;
@@ -1474,12 +1465,12 @@ TEST_F(SaftMonth, ARefusalNamesTheDocumentFirstInTheFile) {
        "WHERE id = 'p1'",
        "alfa", "beta"},
   };
-  const std::string clean = domain::declarations::saft::saft_audit_text(*db.pool, company, march);
+  const std::string clean = domain::saft_audit_text(*db.pool, company, march);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     db.exec(c.spoil);
     try {
-      domain::declarations::saft::saft_audit_text(*db.pool, company, march);
+      domain::saft_audit_text(*db.pool, company, march);
       ADD_FAILURE() << "written";
     } catch (const AppError& e) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
@@ -1487,7 +1478,7 @@ TEST_F(SaftMonth, ARefusalNamesTheDocumentFirstInTheFile) {
     }
     db.exec(c.mend);
   }
-  EXPECT_EQ(domain::declarations::saft::saft_audit_text(*db.pool, company, march), clean);
+  EXPECT_EQ(domain::saft_audit_text(*db.pool, company, march), clean);
 }
 
 // While another writer holds the books the sections cannot all begin at one moment: the
@@ -1495,12 +1486,11 @@ TEST_F(SaftMonth, ARefusalNamesTheDocumentFirstInTheFile) {
 TEST_F(SaftMonth, WhileAnotherWriterHoldsTheBooksTheFileIsReadOnOneConnection) {
   preview(std::nullopt, 1);
   const db::Company company = db::fetch_company(*db.pool, "c1");
-  const auto quarter = domain::declarations::saft::saft_period_bounds(2026, std::nullopt, 1);
-  const std::string at_once =
-      domain::declarations::saft::saft_audit_text(*db.pool, company, quarter);
+  const auto quarter = domain::saft_period_bounds(2026, std::nullopt, 1);
+  const std::string at_once = domain::saft_audit_text(*db.pool, company, quarter);
   auto writer = db.pool->acquire();
   writer->exec("BEGIN IMMEDIATE");
-  const std::string alone = domain::declarations::saft::saft_audit_text(*db.pool, company, quarter);
+  const std::string alone = domain::saft_audit_text(*db.pool, company, quarter);
   writer->exec("ROLLBACK");
   EXPECT_EQ(alone, at_once);
   EXPECT_EQ(value_of(at_once, "NumberOfEntries", at_once.find("<SalesInvoices>")), "3");
@@ -1520,14 +1510,13 @@ TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
       "'Laptop', '2025-05-10', '2025-05-10', '1000.00', 60, 1)");
   db.recount_day_totals();
   const db::Company company = db::fetch_company(*db.pool, "c1");
-  const auto may = domain::declarations::saft::saft_period_bounds(2026, 5, std::nullopt);
-  const auto march = domain::declarations::saft::saft_period_bounds(2026, 3, std::nullopt);
-  const auto year =
-      domain::declarations::saft::saft_period_bounds(2025, std::nullopt, std::nullopt);
+  const auto may = domain::saft_period_bounds(2026, 5, std::nullopt);
+  const auto march = domain::saft_period_bounds(2026, 3, std::nullopt);
+  const auto year = domain::saft_period_bounds(2025, std::nullopt, std::nullopt);
   struct Case {
     const char* what;
     std::string spoil, mend;
-    const domain::declarations::saft::SaftPeriod* period;  // none: the sales-only file of March
+    const domain::SaftPeriod* period;  // none: the sales-only file of March
     std::string document, text;
   };
   const Case cases[] = {
@@ -1553,7 +1542,7 @@ TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
     std::string refused;
     if (c.period) {
       try {
-        domain::declarations::saft::saft_audit_text(*db.pool, company, *c.period);
+        domain::saft_audit_text(*db.pool, company, *c.period);
         ADD_FAILURE() << "written";
       } catch (const AppError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Validation);
@@ -1568,7 +1557,7 @@ TEST_F(SaftMonth, UnreadableStoredAmountsAreRefusedByTheirDocument) {
     EXPECT_NE(refused.find(c.text), std::string::npos) << refused;
     db.exec(c.mend);
     if (c.period) {
-      EXPECT_NO_THROW(domain::declarations::saft::saft_audit_text(*db.pool, company, *c.period));
+      EXPECT_NO_THROW(domain::saft_audit_text(*db.pool, company, *c.period));
     }
   }
 }
@@ -1640,7 +1629,7 @@ TEST_F(SaftMonth, OfficialExportWritesRecordsAndSaysWhenTheFilingWasNotRecorded)
   const fs::path dest = out.path() / "d406.xml";
   {
     FakeKit kit("printf 'E: structura\\n' > \"$7\"; echo Erori", "D406");
-    ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
+    ScopedEnv env(std::string(domain::kDukKitVariable), kit.root().string());
     const util::Json refused = call(
         "export_saft_official",
         {{"params", params(std::nullopt, 1, 2026, dest.string())}, {"skipDukOverride", false}});
@@ -1655,7 +1644,7 @@ TEST_F(SaftMonth, OfficialExportWritesRecordsAndSaysWhenTheFilingWasNotRecorded)
     EXPECT_TRUE(fs::exists(dest));
   }
   TempDir no_kit;
-  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), no_kit.path().string());
+  ScopedEnv env(std::string(domain::kDukKitVariable), no_kit.path().string());
   const util::Json written =
       call("export_saft_official",
            {{"params", params(std::nullopt, 1, 2026, dest.string())}, {"skipDukOverride", false}});

@@ -21,7 +21,7 @@
 #include "util/json.hpp"
 #include "util/json_record.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -527,4 +527,4 @@ TEST(D700, ActiveSectionsTicksAndMessages) {
 }
 
 }  // namespace
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -428,7 +428,7 @@ std::string tax_returns_read_file(const fs::path& p) {
 
 TEST_F(TaxReturns, D100ExportWritesWhatThePreviewShowsAndFilesTheMonth) {
   FakeKit kit("printf 'ok' > \"$7\"", "D100");
-  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
+  ScopedEnv env(std::string(domain::kDukKitVariable), kit.root().string());
   const std::string preview = call("preview_d100_xml", {{"header", tax_returns_d100_header()}});
   EXPECT_EQ(test::declaration_schema_errors("d100_24022022.xsd", preview), "");
   const fs::path dest = out.path() / "d100.xml";
@@ -458,7 +458,7 @@ TEST_F(TaxReturns, D100ExportWritesWhatThePreviewShowsAndFilesTheMonth) {
 // activity and its declarant, and its amounts take the decimal comma.
 TEST_F(TaxReturns, D101ExportFilesTheYearAndLocksNoMonth) {
   FakeKit kit("printf 'ok' > \"$7\"", "D101");
-  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
+  ScopedEnv env(std::string(domain::kDukKitVariable), kit.root().string());
   const util::Json sheet =
       call("compute_d101", {{"companyId", "c2"},
                             {"periodFrom", "2026-01-01"},
@@ -513,7 +513,7 @@ TEST_F(TaxReturns, D101ExportFilesTheYearAndLocksNoMonth) {
 // No D700 or D710 schema is available; the fake kit stands for the authority's validator.
 TEST_F(TaxReturns, FormExportsRecordNoFiling) {
   FakeKit kit("printf 'E: eroare\\n' > \"$7\"; echo Erori", "D710");
-  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
+  ScopedEnv env(std::string(domain::kDukKitVariable), kit.root().string());
   const util::Json d710 = {{"header",
                             {{"cui", "14399840"},
                              {"den", "Alfa SRL"},

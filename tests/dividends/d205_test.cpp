@@ -119,7 +119,7 @@ TEST_F(D205, ExportRunsTheKitWhenInstalled) {
   };
   {
     FakeKit kit("printf 'E: Suma de control invalidă\\n' > \"$7\"; echo Erori", "D205");
-    ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
+    ScopedEnv env(std::string(domain::kDukKitVariable), kit.root().string());
     const Json refused = call("export_d205_official", args(false));
     EXPECT_EQ(refused["written"], false);
     EXPECT_EQ(refused["path"], "");
@@ -127,7 +127,7 @@ TEST_F(D205, ExportRunsTheKitWhenInstalled) {
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM declaration_filings"), 0);
   }
   {
-    ScopedEnv env(std::string(domain::declarations::kDukKitVariable), out.path().string());
+    ScopedEnv env(std::string(domain::kDukKitVariable), out.path().string());
     const Json unchecked = call("export_d205_official", args(false));
     EXPECT_EQ(unchecked["written"], true);
     EXPECT_EQ(unchecked["dukAvailable"], false);
@@ -162,7 +162,7 @@ TEST_F(D205, D207DeclaresNonResidentsByCountryAndIdentifier) {
 
   TempDir out;
   const fs::path dest = out.path() / "d207.xml";
-  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), out.path().string());
+  ScopedEnv env(std::string(domain::kDukKitVariable), out.path().string());
   const Json result = call("export_d207_official", {{"params",
                                                      {{"companyId", "c1"},
                                                       {"year", 2025},

@@ -32,7 +32,7 @@ constexpr const char* kAdvanceSettlementTo = "2025-09-30";
 std::map<std::string, std::string> balances(testing::LedgerDb& db,
                                             const char* from = kAdvanceSettlementFrom,
                                             const char* to = kAdvanceSettlementTo) {
-  const auto tb = db::gl::load_account_balances(*db.pool, "c1", from, to);
+  const auto tb = db::load_account_balances(*db.pool, "c1", from, to);
   EXPECT_TRUE(tb.balanced);
   std::map<std::string, std::string> out;
   for (const auto& row : tb.rows)
@@ -101,12 +101,11 @@ TEST(IssuedAdvanceSettlement, FinalInvoiceOwesWhatTheAdvanceLeavesInLeiAndInEuro
     EXPECT_EQ(balance(b, "419"), "0.00");
     EXPECT_EQ(balance(b, "4427"), "-" + std::string(c.vat));
     EXPECT_EQ(balance(b, "765"), c.fx_gain);
-    const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kAdvanceSettlementFrom,
-                                                      kAdvanceSettlementTo);
+    const auto vat =
+        db::sum_issued_received_vat(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
     EXPECT_EQ(vat.vat_collected.to_string(), c.vat);
-    EXPECT_TRUE(
-        db::declarations::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
-            .discrepancies.empty());
+    EXPECT_TRUE(db::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
+                    .discrepancies.empty());
 
     const auto paid = db::get_payment_summary(*db.pool, "a2", "c1");
     EXPECT_EQ(paid.payment_status, "PAID");
@@ -163,14 +162,13 @@ TEST(IssuedAdvanceSettlement, UnderCashVatTheFinalInvoiceLeavesNothingDeferredOn
   EXPECT_EQ(balance(q, "419"), "0.00");
   for (const Period& p : {nov, dec, quarter}) {
     SCOPED_TRACE(p.from);
-    const auto r = db::declarations::reconcile_gl(*db.pool, "c1", p.from, p.to);
+    const auto r = db::reconcile_gl(*db.pool, "c1", p.from, p.to);
     EXPECT_TRUE(r.discrepancies.empty()) << r.discrepancies.front();
     EXPECT_EQ(r.vat_collected_gl, r.vat_collected_d300);
-    const auto d300 = db::declarations::compute_d300_return(*db.pool, "c1", p.from, p.to);
+    const auto d300 = db::compute_d300_return(*db.pool, "c1", p.from, p.to);
     EXPECT_EQ(d300.total_vat, p.vat);
-    EXPECT_EQ(
-        db::vat::sum_issued_received_vat(*db.pool, "c1", p.from, p.to).vat_collected.to_string(),
-        p.vat);
+    EXPECT_EQ(db::sum_issued_received_vat(*db.pool, "c1", p.from, p.to).vat_collected.to_string(),
+              p.vat);
   }
   EXPECT_EQ(balance(q, "4427"), "-1890.00");
 }
@@ -232,12 +230,10 @@ TEST(IssuedAdvanceSettlement, UnderCashVatPaymentsShareOutWhatTheAdvanceLeftPerR
     EXPECT_EQ(balance(q, "4428"), "0.00");
     EXPECT_EQ(balance(q, "4111"), "0.00");
     EXPECT_EQ(balance(q, "4427"), "-" + std::string(c.vat));
-    EXPECT_EQ(
-        db::declarations::compute_d300_return(*db.pool, "c1", "2026-10-01", "2026-12-31").total_vat,
-        c.vat);
+    EXPECT_EQ(db::compute_d300_return(*db.pool, "c1", "2026-10-01", "2026-12-31").total_vat, c.vat);
     for (const auto& [from, to] :
          {std::pair{"2026-12-01", "2026-12-31"}, std::pair{"2026-10-01", "2026-12-31"}}) {
-      const auto r = db::declarations::reconcile_gl(*db.pool, "c1", from, to);
+      const auto r = db::reconcile_gl(*db.pool, "c1", from, to);
       EXPECT_TRUE(r.discrepancies.empty()) << from << ": " << r.discrepancies.front();
     }
   }
@@ -271,12 +267,11 @@ TEST(ReceivedAdvanceSettlement, TakesBackTheAdvanceVatInThePeriodTotals) {
     const auto b = balances(db);
     EXPECT_EQ(balance(b, "4426"), c.deductible);
     EXPECT_EQ(balance(b, "4091"), "0.00");
-    const auto vat = db::vat::sum_issued_received_vat(*db.pool, "c1", kAdvanceSettlementFrom,
-                                                      kAdvanceSettlementTo);
+    const auto vat =
+        db::sum_issued_received_vat(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
     EXPECT_EQ(vat.vat_deductible.to_string(), c.deductible);
-    EXPECT_TRUE(
-        db::declarations::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
-            .discrepancies.empty());
+    EXPECT_TRUE(db::reconcile_gl(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo)
+                    .discrepancies.empty());
   }
 }
 
@@ -307,11 +302,10 @@ TEST(ReceivedAdvanceSettlement, UnderCashVatThePaidFinalInvoiceLeavesNothingDefe
                                       std::tuple{"2026-12-01", "2026-12-31", "840.00"},
                                       std::tuple{"2026-10-01", "2026-12-31", "1890.00"}}) {
     SCOPED_TRACE(from);
-    EXPECT_EQ(db::declarations::compute_d300_return(*db.pool, "c1", from, to).total_deductible_vat,
+    EXPECT_EQ(db::compute_d300_return(*db.pool, "c1", from, to).total_deductible_vat, vat);
+    EXPECT_EQ(db::sum_issued_received_vat(*db.pool, "c1", from, to).vat_deductible.to_string(),
               vat);
-    EXPECT_EQ(db::vat::sum_issued_received_vat(*db.pool, "c1", from, to).vat_deductible.to_string(),
-              vat);
-    const auto r = db::declarations::reconcile_gl(*db.pool, "c1", from, to);
+    const auto r = db::reconcile_gl(*db.pool, "c1", from, to);
     EXPECT_TRUE(r.discrepancies.empty()) << r.discrepancies.front();
   }
 }
@@ -328,14 +322,14 @@ TEST(JournalDocuments, PaymentsAndSettlementsShowTheirInvoiceNumbers) {
   db::gl::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
   std::map<std::string, std::string> seen;  // explanation → document
   for (const auto& row :
-       db::gl::journal_register(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo).rows)
+       db::journal_register(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo).rows)
     seen[row.explanation] = row.document;
   EXPECT_EQ(seen["Încasare factură F6"], "BANCA F6");
   EXPECT_EQ(seen["Storno avans regularizare F7"], "VANZARI F7");
   EXPECT_EQ(seen["Plată furnizor factură TOSL108"], "BANCA TOSL108");
   EXPECT_EQ(seen["Factură primită TOSL108"], "CUMPARARI TOSL108");
-  for (const auto& card : db::gl::account_ledger(*db.pool, "c1", kAdvanceSettlementFrom,
-                                                 kAdvanceSettlementTo, std::nullopt))
+  for (const auto& card : db::account_ledger(*db.pool, "c1", kAdvanceSettlementFrom,
+                                             kAdvanceSettlementTo, std::nullopt))
     for (const auto& e : card.entries) {
       SCOPED_TRACE(card.account_code + " " + e.explanation);
       EXPECT_EQ(e.document.find("pa"), std::string::npos);
@@ -354,16 +348,16 @@ TEST(PartnerCard, IndividualWithoutFiscalCode) {
   db.invoice("c1i", "F2", "2025-09-07", "VALIDATED");
   db.line("c1i", "S", "21", "900.00", "189.00");
   db::gl::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
-  const auto cards = db::gl::account_ledger(*db.pool, "c1", kAdvanceSettlementFrom,
-                                            kAdvanceSettlementTo, std::string("k2"));
+  const auto cards = db::account_ledger(*db.pool, "c1", kAdvanceSettlementFrom,
+                                        kAdvanceSettlementTo, std::string("k2"));
   std::map<std::string, std::string> closing;
   for (const auto& card : cards)
     if (!card.entries.empty())
       closing[card.account_code] = card.closing_debit + "/" + card.closing_credit;
   EXPECT_EQ(closing, (std::map<std::string, std::string>{{"4111", "71.00/0.00"}}));
   // A contact with a fiscal code is still asked for by it, not by its id.
-  EXPECT_TRUE(db::gl::account_ledger(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo,
-                                     std::string("k1"))
+  EXPECT_TRUE(db::account_ledger(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo,
+                                 std::string("k1"))
                   .empty());
 }
 

@@ -20,8 +20,8 @@ namespace tovanel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using domain::gl::BilantRowMap;
-using domain::gl::TrialBalanceLines;
+using domain::BilantRowMap;
+using domain::TrialBalanceLines;
 
 std::string golden(const std::string& name) {
   std::ifstream in(fs::path(TOVANEL_SOURCE_DIR) / "tests/fixtures/bilant" / name);
@@ -32,14 +32,14 @@ std::string golden(const std::string& name) {
 
 // A line with the opening and closing nets given (debit positive), as the trial balance
 // writes them.
-db::gl::TrialBalanceRow line(const std::string& code, const std::string& opening,
-                             const std::string& closing) {
+db::TrialBalanceRow line(const std::string& code, const std::string& opening,
+                         const std::string& closing) {
   const auto side = [](const std::string& v, bool debit) {
     const bool negative = v.starts_with('-');
     if (negative == debit) return std::string("0");
     return negative ? v.substr(1) : v;
   };
-  db::gl::TrialBalanceRow r;
+  db::TrialBalanceRow r;
   r.account_code = code;
   r.opening_debit = side(opening, true);
   r.opening_credit = side(opening, false);
@@ -48,9 +48,9 @@ db::gl::TrialBalanceRow line(const std::string& code, const std::string& opening
   return r;
 }
 
-db::gl::TrialBalanceRow turnover(const std::string& code, const std::string& debit,
-                                 const std::string& credit) {
-  db::gl::TrialBalanceRow r;
+db::TrialBalanceRow turnover(const std::string& code, const std::string& debit,
+                             const std::string& credit) {
+  db::TrialBalanceRow r;
   r.account_code = code;
   r.period_debit = debit;
   r.period_credit = credit;
@@ -71,31 +71,31 @@ TEST(BilantRows, ValuesRoundOnceHalvesAwayAndAnOutOfRangeRowIsAnError) {
   const std::vector<std::pair<std::string, std::int64_t>> cases = {
       {"1234.5", 1235}, {"-1234.5", -1235}, {"0.49", 0}, {"-0.5", -1}, {"2.5", 3}};
   for (const auto& [text, want] : cases)
-    EXPECT_EQ(domain::gl::row_value(domain::gl::amount_value(text), "F10_0011"), want) << text;
-  EXPECT_EQ(domain::gl::amount_value("1.5e3"), Decimal(1500));
-  EXPECT_EQ(domain::gl::amount_value("abc"), Decimal());
-  EXPECT_EQ(domain::gl::amount_value(""), Decimal());
+    EXPECT_EQ(domain::row_value(domain::amount_value(text), "F10_0011"), want) << text;
+  EXPECT_EQ(domain::amount_value("1.5e3"), Decimal(1500));
+  EXPECT_EQ(domain::amount_value("abc"), Decimal());
+  EXPECT_EQ(domain::amount_value(""), Decimal());
   try {
-    domain::gl::row_value(*Decimal::parse("9223372036854775808"), "F10_0082");
+    domain::row_value(*Decimal::parse("9223372036854775808"), "F10_0082");
     FAIL() << "an out-of-range row must not become a number";
   } catch (const AppError& e) {
     EXPECT_NE(std::string(e.what()).find("F10_0082"), std::string::npos) << e.what();
   }
   // A line whose amount overflows a row is an error of the whole computation, not a 0.
-  EXPECT_THROW(domain::gl::compute_bilant_short_rows({line("5121", "0", "10000000000000000000")}),
+  EXPECT_THROW(domain::compute_bilant_short_rows({line("5121", "0", "10000000000000000000")}),
                AppError);
 }
 
 TEST(BilantRows, ReceivableOrPayableAccounts) {
   for (const char* yes : {"4", "40", "401", "4111", "4711", "4721", "5191", "518", "4092"})
-    EXPECT_TRUE(domain::gl::is_receivable_or_payable_account(yes)) << yes;
+    EXPECT_TRUE(domain::is_receivable_or_payable_account(yes)) << yes;
   for (const char* no : {"471", "472", "475", "4751", "4093", "40931", "40941", "", "512", "51"})
-    EXPECT_FALSE(domain::gl::is_receivable_or_payable_account(no)) << no;
+    EXPECT_FALSE(domain::is_receivable_or_payable_account(no)) << no;
 }
 
 TEST(BilantRows, ShortFormRows) {
-  EXPECT_EQ(domain::gl::compute_bilant_short_rows({}).size(), 40u);
-  const BilantRowMap m = domain::gl::compute_bilant_short_rows({
+  EXPECT_EQ(domain::compute_bilant_short_rows({}).size(), 40u);
+  const BilantRowMap m = domain::compute_bilant_short_rows({
       line("4111", "100", "-30"),  // debit at the start, credit at the end: 006 / 013 split
       line("401", "-70", "0"),
       line("4761", "0", "5"),     // row 010 and the debit side of the settlements
@@ -116,11 +116,11 @@ TEST(BilantRows, ShortFormRows) {
 }
 
 TEST(BilantRows, FullFormClampsAndKeepsNegativeEquity) {
-  const BilantRowMap empty = domain::gl::compute_bilant_f10_rows({});
+  const BilantRowMap empty = domain::compute_bilant_f10_rows({});
   EXPECT_EQ(rows_of(empty, {"F10_0071", "F10_1002", "F10_0191", "F10_0441"}),
             "F10_0071=0 F10_1002=0 F10_0191=absent F10_0441=absent ");
 
-  const BilantRowMap m = domain::gl::compute_bilant_f10_rows({
+  const BilantRowMap m = domain::compute_bilant_f10_rows({
       line("1012", "50", "-200"),  // capital 200 at the end, a debit of 50 at the start
       line("117", "-5000", "2000"),
       line("4111", "-100", "0.4"),  // group A of row 034 nets below 0 in column 1
@@ -152,7 +152,7 @@ TEST(BilantRows, FullFormEquityLessTheDistributedProfit) {
 }
 
 TEST(BilantRows, ProfitAndLossRowsFromTurnovers) {
-  const BilantRowMap m = domain::gl::sum_bilant_rows({
+  const BilantRowMap m = domain::sum_bilant_rows({
       turnover("701", "10", "1000.40"), turnover("6091", "500", "0"),  // left out
       turnover("607", "200", "0"), turnover("641", "300", "0"), turnover("766", "0", "10.10"),
       turnover("691", "100", "0"), turnover("7", "0", "99"),  // one character matches no group
@@ -161,17 +161,17 @@ TEST(BilantRows, ProfitAndLossRowsFromTurnovers) {
       rows_of(m, {"001", "016", "042", "043", "052", "062", "063", "064", "066", "069", "070"}),
       "001=1000 016=1000 042=500 043=500 052=10 062=1011 063=500 064=511 066=100 069=411 "
       "070=0 ");
-  EXPECT_EQ(domain::gl::sum_bilant_rows({}).size(), 14u);
-  EXPECT_EQ(domain::gl::format_bilant_attributes({{"F10_0021", 1350}, {"F10_0011", -20}}),
+  EXPECT_EQ(domain::sum_bilant_rows({}).size(), 14u);
+  EXPECT_EQ(domain::format_bilant_attributes({{"F10_0021", 1350}, {"F10_0011", -20}}),
             R"(F10_0011="-20" F10_0021="1350")");
-  EXPECT_EQ(domain::gl::format_bilant_attributes({}), "");
+  EXPECT_EQ(domain::format_bilant_attributes({}), "");
 }
 
 TEST(BilantForm, CountiesAndSizeClasses) {
   const std::vector<std::pair<std::string, int>> counties = {
       {"b", 40}, {" B ", 40}, {"cj ", 12}, {"GR", 42}, {"CL", 41}, {"Cluj", 40}, {"", 40}};
   for (const auto& [text, number] : counties)
-    EXPECT_EQ(domain::gl::county_number(text), number) << text;
+    EXPECT_EQ(domain::county_number(text), number) << text;
 
   struct Size {
     const char* assets;
@@ -186,7 +186,7 @@ TEST(BilantForm, CountiesAndSizeClasses) {
                                          {"30000000", "1", 51, "BL"},
                                          {"25000000", "50000000", 50, "BS"},
                                          {"abc", "5000000", 11, "BS"}})
-    EXPECT_EQ(domain::gl::computed_bilant_form(s.assets, s.turnover, s.employees), s.form)
+    EXPECT_EQ(domain::computed_bilant_form(s.assets, s.turnover, s.employees), s.form)
         << s.assets << " " << s.turnover << " " << s.employees;
 }
 
@@ -316,7 +316,7 @@ TEST_F(BilantDeclaration, RefusalsNameWhatIsWrong) {
 TEST_F(BilantDeclaration, ExportWritesTheFileAndListsTheFilingWithoutLocks) {
   // A kit that would refuse everything: this declaration has no validator, so it is written.
   FakeKit kit("printf 'E: refuzat\\n' > \"$7\"; echo Erori");
-  ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
+  ScopedEnv env(std::string(domain::kDukKitVariable), kit.root().string());
 
   util::Json bad = args();
   bad["caen"] = "62A1";

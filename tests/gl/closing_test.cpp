@@ -12,7 +12,7 @@
 #include "gl/support/refusal.hpp"
 #include "support/ledger_db.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 namespace {
 
 Decimal closing_d(const std::string& text) { return *Decimal::parse(text); }
@@ -408,4 +408,4 @@ TEST_F(Closing, VatCloseSettlesCollectedAgainstDeductible) {
 }
 
 }  // namespace
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

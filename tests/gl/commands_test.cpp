@@ -12,7 +12,7 @@
 #include "util/json_record.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(AccountLedgerEntry, date, document, explanation, contra, debit, credit, balance,
                     balance_side, amount_fx_foreign, currency_code)
 TOVANEL_JSON_RECORD(AccountLedger, account_code, account_name, opening_debit, opening_credit,
@@ -23,7 +23,7 @@ TOVANEL_JSON_RECORD(JournalRegister, rows, total_debit, total_credit, balanced)
 TOVANEL_JSON_RECORD(ManualJournalLine, account_code, account_name, debit, credit)
 TOVANEL_JSON_RECORD(ManualJournal, source_id, journal_id, date, description, lines, total_debit,
                     total_credit)
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db
 
 namespace tovanel::testing {
 namespace {
@@ -230,7 +230,7 @@ TEST_F(LedgerCommands, LargeAnswersAreWrittenAsTheirRecordsWouldBe) {
   three_notes();
   const util::Json range = {
       {"companyId", "c1"}, {"periodFrom", "2025-01-01"}, {"periodTo", "2025-12-31"}};
-  auto cards_tree = [](const std::vector<db::gl::AccountLedger>& cards) {
+  auto cards_tree = [](const std::vector<db::AccountLedger>& cards) {
     util::Json out = cards;
     for (auto& card : out)
       for (auto& entry : card["entries"])
@@ -240,20 +240,19 @@ TEST_F(LedgerCommands, LargeAnswersAreWrittenAsTheirRecordsWouldBe) {
   };
   EXPECT_EQ(
       backend.call("general_ledger", range).json,
-      cards_tree(db::gl::account_ledger(*db.pool, "c1", "2025-01-01", "2025-12-31", std::nullopt)));
+      cards_tree(db::account_ledger(*db.pool, "c1", "2025-01-01", "2025-12-31", std::nullopt)));
   util::Json partner = range;
   partner["partnerCui"] = " RO1 ";
   EXPECT_EQ(backend.call("partner_ledger", partner).json,
-            cards_tree(db::gl::account_ledger(*db.pool, "c1", "2025-01-01", "2025-12-31", "RO1")));
+            cards_tree(db::account_ledger(*db.pool, "c1", "2025-01-01", "2025-12-31", "RO1")));
   for (const char* from : {"2024-01-01", "2026-01-01"}) {
     util::Json r = range;
     r["periodFrom"] = from;
-    EXPECT_EQ(
-        backend.call("journal_register", r).json,
-        util::encode_json(db::gl::journal_register(*db.pool, "c1", from, "2025-12-31")).dump());
+    EXPECT_EQ(backend.call("journal_register", r).json,
+              util::encode_json(db::journal_register(*db.pool, "c1", from, "2025-12-31")).dump());
     EXPECT_EQ(
         backend.call("list_manual_journals", r).json,
-        util::encode_json(db::gl::list_manual_journals(*db.pool, "c1", from, "2025-12-31")).dump());
+        util::encode_json(db::list_manual_journals(*db.pool, "c1", from, "2025-12-31")).dump());
   }
 }
 

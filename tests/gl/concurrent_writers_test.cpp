@@ -15,7 +15,7 @@
 #include "error/app_error.hpp"
 #include "support/ledger_db.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 namespace {
 
 // A few hundred sales with payments, a third in EUR, and a cash-VAT storno, so that the run
@@ -78,8 +78,9 @@ std::vector<std::string> run_together(const std::vector<std::function<void()>>& 
 
 TEST_F(Busy, OneGenerationAndEightPaymentsAllSucceed) {
   std::vector<std::function<void()>> jobs;
-  GlGenerationResult result;
-  jobs.push_back([&] { result = generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31"); });
+  gl::GlGenerationResult result;
+  jobs.push_back(
+      [&] { result = gl::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31"); });
   for (int n = 1; n <= 8; ++n)
     jobs.push_back([this, n] { insert_invoice_payment(*db.pool, payment(n)); });
 
@@ -90,11 +91,11 @@ TEST_F(Busy, OneGenerationAndEightPaymentsAllSucceed) {
 }
 
 TEST_F(Busy, TenGenerationsAtOnceAllSucceedWithOneJournal) {
-  generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31");
+  gl::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31");
   const std::string alone = db.journal();
   std::vector<std::function<void()>> jobs;
   for (int n = 0; n < 10; ++n)
-    jobs.push_back([this] { generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31"); });
+    jobs.push_back([this] { gl::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31"); });
 
   EXPECT_EQ(run_together(jobs), std::vector<std::string>{});
   EXPECT_EQ(db.journal(), alone);
@@ -108,17 +109,17 @@ TEST_F(Busy, TenQueuedGenerationsWriteOnlyInTheirTurn) {
   ConnectionOptions impatient{db.dir.path() / "data.db"};
   impatient.busy_timeout_ms = 20;
   const auto pool = Pool::open(impatient, tovanel::testing::MigratedDb::strict());
-  generate_gl_journal(*pool, "c1", "2025-03-01", "2025-03-31");
+  gl::generate_gl_journal(*pool, "c1", "2025-03-01", "2025-03-31");
   const std::string alone = db.journal();
   std::vector<std::function<void()>> jobs;
   for (int n = 0; n < 10; ++n)
-    jobs.push_back([&] { generate_gl_journal(*pool, "c1", "2025-03-01", "2025-03-31"); });
+    jobs.push_back([&] { gl::generate_gl_journal(*pool, "c1", "2025-03-01", "2025-03-31"); });
 
   EXPECT_EQ(run_together(jobs), std::vector<std::string>{});
   EXPECT_EQ(db.journal(), alone);
-  EXPECT_TRUE(gl_month_is_current(*pool, "c1", "2025-03"));
+  EXPECT_TRUE(gl::gl_month_is_current(*pool, "c1", "2025-03"));
   EXPECT_EQ(pool->acquires_while_writing(), 0u);
 }
 
 }  // namespace
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

@@ -10,7 +10,7 @@
 #include "db/period_locks.hpp"
 #include "support/ledger_db.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 namespace {
 
 // January to April of a company whose March holds one of each kind of source, several
@@ -98,12 +98,12 @@ struct FourMonths {
   }
 
   void generate() {
-    generate_gl_journal(*db.pool, "c1", "2026-01-01", "2026-04-30");
-    generate_gl_journal(*db.pool, "c2", "2026-03-01", "2026-03-31");
+    gl::generate_gl_journal(*db.pool, "c1", "2026-01-01", "2026-04-30");
+    gl::generate_gl_journal(*db.pool, "c2", "2026-03-01", "2026-03-31");
   }
 
   bool current(const std::string& company, const std::string& month) {
-    return gl_month_is_current(*db.pool, company, month);
+    return gl::gl_month_is_current(*db.pool, company, month);
   }
 
   // The notes dated in a month, line by line, with what the audit file states of them.
@@ -307,4 +307,4 @@ TEST(GeneratedMonths, LocksChangeNoMonthButWhatIsWrittenUnderThemDoes) {
 }
 
 }  // namespace
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

@@ -82,8 +82,8 @@ TEST(History, DecemberReadsAsInAFileOfItsYearAlone) {
   // The one-year file opens with 2025's closing balances on its last day.
   Backend one;
   add_company(one);
-  const db::gl::TrialBalance closed =
-      db::gl::load_account_balances(*two.db.pool, "c-co", "2025-01-01", "2025-12-31");
+  const db::TrialBalance closed =
+      db::load_account_balances(*two.db.pool, "c-co", "2025-01-01", "2025-12-31");
   one.db.exec(
       "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
       "transaction_date, source_type, source_id) VALUES ('open', 'c-co', 'NC', 'MANUAL', "

@@ -130,11 +130,11 @@ TEST_F(LedgerDocuments, RegisterAndCardsNameEveryStockDocumentByItsNumber) {
     EXPECT_FALSE(holds_an_id(document)) << document;
     EXPECT_FALSE(holds_an_id(explanation)) << explanation;
   };
-  for (const auto& row : db::gl::journal_register(pool, kA, kFrom, kTo).rows)
+  for (const auto& row : db::journal_register(pool, kA, kFrom, kTo).rows)
     walk(row.document, row.explanation);
   for (const std::optional<std::string>& partner :
        {std::optional<std::string>(), std::optional<std::string>("RO999")}) {
-    for (const auto& card : db::gl::account_ledger(pool, kA, kFrom, kTo, partner))
+    for (const auto& card : db::account_ledger(pool, kA, kFrom, kTo, partner))
       for (const auto& e : card.entries) walk(e.document, e.explanation);
   }
   EXPECT_GT(walked, 20u);

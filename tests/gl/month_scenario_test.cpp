@@ -149,8 +149,7 @@ class SeptemberMonth : public ::testing::Test {
 
   // Closing balance of every account with lines: debit positive, credit negative.
   std::map<std::string, std::string> trial_balance() {
-    const auto tb =
-        db::gl::load_account_balances(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
+    const auto tb = db::load_account_balances(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
     EXPECT_TRUE(tb.balanced);
     std::map<std::string, std::string> out;
     for (const auto& row : tb.rows) {
@@ -222,11 +221,10 @@ TEST_F(SeptemberMonth, LedgerVatAndPartnersAgreeWithTheDocuments) {
 
   // The period's VAT as the return counts it equals the documents', self-assessment included.
   const auto vat =
-      db::vat::sum_issued_received_vat(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
+      db::sum_issued_received_vat(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_EQ(vat.vat_collected.to_string(), "3908.68");
   EXPECT_EQ(vat.vat_deductible.to_string(), "2219.30");
-  const auto rec =
-      db::declarations::reconcile_gl(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
+  const auto rec = db::reconcile_gl(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_TRUE(rec.balanced);
   EXPECT_TRUE(rec.discrepancies.empty()) << rec.discrepancies.front();
   EXPECT_EQ(rec.vat_collected_gl, rec.vat_collected_d300);
@@ -264,10 +262,9 @@ TEST_F(SeptemberMonth, AFinalInvoiceDeductsItsAdvanceOnce) {
   EXPECT_EQ(balances.at("4427"), "-6428.68");  // 3,908.68 + 2,520
   EXPECT_EQ(balances.at("707"), "-36180.00");  // 24,180 + 12,000
   const auto vat =
-      db::vat::sum_issued_received_vat(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
+      db::sum_issued_received_vat(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_EQ(vat.vat_collected.to_string(), "6428.68");
-  const auto rec =
-      db::declarations::reconcile_gl(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
+  const auto rec = db::reconcile_gl(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_TRUE(rec.discrepancies.empty());
 }
 

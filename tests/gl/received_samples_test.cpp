@@ -36,7 +36,7 @@ class ReceivedSamples : public ::testing::Test {
         source + "' ORDER BY e.record_id)");
   }
   void expect_accounts_on_every_register_line(const char* from, const char* to) {
-    const auto reg = db::gl::journal_register(*db.pool, "c1", from, to);
+    const auto reg = db::journal_register(*db.pool, "c1", from, to);
     EXPECT_TRUE(reg.balanced);
     EXPECT_FALSE(reg.rows.empty());
     for (const auto& row : reg.rows)
@@ -152,7 +152,7 @@ TEST_F(ReceivedSamples, VatIdsFileTheDocumentAndTheSupplierIsOwedPayablePlusPrep
                       id + "' AND e.account_code = '401'"),
               c.owed)
         << note(id);
-    const auto reg = db::gl::journal_register(*db.pool, "c1", c.from, c.to);
+    const auto reg = db::journal_register(*db.pool, "c1", c.from, c.to);
     EXPECT_TRUE(reg.balanced);
   }
 }
@@ -201,8 +201,7 @@ TEST_F(ReceivedSamples, AnotherStatesVatIsCostAndInNoReturn) {
                     "WHERE j.source_id = '" +
                     id + "' AND e.tax_amount IS NOT NULL"),
             "0");
-  const auto d300 =
-      db::declarations::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
+  const auto d300 = db::compute_d300_return(*db.pool, "c1", "2026-03-01", "2026-03-31");
   EXPECT_TRUE(d300.purchase_groups.empty());
   EXPECT_EQ(util::Decimal::parse(d300.total_deductible_vat), util::Decimal());
   const auto row = db::fetch_received_invoice(*db.pool, id, "c1");

@@ -12,7 +12,7 @@
 #include "gl/support/refusal.hpp"
 #include "support/ledger_db.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 namespace {
 
 using tovanel::testing::raw_note;
@@ -24,11 +24,11 @@ class Reconcile : public ::testing::Test {
   tovanel::testing::LedgerDb db;
 
   std::string vat(const std::string& from, const std::string& to) {
-    const auto t = vat::sum_issued_received_vat(*db.pool, "c1", from, to);
+    const auto t = sum_issued_received_vat(*db.pool, "c1", from, to);
     return gl_money_text(t.vat_collected) + " / " + gl_money_text(t.vat_deductible);
   }
 
-  static std::string figures(const declarations::GlReconciliation& r) {
+  static std::string figures(const GlReconciliation& r) {
     std::string out = std::string(r.balanced ? "balanced" : "unbalanced") + " " + r.total_debit +
                       " " + r.total_credit + " " + r.vat_collected_gl + " " + r.vat_collected_d300 +
                       " " + r.vat_deductible_gl + " " + r.vat_deductible_d300;
@@ -36,9 +36,7 @@ class Reconcile : public ::testing::Test {
     return out;
   }
 
-  declarations::GlReconciliation march() {
-    return declarations::reconcile_gl(*db.pool, "c1", "2025-03-01", "2025-03-31");
-  }
+  GlReconciliation march() { return reconcile_gl(*db.pool, "c1", "2025-03-01", "2025-03-31"); }
 };
 
 TEST_F(Reconcile, VatTotalsCountTheDocumentsAsTheReturnDoes) {
@@ -74,8 +72,8 @@ TEST_F(Reconcile, SettledAdvanceVatIsCollectedOnce) {
   // The advance's VAT in its month; the final invoice's month only what remains.
   EXPECT_EQ(vat("2025-02-01", "2025-02-28"), "950.00 / 0.00");
   EXPECT_EQ(vat("2025-03-01", "2025-03-31"), "1330.00 / 0.00");
-  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
-  const declarations::GlReconciliation r = march();
+  gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  const GlReconciliation r = march();
   EXPECT_EQ(r.vat_collected_gl, r.vat_collected_d300) << figures(r);
   EXPECT_TRUE(r.discrepancies.empty()) << figures(r);
 }
@@ -284,4 +282,4 @@ TEST_F(Reconcile, BalanceSheetOfASaleAndItsCollection) {
 }
 
 }  // namespace
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

@@ -54,7 +54,7 @@ constexpr const char* kPackage =
     "[Factura_12_Ext]\r\n";
 
 TEST(WinMentor, Package) {
-  const auto p = import::parse_winmentor_txt(kPackage);
+  const auto p = parse_winmentor_txt(kPackage);
   ASSERT_EQ(p.contacts.size(), 1u);
   const auto& c = p.contacts[0];
   EXPECT_EQ(c.source_code, "C001");
@@ -135,7 +135,7 @@ TEST(WinMentor, DirectionAndDecoding) {
   for (const auto& c : cases) {
     const std::string text = std::string("\xEF\xBB\xBF") + (c.info ? c.info : "") +
                              "\n[Factura_1]\nNrDoc=1\n[Items_1]\nItem_1=A";
-    const auto p = import::parse_winmentor_txt(text);
+    const auto p = parse_winmentor_txt(text);
     ASSERT_EQ(p.invoices.size(), 1u);
     EXPECT_EQ(p.invoices[0].direction, c.direction) << text;
     EXPECT_EQ(p.warnings,
@@ -144,11 +144,11 @@ TEST(WinMentor, DirectionAndDecoding) {
   }
   // Windows-1250 without a mark reads clean; bytes that are no UTF-8 behind a UTF-8 mark
   // give the decoding warning first.
-  const auto w1250 = import::parse_winmentor_txt("[ParteneriNoi_1]\nDenumire=\xAAtiin\xFE\xE3");
+  const auto w1250 = parse_winmentor_txt("[ParteneriNoi_1]\nDenumire=\xAAtiin\xFE\xE3");
   ASSERT_EQ(w1250.contacts.size(), 1u);
   EXPECT_EQ(w1250.contacts[0].legal_name, "Ştiinţă");
   EXPECT_TRUE(w1250.warnings.empty());
-  const auto bad = import::parse_winmentor_txt("\xEF\xBB\xBF[ParteneriNoi_1]\nDenumire=\xFF\n[X]");
+  const auto bad = parse_winmentor_txt("\xEF\xBB\xBF[ParteneriNoi_1]\nDenumire=\xFF\n[X]");
   ASSERT_EQ(bad.warnings.size(), 2u);
   EXPECT_EQ(bad.warnings[0],
             "WinMentor: encoding decode had replacement chars — file may not be Windows-1250");
@@ -159,7 +159,7 @@ TEST(WinMentor, DirectionAndDecoding) {
       {"05.03.24", std::nullopt},
       {"2024-03-05", std::nullopt},
       {"05.03.2024.", std::nullopt}};
-  for (const auto& [in, out] : dates) EXPECT_EQ(import::winmentor_date_to_iso(in), out) << in;
+  for (const auto& [in, out] : dates) EXPECT_EQ(winmentor_date_to_iso(in), out) << in;
 }
 
 TEST(SmartBill, XmlExports) {
@@ -169,8 +169,8 @@ TEST(SmartBill, XmlExports) {
       "<FacturaSerie>SB</FacturaSerie><FacturaNumar>5</FacturaNumar><FacturaData>01.04.2025"
       "</FacturaData></Antet><Detalii><Linie><Descriere>X</Descriere><Cantitate>2</Cantitate>"
       "<Pret>10</Pret><ProcTVA>21</ProcTVA></Linie></Detalii></Factura></Facturi>";
-  import::ParsedImport p;
-  import::parse_smartbill_xml(invoices, "11223342", p);
+  ParsedImport p;
+  parse_smartbill_xml(invoices, "11223342", p);
   ASSERT_EQ(p.invoices.size(), 1u);
   EXPECT_EQ(p.invoices[0].source, "SMARTBILL_XML");
   EXPECT_EQ(p.invoices[0].direction, "RECEIVED");
@@ -180,27 +180,26 @@ TEST(SmartBill, XmlExports) {
   EXPECT_EQ(p.contacts[0].legal_name, "Alfa SRL");
   EXPECT_EQ(p.contacts[0].source, "SMARTBILL_XML");
 
-  import::ParsedImport partners;
-  import::parse_smartbill_xml("<Parteneri><P><Denumire>Beta</Denumire></P></Parteneri>", "1",
-                              partners);
+  ParsedImport partners;
+  parse_smartbill_xml("<Parteneri><P><Denumire>Beta</Denumire></P></Parteneri>", "1", partners);
   ASSERT_EQ(partners.contacts.size(), 1u);
   EXPECT_EQ(partners.contacts[0].legal_name, "Beta");
 
-  import::ParsedImport other;
-  import::parse_smartbill_xml("<Altceva><A>1</A></Altceva>", "1", other);
+  ParsedImport other;
+  parse_smartbill_xml("<Altceva><A>1</A></Altceva>", "1", other);
   EXPECT_TRUE(other.contacts.empty() && other.invoices.empty());
   EXPECT_EQ(other.warnings,
             std::vector<std::string>{"SmartBill XML: conținut nerecunoscut — fișierul nu conține "
                                      "<Factura>, <Cod_fiscal> sau <Denumire>. Fișier ignorat."});
-  import::ParsedImport broken;
-  EXPECT_THROW(import::parse_smartbill_xml("<Facturi><Factura>", "1", broken), AppError);
+  ParsedImport broken;
+  EXPECT_THROW(parse_smartbill_xml("<Facturi><Factura>", "1", broken), AppError);
 }
 
 // The record's original fields, written as the JSON library writes them: a received
 // invoice is known again by the digest of this text.
 TEST(SagaXml, RecordTextKeepsItsForm) {
-  import::ParsedImport out;
-  import::parse_saga_xml(
+  ParsedImport out;
+  parse_saga_xml(
       "<Facturi><Factura><Antet><FurnizorCIF>RO34567892</FurnizorCIF><FurnizorNume>Ţesătoria "
       "\"Sud\" \\ &#9;Est</FurnizorNume><ClientCIF>RO11223342</ClientCIF><FacturaNumar>7"
       "</FacturaNumar><FacturaData>20.03.2024</FacturaData></Antet><Detalii><Linie><Descriere>X"
@@ -239,13 +238,13 @@ TEST(SmartBill, RestProductList) {
         "SmartBill REST stocks[1]: câmpul \"productName\" lipsește sau este gol."}},
   };
   for (const auto& c : cases) {
-    const auto p = import::parse_smartbill_rest(import::ImportBytes{c.json});
+    const auto p = parse_smartbill_rest(ImportBytes{c.json});
     std::vector<std::string> names;
     for (const auto& prod : p.products) names.push_back(prod.name.value_or(""));
     EXPECT_EQ(names, c.names) << c.json;
     EXPECT_EQ(p.warnings, c.warnings) << c.json;
   }
-  const auto one = import::parse_smartbill_rest(import::ImportBytes{
+  const auto one = parse_smartbill_rest(ImportBytes{
       R"([{"quantity":12.5,"productCode":"X1","isService":"true","measuringUnit":"buc",
           "productName":"N"},{"productCode":"X1","quantity":"12","isService":false}])"});
   ASSERT_EQ(one.products.size(), 2u);  // no de-duplication here
@@ -260,11 +259,11 @@ TEST(SmartBill, RestProductList) {
   EXPECT_EQ(one.products[1].stock_qty, "\"12\"");
   EXPECT_EQ(one.products[1].is_service, false);
 
-  EXPECT_THROW(import::parse_smartbill_rest(import::ImportBytes{"{"}), AppError);
-  for (const import::ImportInput& refused : {import::ImportInput{import::ImportFiles{{"a.json"}}},
-                                             import::ImportInput{import::RestCreds{"co-a"}}}) {
+  EXPECT_THROW(parse_smartbill_rest(ImportBytes{"{"}), AppError);
+  for (const ImportInput& refused :
+       {ImportInput{ImportFiles{{"a.json"}}}, ImportInput{RestCreds{"co-a"}}}) {
     try {
-      import::parse_smartbill_rest(refused);
+      parse_smartbill_rest(refused);
       ADD_FAILURE();
     } catch (const AppError& e) {
       EXPECT_NE(std::string(e.what()).find("SmartBillRestAdapter::parse() nu acceptă"),

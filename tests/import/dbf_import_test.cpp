@@ -11,10 +11,6 @@
 namespace tovanel {
 namespace {
 
-using import::dbf::Candidate;
-using import::dbf::DbfError;
-using import::dbf::Memo;
-using import::dbf::Table;
 using util::Json;
 
 std::string slurp(const std::filesystem::path& p) {
@@ -72,9 +68,9 @@ std::string table_bytes(const std::vector<Column>& columns,
   return b + '\x1A';
 }
 
-std::vector<std::string> texts(const import::dbf::Record& r) {
+std::vector<std::string> texts(const Record& r) {
   std::vector<std::string> out;
-  for (const auto& v : r) out.push_back(import::dbf_value_text(v));
+  for (const auto& v : r) out.push_back(dbf_value_text(v));
   return out;
 }
 
@@ -154,11 +150,11 @@ TEST_F(WrittenTables, MemoFileIsOptionalAndCodePageIsChosen) {
   Table bare = Table::open(bytes, std::nullopt);
   const auto first = bare.next();
   ASSERT_TRUE(first);
-  EXPECT_EQ(import::dbf_value_text((*first)[4]), "");  // the memo, without its file
+  EXPECT_EQ(dbf_value_text((*first)[4]), "");  // the memo, without its file
 
-  EXPECT_EQ(import::dbf::choose_code_page(bytes, 16), Candidate::Cp1250);
-  EXPECT_EQ(import::dbf::choose_code_page(file("pvfp.dbf"), 16), Candidate::Cp852);
-  EXPECT_EQ(import::dbf::choose_code_page(file("pascii.dbf"), 16), std::nullopt);
+  EXPECT_EQ(choose_code_page(bytes, 16), Candidate::Cp1250);
+  EXPECT_EQ(choose_code_page(file("pvfp.dbf"), 16), Candidate::Cp852);
+  EXPECT_EQ(choose_code_page(file("pascii.dbf"), 16), std::nullopt);
 }
 
 TEST(DbfReader, RefusesWhatIsNoTable) {
@@ -212,36 +208,33 @@ TEST(DbfReader, ValuesOfEveryKind) {
 TEST(DbfReader, CodePageChoice) {
   // ş ţ ă in Windows-1250; the same bytes are other letters in CP852 and no UTF-8.
   const std::string w1250 = table_bytes({{"DEN", 'C', 20}}, {{"\xBA\xFE\xE3"}});
-  EXPECT_EQ(import::dbf::choose_code_page(w1250, 16), Candidate::Cp1250);
+  EXPECT_EQ(choose_code_page(w1250, 16), Candidate::Cp1250);
   // î alone (0xEE) is ţ in CP852: both pages count one letter. The header decides, and
   // without a Romanian page declared the tie does not go to CP852.
   const std::vector<std::vector<std::string>> i_only = {{"\xEEnchiriere"}};
-  EXPECT_EQ(import::dbf::choose_code_page(table_bytes({{"DEN", 'C', 20}}, i_only, 0xC8), 16),
-            Candidate::Cp1250);
-  EXPECT_EQ(import::dbf::choose_code_page(table_bytes({{"DEN", 'C', 20}}, i_only, 0x00), 16),
-            Candidate::Cp1250);
-  EXPECT_EQ(import::dbf::choose_code_page(table_bytes({{"DEN", 'C', 20}}, i_only, 0x64), 16),
-            Candidate::Cp852);
+  EXPECT_EQ(choose_code_page(table_bytes({{"DEN", 'C', 20}}, i_only, 0xC8), 16), Candidate::Cp1250);
+  EXPECT_EQ(choose_code_page(table_bytes({{"DEN", 'C', 20}}, i_only, 0x00), 16), Candidate::Cp1250);
+  EXPECT_EQ(choose_code_page(table_bytes({{"DEN", 'C', 20}}, i_only, 0x64), 16), Candidate::Cp852);
   // UTF-8 text is refused by nothing but scores only as UTF-8.
   const std::string utf8 = table_bytes({{"DEN", 'C', 20}}, {{"Ștefan Țară"}});
-  EXPECT_EQ(import::dbf::choose_code_page(utf8, 16), Candidate::Utf8);
+  EXPECT_EQ(choose_code_page(utf8, 16), Candidate::Utf8);
 
   // The first 16 records without a letter: all records decide.
   std::vector<std::vector<std::string>> late(20, {"plain"});
   late.push_back({"\xBA\xFE"});
   const std::string late_table = table_bytes({{"DEN", 'C', 20}}, late);
-  EXPECT_EQ(import::dbf::choose_code_page(late_table, 16), std::nullopt);
-  Table t = import::dbf::open_for_import(late_table);
-  std::optional<import::dbf::Record> r;
+  EXPECT_EQ(choose_code_page(late_table, 16), std::nullopt);
+  Table t = open_for_import(late_table);
+  std::optional<Record> r;
   while (auto next = t.next()) r = next;
-  EXPECT_EQ(import::dbf_value_text((*r)[0]), "şţ");
+  EXPECT_EQ(dbf_value_text((*r)[0]), "şţ");
 }
 
 // The adapter over hand-built tables.
-import::ParsedImport staged(const std::vector<Column>& columns,
-                            const std::vector<std::vector<std::string>>& records,
-                            std::optional<Json> map = std::nullopt){
-    return import::import_saga_dbf(table_bytes(columns, records, 0xC8), map);
+ParsedImport staged(const std::vector<Column>& columns,
+                    const std::vector<std::vector<std::string>>& records,
+                    std::optional<Json> map = std::nullopt) {
+  return import_saga_dbf(table_bytes(columns, records, 0xC8), map);
 }  // namespace
 
 TEST(SagaDbf, PartnerOrArticleTable) {
@@ -337,21 +330,21 @@ TEST(SagaDbf, RecordsThatCannotBeRead) {
   const std::string bytes =
       table_bytes({{"CUI", 'C', 12}, {"DEN", 'C', 20}},
                   {{"1", "Ștefan"}, {"*", "2", "Șters"}, {"3", "\xC8\x01rău"}, {"4", "Țiglă"}}, 0);
-  const auto parsed = import::import_saga_dbf(bytes, std::nullopt);
+  const auto parsed = import_saga_dbf(bytes, std::nullopt);
   ASSERT_EQ(parsed.contacts.size(), 2u);
   EXPECT_EQ(parsed.contacts[1].legal_name, "Țiglă");
   ASSERT_EQ(parsed.warnings.size(), 1u);
   EXPECT_TRUE(parsed.warnings[0].starts_with("SAGA DBF: rând necitibil: ")) << parsed.warnings[0];
 
   try {
-    import::import_saga_dbf("", std::nullopt);
+    import_saga_dbf("", std::nullopt);
     ADD_FAILURE();
   } catch (const AppError& e) {
     EXPECT_TRUE(std::string(e.what()).find("SAGA DBF: nu se poate deschide fișierul: ") !=
                 std::string::npos)
         << e.what();
   }
-  const auto no_fields = import::import_saga_dbf(table_bytes({}, {}), std::nullopt);
+  const auto no_fields = import_saga_dbf(table_bytes({}, {}), std::nullopt);
   EXPECT_EQ(no_fields.warnings, std::vector<std::string>{"SAGA DBF: fișier fără coloane."});
 }
 
@@ -446,5 +439,5 @@ TEST_F(DbfCommands, DetectColumns) {
   EXPECT_EQ(b.value(), Json::parse(R"([{"name":"DEN","sample":""}])"));
 }
 
-}  // namespace tovanel
+}  // namespace
 }  // namespace tovanel

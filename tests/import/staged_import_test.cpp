@@ -113,22 +113,22 @@ class StagedImport : public ::testing::Test {
 TEST(ImportHelpers, CanonicalCuiAndDigits) {
   const std::pair<const char*, const char*> cuis[] = {
       {" ro 0012345 ", "12345"}, {"RO", ""}, {"R", "R"}, {"000", "0"}, {"", ""}, {"RO0", "0"}};
-  for (const auto& [in, out] : cuis) EXPECT_EQ(import::canonical_cui(in), out) << in;
-  EXPECT_EQ(import::digits_to_i64("FCT-0042"), 42);
-  EXPECT_EQ(import::digits_to_i64("12/A/3"), 123);
-  EXPECT_EQ(import::digits_to_i64("-5"), 5);
-  EXPECT_EQ(import::digits_to_i64("ABC"), std::nullopt);
-  EXPECT_EQ(import::digits_to_i64("99999999999999999999"), std::nullopt);
+  for (const auto& [in, out] : cuis) EXPECT_EQ(canonical_cui(in), out) << in;
+  EXPECT_EQ(digits_to_i64("FCT-0042"), 42);
+  EXPECT_EQ(digits_to_i64("12/A/3"), 123);
+  EXPECT_EQ(digits_to_i64("-5"), 5);
+  EXPECT_EQ(digits_to_i64("ABC"), std::nullopt);
+  EXPECT_EQ(digits_to_i64("99999999999999999999"), std::nullopt);
 
   std::vector<std::string> warnings;
   const std::pair<const char*, const char*> numbers[] = {
       {"1.234,5", "1234.5"}, {"1,234.5", "1234.5"}, {"1,234", "1.234"}, {" 7 ", "7"}};
   for (const auto& [in, out] : numbers) {
-    EXPECT_EQ(import::parse_import_decimal(in, "x", warnings)->to_string(), out) << in;
+    EXPECT_EQ(parse_import_decimal(in, "x", warnings)->to_string(), out) << in;
   }
-  EXPECT_FALSE(import::parse_import_decimal("", "x", warnings));
+  EXPECT_FALSE(parse_import_decimal("", "x", warnings));
   EXPECT_TRUE(warnings.empty());
-  EXPECT_FALSE(import::parse_import_decimal("abc", "Cantitate", warnings));
+  EXPECT_FALSE(parse_import_decimal("abc", "Cantitate", warnings));
   EXPECT_EQ(warnings, std::vector<std::string>{
                           "xml_common: nu pot parsa 'abc' ca număr pentru câmpul 'Cantitate'"});
 }
@@ -136,12 +136,12 @@ TEST(ImportHelpers, CanonicalCuiAndDigits) {
 TEST(ImportHelpers, DeclaredCodePageAndByteOrderMark) {
   // ş (cedilla, as Windows-1250 has it) and ă.
   const std::string cp1250 = "<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>\xBA\xE3</a>";
-  EXPECT_EQ(import::decode_import_xml(cp1250),
+  EXPECT_EQ(decode_import_xml(cp1250),
             "<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>\xC5\x9F\xC4\x83</a>");
   const std::string bom = "\xEF\xBB\xBF<?xml encoding=\"windows-1250\"?><a>ș</a>";
-  EXPECT_EQ(import::decode_import_xml(bom), "<?xml encoding=\"windows-1250\"?><a>ș</a>");
+  EXPECT_EQ(decode_import_xml(bom), "<?xml encoding=\"windows-1250\"?><a>ș</a>");
   // Blanks around the equals sign are not a declaration: UTF-8, damaged bytes replaced.
-  EXPECT_EQ(import::decode_import_xml("<?xml encoding = \"windows-1250\"?>\xBA"),
+  EXPECT_EQ(decode_import_xml("<?xml encoding = \"windows-1250\"?>\xBA"),
             "<?xml encoding = \"windows-1250\"?>\xEF\xBF\xBD");
 }
 
@@ -241,7 +241,7 @@ TEST_F(StagedImport, StagedVerdictsAreTheOnesALaterRunComputes) {
   EXPECT_NE(staged_verdicts.find("12345674 NEW - -"), std::string::npos) << staged_verdicts;
   auto resolve = [&] {
     auto conn = db.pool->acquire();
-    import::resolve_import_batch(*conn, batch);
+    resolve_import_batch(*conn, batch);
   };
   resolve();
   EXPECT_EQ(verdicts(), staged_verdicts);
@@ -332,9 +332,9 @@ TEST_F(StagedImport, FailureMidwayRollsBackToTheRowOrTheWholeCommit) {
 
 TEST_F(StagedImport, TwoCommitsAtOnceCreateEachRecordOnce) {
   const std::string batch = staged({partners, articles, invoices})["batchId"];
-  import::ImportCommitResult results[2];
-  std::thread a([&] { results[0] = import::commit_import_batch(*db.pool, batch); });
-  std::thread b([&] { results[1] = import::commit_import_batch(*db.pool, batch); });
+  ImportCommitResult results[2];
+  std::thread a([&] { results[0] = commit_import_batch(*db.pool, batch); });
+  std::thread b([&] { results[1] = commit_import_batch(*db.pool, batch); });
   a.join();
   b.join();
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM contacts"), 3);
@@ -345,10 +345,10 @@ TEST_F(StagedImport, TwoCommitsAtOnceCreateEachRecordOnce) {
 }
 
 TEST_F(StagedImport, DuplicatePairKeepsItsRolesAcrossRuns) {
-  import::ParsedImport parsed;
+  ParsedImport parsed;
   // The padded copy comes second: a code with a leading 0 is no code a contact may keep.
   for (const char* cui : {"12345674", "RO0012345674"}) {
-    import::StagedContact c;
+    StagedContact c;
     c.id = util::uuid_v7();
     c.source = "SAGA_XML";
     c.raw_json = "{}";
@@ -356,14 +356,13 @@ TEST_F(StagedImport, DuplicatePairKeepsItsRolesAcrossRuns) {
     c.legal_name = std::string("Tehnoplus ") + cui;
     parsed.contacts.push_back(c);
   }
-  const std::string batch =
-      import::stage_parsed_import(*db.pool, "co-a", "SAGA_XML", parsed, std::nullopt);
+  const std::string batch = stage_parsed_import(*db.pool, "co-a", "SAGA_XML", parsed, std::nullopt);
   const std::string order =
       "SELECT group_concat(resolution, ',') FROM (SELECT resolution FROM import_staging_contact "
       "ORDER BY rowid)";
   for (int run = 0; run < 3; ++run) {
     auto conn = db.pool->acquire();
-    import::resolve_import_batch(*conn, batch);
+    resolve_import_batch(*conn, batch);
   }
   EXPECT_EQ(text(order), "NEW,DUP_IN_BATCH");
   commit(batch);

@@ -8,15 +8,13 @@
 namespace tovanel {
 namespace {
 
-using domain::payroll::calculator_text;
-using domain::payroll::PayrollRates;
+using domain::calculator_text;
+using domain::PayrollRates;
 using util::Decimal;
 using util::Json;
 
 Decimal calculator_d(const char* text) { return *Decimal::parse(text); }
-PayrollRates rates(int year, unsigned month) {
-  return domain::payroll::require_payroll_rates(year, month);
-}
+PayrollRates rates(int year, unsigned month) { return domain::require_payroll_rates(year, month); }
 
 TEST(PayrollRates, TableByMonthAndRefusalOfMissingMonths) {
   struct Row {
@@ -27,17 +25,17 @@ TEST(PayrollRates, TableByMonthAndRefusalOfMissingMonths) {
   for (const Row& r : {Row{2025, 1, 4050, 300, 4300}, Row{2025, 12, 4050, 300, 4300},
                        Row{2026, 6, 4050, 300, 4300}, Row{2026, 7, 4325, 200, 4600},
                        Row{2026, 12, 4325, 200, 4600}}) {
-    const auto row = domain::payroll::payroll_rates(r.year, r.month);
+    const auto row = domain::payroll_rates(r.year, r.month);
     ASSERT_TRUE(row) << r.year << "-" << r.month;
     EXPECT_EQ(row->min_wage, Decimal(r.min_wage));
     EXPECT_EQ(row->carve_out, Decimal(r.carve_out));
     EXPECT_EQ(row->carve_out_gross_ceiling, Decimal(r.ceiling));
   }
-  EXPECT_FALSE(domain::payroll::payroll_rates(2024, 12));
-  EXPECT_FALSE(domain::payroll::payroll_rates(2026, 13));
-  EXPECT_FALSE(domain::payroll::payroll_rates(2026, 0));
+  EXPECT_FALSE(domain::payroll_rates(2024, 12));
+  EXPECT_FALSE(domain::payroll_rates(2026, 13));
+  EXPECT_FALSE(domain::payroll_rates(2026, 0));
   try {
-    domain::payroll::require_payroll_rates(2027, 1);
+    domain::require_payroll_rates(2027, 1);
     FAIL() << "2027-01 accepted";
   } catch (const AppError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Validation);
@@ -77,7 +75,7 @@ TEST(SalaryCalculator, WorkedExamples) {
       {"-10", "5", "5", {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}},
   };
   for (const Row& row : rows) {
-    const auto r = domain::payroll::compute_net_from_gross(
+    const auto r = domain::compute_net_from_gross(
         {calculator_d(row.gross), calculator_d(row.deduction), calculator_d(row.non_taxable)});
     const std::vector<std::string> got = {calculator_text(r.gross),
                                           calculator_text(r.cas),
@@ -133,35 +131,30 @@ TEST(SalaryCalculator, PersonalDeductionBrackets) {
   for (const Row& r : rows) {
     const PayrollRates month = rates(r.year, r.month);
     const Decimal gross = month.min_wage + calculator_d(r.above);
-    EXPECT_EQ(domain::payroll::compute_personal_deduction(gross, r.dependants, month),
-              Decimal(r.expected))
+    EXPECT_EQ(domain::compute_personal_deduction(gross, r.dependants, month), Decimal(r.expected))
         << r.year << "-" << r.month << " mw+" << r.above << " dependants " << r.dependants;
   }
 }
 
 TEST(SalaryCalculator, DeductionCutOffAndChildrenSupplement) {
   const PayrollRates march = rates(2026, 3);
-  EXPECT_EQ(
-      domain::payroll::cap_personal_deduction(calculator_d("810"), calculator_d("6050"), march),
-      calculator_d("810"));
-  EXPECT_EQ(
-      domain::payroll::cap_personal_deduction(calculator_d("810"), calculator_d("6050.01"), march),
-      Decimal());
-  EXPECT_EQ(
-      domain::payroll::cap_personal_deduction(calculator_d("-1"), calculator_d("4050"), march),
-      Decimal());
-  EXPECT_EQ(
-      domain::payroll::cap_personal_deduction(calculator_d("810.5"), calculator_d("4050"), march)
-          .to_string(),
-      "810.5");
-  EXPECT_EQ(domain::payroll::total_personal_deduction(calculator_d("810"), calculator_d("100"),
-                                                      calculator_d("7000"), march),
+  EXPECT_EQ(domain::cap_personal_deduction(calculator_d("810"), calculator_d("6050"), march),
+            calculator_d("810"));
+  EXPECT_EQ(domain::cap_personal_deduction(calculator_d("810"), calculator_d("6050.01"), march),
+            Decimal());
+  EXPECT_EQ(domain::cap_personal_deduction(calculator_d("-1"), calculator_d("4050"), march),
+            Decimal());
+  EXPECT_EQ(domain::cap_personal_deduction(calculator_d("810.5"), calculator_d("4050"), march)
+                .to_string(),
+            "810.5");
+  EXPECT_EQ(domain::total_personal_deduction(calculator_d("810"), calculator_d("100"),
+                                             calculator_d("7000"), march),
             calculator_d("100"));
-  EXPECT_EQ(domain::payroll::total_personal_deduction(calculator_d("810"), calculator_d("100"),
-                                                      calculator_d("4050"), march),
+  EXPECT_EQ(domain::total_personal_deduction(calculator_d("810"), calculator_d("100"),
+                                             calculator_d("4050"), march),
             calculator_d("910"));
-  EXPECT_EQ(domain::payroll::total_personal_deduction(calculator_d("810"), calculator_d("-100"),
-                                                      calculator_d("4050"), march),
+  EXPECT_EQ(domain::total_personal_deduction(calculator_d("810"), calculator_d("-100"),
+                                             calculator_d("4050"), march),
             calculator_d("810"));
 }
 
@@ -184,8 +177,8 @@ TEST(SalaryCalculator, NonTaxableAmountOfTheMinimumWage) {
       {2025, 5, true, "N", "4050", "4050", 300},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(domain::payroll::compute_carve_out(r.beneficiary, r.contract, calculator_d(r.base),
-                                                 calculator_d(r.gross), rates(r.year, r.month)),
+    EXPECT_EQ(domain::compute_carve_out(r.beneficiary, r.contract, calculator_d(r.base),
+                                        calculator_d(r.gross), rates(r.year, r.month)),
               Decimal(r.expected))
         << r.year << "-" << r.month << " " << r.contract << " base " << r.base << " gross "
         << r.gross;

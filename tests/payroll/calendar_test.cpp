@@ -5,8 +5,8 @@
 namespace tovanel {
 namespace {
 
-using domain::payroll::count_working_days;
-using domain::payroll::days_in_month;
+using domain::count_working_days;
+using domain::days_in_month;
 
 std::uint32_t nzl(int year, unsigned month) {
   return count_working_days(year, month, 1, days_in_month(year, month));
@@ -20,18 +20,18 @@ TEST(WorkingDayCalendar, LegalHolidaysOfAnyYear) {
   // Orthodox Easter Sundays from the church calendar.
   for (const Easter& e : {Easter{2024, 5, 5}, Easter{2025, 4, 20}, Easter{2026, 4, 12},
                           Easter{2027, 5, 2}, Easter{2028, 4, 16}}) {
-    const auto got = domain::payroll::orthodox_easter(e.year);
+    const auto got = domain::orthodox_easter(e.year);
     EXPECT_EQ(got.month, e.month) << e.year;
     EXPECT_EQ(got.day, e.day) << e.year;
   }
   // Good Friday, Easter Monday, Pentecost Monday of 2025; fixed days of 2027.
-  EXPECT_FALSE(domain::payroll::is_working_day(2025, 4, 18));
-  EXPECT_FALSE(domain::payroll::is_working_day(2025, 4, 21));
-  EXPECT_FALSE(domain::payroll::is_working_day(2025, 6, 9));
-  EXPECT_FALSE(domain::payroll::is_working_day(2027, 1, 6));
-  EXPECT_FALSE(domain::payroll::is_working_day(2027, 11, 30));
-  EXPECT_TRUE(domain::payroll::is_working_day(2026, 1, 5));
-  EXPECT_FALSE(domain::payroll::is_working_day(2026, 1, 24));  // a Saturday
+  EXPECT_FALSE(domain::is_working_day(2025, 4, 18));
+  EXPECT_FALSE(domain::is_working_day(2025, 4, 21));
+  EXPECT_FALSE(domain::is_working_day(2025, 6, 9));
+  EXPECT_FALSE(domain::is_working_day(2027, 1, 6));
+  EXPECT_FALSE(domain::is_working_day(2027, 11, 30));
+  EXPECT_TRUE(domain::is_working_day(2026, 1, 5));
+  EXPECT_FALSE(domain::is_working_day(2026, 1, 24));  // a Saturday
 }
 
 TEST(WorkingDayCalendar, WorkingDaysOfTheMonths) {
@@ -48,7 +48,7 @@ TEST(WorkingDayCalendar, WorkingDaysOfTheMonths) {
 }
 
 TEST(WorkingDayCalendar, EmploymentWindowInTheMonth) {
-  using domain::payroll::employment_days;
+  using domain::employment_days;
   struct Row {
     std::optional<std::string_view> hired, ended;
     std::optional<std::uint32_t> days;  // working days of January 2026, nullopt: not employed

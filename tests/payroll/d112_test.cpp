@@ -173,7 +173,7 @@ TEST_F(D112, ExportThroughTheValidatorRun) {
   };
   {
     testing::FakeKit kit("printf 'E: Suma de control invalidă\\n' > \"$7\"; echo Erori", "D112");
-    testing::ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
+    testing::ScopedEnv env(std::string(domain::kDukKitVariable), kit.root().string());
     const Json refused = ok("export_d112_xml", export_args(false));
     EXPECT_EQ(refused["written"], false);
     EXPECT_EQ(refused["dukPassed"], false);
@@ -187,14 +187,14 @@ TEST_F(D112, ExportThroughTheValidatorRun) {
   }
   {
     testing::FakeKit kit("echo ok > \"$7\"", "D112");
-    testing::ScopedEnv env(std::string(domain::declarations::kDukKitVariable), kit.root().string());
+    testing::ScopedEnv env(std::string(domain::kDukKitVariable), kit.root().string());
     db.exec("DELETE FROM period_locks");
     const Json passed = ok("export_d112_xml", export_args(false));
     EXPECT_EQ(passed["written"], true);
     EXPECT_EQ(passed["dukPassed"], true);
   }
   {
-    testing::ScopedEnv env(std::string(domain::declarations::kDukKitVariable), out.path().string());
+    testing::ScopedEnv env(std::string(domain::kDukKitVariable), out.path().string());
     db.exec("DELETE FROM period_locks");
     const Json unchecked = ok("export_d112_xml", export_args(false));
     EXPECT_EQ(unchecked["written"], true);
@@ -224,7 +224,7 @@ TEST_F(D112, TheDeclarantIsAPersonKeptForTheNextMonth) {
   params["declarant"] = {{"numeDeclar", " Popescu "},
                          {"prenumeDeclar", "Ana"},
                          {"functieDeclar", "Director economic"}};
-  testing::ScopedEnv env(std::string(domain::declarations::kDukKitVariable), out.path().string());
+  testing::ScopedEnv env(std::string(domain::kDukKitVariable), out.path().string());
   EXPECT_EQ(ok("export_d112_xml", {{"params", params}, {"skipDukOverride", false}})["written"],
             true);
   args.erase("declarant");

@@ -4,7 +4,7 @@
 
 #include "error/app_error.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -176,4 +176,4 @@ TEST(Diurna, BreakdownTextRoundTrips) {
 }
 
 }  // namespace
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

@@ -9,8 +9,8 @@
 namespace tovanel {
 namespace {
 
-using domain::payroll::Decimal;
-using domain::payroll::LeaveSlice;
+using domain::Decimal;
+using domain::LeaveSlice;
 using util::Json;
 
 Decimal month_d(const char* text) { return *Decimal::parse(text); }
@@ -49,7 +49,7 @@ TEST(PayrollMonthPieces, PayWithLeaveRoundsEachContributionOnce) {
       {{}, "5000.50", "0", "0", 0, {"5001", "1250", "500", "113", "3251", "325", "2926", "1"}},
   };
   for (const Row& r : rows) {
-    const auto p = domain::payroll::compute_month_pay_with_leave(
+    const auto p = domain::compute_month_pay_with_leave(
         r.slices, month_d(r.gross), month_d(r.deduction), month_d(r.carve_out), r.nzl);
     const std::vector<std::string> got = {
         p.salary_gross.to_string(),       p.total_cas.to_string(),
@@ -61,13 +61,13 @@ TEST(PayrollMonthPieces, PayWithLeaveRoundsEachContributionOnce) {
 }
 
 TEST(PayrollMonthPieces, PartTimeMinimumBase) {
-  const auto jan = domain::payroll::require_payroll_rates(2026, 1);
-  const auto jul = domain::payroll::require_payroll_rates(2026, 7);
+  const auto jan = domain::require_payroll_rates(2026, 1);
+  const auto jul = domain::require_payroll_rates(2026, 7);
   struct Row {
     const char* gross;
     const char* contract;
     bool exempt;
-    const domain::payroll::PayrollRates* rates;
+    const domain::PayrollRates* rates;
     unsigned days, nzl;
     std::optional<std::vector<int>> out;  // minimum base, CAS difference, CASS difference
   };
@@ -83,8 +83,8 @@ TEST(PayrollMonthPieces, PartTimeMinimumBase) {
       {"0", "P4", false, &jan, 18, 18, std::nullopt},
   };
   for (const Row& r : rows) {
-    const auto m = domain::payroll::compute_part_time_min_contributions(
-        month_d(r.gross), r.contract, r.exempt, *r.rates, r.days, r.nzl);
+    const auto m = domain::compute_part_time_min_contributions(month_d(r.gross), r.contract,
+                                                               r.exempt, *r.rates, r.days, r.nzl);
     ASSERT_EQ(m.has_value(), r.out.has_value()) << r.gross << " " << r.days << "/" << r.nzl;
     if (m) {
       EXPECT_EQ(m->minimum_base, Decimal((*r.out)[0]));
@@ -95,9 +95,9 @@ TEST(PayrollMonthPieces, PartTimeMinimumBase) {
 }
 
 TEST(PayrollMonthPieces, NetDeductionCaps) {
-  using domain::payroll::Deduction;
+  using domain::Deduction;
   const auto caps = [](const char* net, std::vector<Deduction> list) {
-    return domain::payroll::apply_retineri_caps(month_d(net), list);
+    return domain::apply_retineri_caps(month_d(net), list);
   };
   auto r = caps("3000", {{"a", "pensie_alimentara", "427", month_d("2000")},
                          {"b", "poprire", "427", month_d("1200")}});
@@ -151,11 +151,11 @@ db::MedicalLeave certificate(const char* from, const char* to, const char* emplo
 
 TEST(PayrollMonthPieces, ExtraIncomeAndLeaveOfOneEmployee) {
   // January 2026: an attested minimum-wage employee with 100 lei of taxable per-diem excess.
-  domain::payroll::MonthInputs jan;
+  domain::MonthInputs jan;
   jan.employees.push_back(worker("ana", "4050"));
   jan.employees.back().beneficiar_suma_netaxabila = true;
   jan.extra_income.push_back({"x1", "ana", "100"});
-  const auto a = domain::payroll::compute_payroll_month(jan, 2026, 1).employees.at(0);
+  const auto a = domain::compute_payroll_month(jan, 2026, 1).employees.at(0);
   EXPECT_EQ(a.carve_out, month_d("300"));
   EXPECT_EQ(a.cas, month_d("938"));
   EXPECT_EQ(a.income_tax, month_d("244"));
@@ -168,10 +168,10 @@ TEST(PayrollMonthPieces, ExtraIncomeAndLeaveOfOneEmployee) {
   EXPECT_EQ(a.cam_base, month_d("3850"));
 
   // June 2026 (21 working days): one certificate coded 01 of five working days.
-  domain::payroll::MonthInputs june;
+  domain::MonthInputs june;
   june.employees.push_back(worker("ion", "5000"));
   june.leaves.push_back(certificate("2026-06-08", "2026-06-12", "200"));
-  const auto m = domain::payroll::compute_payroll_month(june, 2026, 6);
+  const auto m = domain::compute_payroll_month(june, 2026, 6);
   const auto& p = m.employees.at(0);
   EXPECT_EQ(m.working_days, 21u);
   EXPECT_EQ(p.leave.salary_gross, month_d("3810"));
@@ -191,11 +191,11 @@ TEST(PayrollMonthPieces, ExtraIncomeAndLeaveOfOneEmployee) {
 // 4,868 contract, 3,810 lei, and 698 lei of indemnity; one dependant. The deduction is read
 // off the month's 4,508 (23 % of 4,325 = 995), not off the contract's 4,868 (843).
 TEST(PayrollMonthPieces, TheDeductionOfALeaveMonthFollowsTheMonthsGross) {
-  domain::payroll::MonthInputs july;
+  domain::MonthInputs july;
   july.employees.push_back(worker("ion", "4868"));
   july.employees.back().persoane_intretinere = 1;
   july.leaves.push_back(certificate("2026-07-06", "2026-07-10", "698"));
-  const auto m = domain::payroll::compute_payroll_month(july, 2026, 7);
+  const auto m = domain::compute_payroll_month(july, 2026, 7);
   const auto& p = m.employees.at(0);
   EXPECT_EQ(m.working_days, 23u);
   EXPECT_EQ(p.leave.salary_gross, month_d("3810"));
@@ -441,11 +441,11 @@ TEST_F(PayrollRun, AMonthPastTheTableWarnsByItsTypedMinimum) {
   EXPECT_EQ(below["Ionescu Ion"], nullptr);
   // The form measures a salary paid from a month by the same row.
   const auto gross = util::Decimal::parse("4500");
-  const auto form = domain::payroll::min_wage_shortfall(*db.pool, "N", *gross, 2027, 1);
+  const auto form = domain::min_wage_shortfall(*db.pool, "N", *gross, 2027, 1);
   ASSERT_TRUE(form);
   EXPECT_EQ(form->min_wage.to_string(), "4700");
   EXPECT_EQ(form->month, "2027-01");
-  EXPECT_FALSE(domain::payroll::min_wage_shortfall(*db.pool, "N", *gross, 2026, 12));
+  EXPECT_FALSE(domain::min_wage_shortfall(*db.pool, "N", *gross, 2026, 12));
 }
 
 TEST_F(PayrollRun, UnreadableSourcesAreNamed) {

@@ -128,8 +128,8 @@ TEST(MinWageShortfall, FullTimeBelowTheWageOfItsMonth) {
       {"N", "3000", 2020, 1, "4050", "2025-01"},  // before it: its first row
   };
   for (const Row& r : rows) {
-    const auto got = domain::payroll::min_wage_shortfall(r.contract, *util::Decimal::parse(r.gross),
-                                                         r.year, r.month);
+    const auto got =
+        domain::min_wage_shortfall(r.contract, *util::Decimal::parse(r.gross), r.year, r.month);
     SCOPED_TRACE(::testing::Message()
                  << r.contract << " " << r.gross << " " << r.year << "-" << r.month);
     ASSERT_EQ(got.has_value(), r.min_wage != nullptr);

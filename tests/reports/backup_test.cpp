@@ -237,7 +237,7 @@ TEST_F(BackupTest, BackupWipeRestoreBringsBackEveryRowAndFile) {
   while (paths.step()) EXPECT_TRUE(fs::exists(resolve_kept_path(paths.text(0)))) << paths.text(0);
   EXPECT_TRUE(fs::exists(db.dir.path() / "data.db.bak"));
   // What the restore replaced goes after the answer.
-  backup::wait_for_removals();
+  wait_for_removals();
   for (const auto& e : fs::directory_iterator(db.dir.path())) {
     EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
   }
@@ -764,7 +764,7 @@ class RestoreKillTest : public BackupTest {
     db::run_migrations(*pool, db::embedded_migrations());
     replace_pool(state(), pool);
     recover_interrupted_work(state());
-    backup::wait_for_removals();
+    wait_for_removals();
     EXPECT_FALSE(fs::exists(db::swap_journal_path(live())));
     for (const auto& dir : {db.dir.path(), custom_archive().parent_path()}) {
       for (const auto& e : fs::directory_iterator(dir)) {

@@ -10,7 +10,7 @@
 #include "db/companies/companies.hpp"
 #include "error/app_error.hpp"
 
-namespace tovanel::commands {
+namespace tovanel {
 namespace {
 
 struct AnafAuthCompanyArgs {
@@ -130,4 +130,4 @@ void register_anaf_auth_commands(CommandRegistry& registry) {
   registry.add("anaf_has_oauth_client_secret", anaf_has_oauth_client_secret);
 }
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

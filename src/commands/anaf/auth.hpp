@@ -8,8 +8,8 @@
 
 #include "ipc/dispatcher.hpp"
 
-namespace tovanel::commands {
+namespace tovanel {
 
 void register_anaf_auth_commands(CommandRegistry& registry);
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

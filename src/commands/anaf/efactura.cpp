@@ -34,7 +34,7 @@
 #include "ubl/rocius_rules.hpp"
 #include "util/json.hpp"
 
-namespace tovanel::commands {
+namespace tovanel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -344,4 +344,4 @@ void register_efactura_commands(CommandRegistry& registry) {
   registry.add("anaf_check_invoice_status", anaf_check_invoice_status);
 }
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

@@ -15,7 +15,7 @@
 #include "db/invoices/records.hpp"
 #include "ipc/dispatcher.hpp"
 
-namespace tovanel::commands {
+namespace tovanel {
 
 // The submission of one invoice, for the command and the recurring-invoice task. Throws
 // AppError: Validation when the invoice is not a claimable draft of the company, when the
@@ -30,4 +30,4 @@ void store_rejection_notice(App& app, const AppState& state, const db::Invoice& 
 
 void register_efactura_commands(CommandRegistry& registry);
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

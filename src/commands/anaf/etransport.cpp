@@ -21,7 +21,7 @@
 #include "util/uuid.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::etransport {
+namespace tovanel {
 namespace {
 
 using util::Json;
@@ -469,13 +469,13 @@ std::string write_etransport_xml(const Declaration& d) {
   return util::finish_xml_writer(std::move(w));
 }
 
-}  // namespace tovanel::etransport
+}  // namespace tovanel
 
 namespace tovanel {
 namespace {
 
 struct DeclarationArgs {
-  etransport::Declaration declaration;
+  Declaration declaration;
 };
 TOVANEL_JSON_RECORD(DeclarationArgs, declaration)
 
@@ -486,7 +486,7 @@ TOVANEL_JSON_RECORD(CommandsEtransportCompanyArgs, company_id)
 
 struct CommandsEtransportSubmitArgs {
   std::string company_id;
-  etransport::Declaration declaration;
+  Declaration declaration;
   bool test_mode = false;
 };
 TOVANEL_JSON_RECORD(CommandsEtransportSubmitArgs, company_id, declaration, test_mode)
@@ -534,10 +534,10 @@ std::int64_t validity_seconds(std::string_view operation) {
 
 SubmitAnswer etransport_submit(const AppState& state, App& app,
                                const CommandsEtransportSubmitArgs& args) {
-  const etransport::Declaration& d = args.declaration;
-  etransport::refuse_invalid(d);
+  const Declaration& d = args.declaration;
+  refuse_invalid(d);
   const db::Company company = db::fetch_company(state.pool(), args.company_id);
-  const std::string xml = etransport::write_etransport_xml(d);
+  const std::string xml = write_etransport_xml(d);
   auto token = anaf::require_anaf_token(state.pool(), state.token_refresh_lock(), app.credentials(),
                                         args.company_id);
   if (!token) throw AppError::other(token.error());
@@ -579,13 +579,13 @@ SubmitAnswer etransport_submit(const AppState& state, App& app,
 
 std::vector<std::string> etransport_validate(const DeclarationArgs& args) {
   const std::string iso = util::today_local_iso();
-  return etransport::all_messages(
-      args.declaration, util::parse_iso_date(iso).value_or(std::chrono::year_month_day{}));
+  return all_messages(args.declaration,
+                      util::parse_iso_date(iso).value_or(std::chrono::year_month_day{}));
 }
 
 std::string etransport_generate_xml(const DeclarationArgs& args) {
-  etransport::refuse_invalid(args.declaration);
-  return etransport::write_etransport_xml(args.declaration);
+  refuse_invalid(args.declaration);
+  return write_etransport_xml(args.declaration);
 }
 
 std::vector<EtransportRecord> list_etransport_declarations(
@@ -596,16 +596,16 @@ std::vector<EtransportRecord> list_etransport_declarations(
   std::vector<EtransportRecord> out;
   while (st.step()) {
     EtransportRecord r;
-    r.id = db::row::text(st, 0, "id");
-    r.company_id = db::row::text(st, 1, "company_id");
+    r.id = db::text(st, 0, "id");
+    r.company_id = db::text(st, 1, "company_id");
     r.uit = st.optional_text(2);
-    r.index_incarcare = db::row::text(st, 3, "index_incarcare");
-    r.cod_tip_operatiune = db::row::text(st, 4, "cod_tip_operatiune");
-    r.partner_name = db::row::text(st, 5, "partner_name");
-    r.vehicle = db::row::text(st, 6, "vehicle");
-    r.test_mode = db::row::flag(st, 7, "test_mode");
-    r.submitted_at = db::row::int64(st, 8, "submitted_at");
-    r.expires_at = db::row::int64(st, 9, "expires_at");
+    r.index_incarcare = db::text(st, 3, "index_incarcare");
+    r.cod_tip_operatiune = db::text(st, 4, "cod_tip_operatiune");
+    r.partner_name = db::text(st, 5, "partner_name");
+    r.vehicle = db::text(st, 6, "vehicle");
+    r.test_mode = db::flag(st, 7, "test_mode");
+    r.submitted_at = db::int64(st, 8, "submitted_at");
+    r.expires_at = db::int64(st, 9, "expires_at");
     out.push_back(std::move(r));
   }
   return out;

@@ -11,7 +11,7 @@
 #include "ipc/dispatcher.hpp"
 #include "util/json.hpp"
 
-namespace tovanel::etransport {
+namespace tovanel {
 
 struct Good {
   std::string cod_scop_operatiune;
@@ -88,7 +88,7 @@ std::string write_etransport_xml(const Declaration& d);
 // The declarant's code without one leading "RO"/"ro", trimmed before and after.
 std::string strip_ro_prefix(std::string_view code);
 
-}  // namespace tovanel::etransport
+}  // namespace tovanel
 
 namespace tovanel {
 void register_etransport_commands(CommandRegistry& registry);

@@ -23,7 +23,7 @@
 #include "util/json.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::commands {
+namespace tovanel {
 namespace {
 
 constexpr std::string_view kAnafPollingTargetPoll = "zelvoran_desktop_lib::background::poll";
@@ -209,4 +209,4 @@ void install_anaf_services(App& app) {
   };
 }
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

@@ -10,7 +10,7 @@
 
 #include "state/app.hpp"
 
-namespace tovanel::commands {
+namespace tovanel {
 
 // Tokens that expire within this many seconds are renewed by the daily task, so a token
 // never runs out between two of its runs.
@@ -35,4 +35,4 @@ void renew_company_token_if_due(App& app, const AppState& state, const std::stri
 // Fills the app's synchronisation services with the real ones of the tax authority client.
 void install_anaf_services(App& app);
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

@@ -24,7 +24,7 @@
 #include "util/json_record.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::commands {
+namespace tovanel {
 
 struct SpvInboxArgs {
   std::string company_id;
@@ -333,4 +333,4 @@ void register_spv_commands(CommandRegistry& registry) {
   registry.add("anaf_sync_spv", anaf_sync_spv);
 }
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

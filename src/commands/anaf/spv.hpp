@@ -15,7 +15,7 @@
 #include "ipc/dispatcher.hpp"
 #include "state/app.hpp"
 
-namespace tovanel::commands {
+namespace tovanel {
 
 // Failures of one message after which the user is told.
 inline constexpr std::int64_t kSpvFailureNotice = 3;
@@ -37,4 +37,4 @@ void install_spv_services(App& app);
 
 void register_spv_commands(CommandRegistry& registry);
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

@@ -12,7 +12,7 @@
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::commands {
+namespace tovanel {
 namespace {
 
 constexpr const char* kUsernameRequired = "Numele de utilizator este obligatoriu.";
@@ -254,4 +254,4 @@ void register_auth_commands(CommandRegistry& registry) {
   registry.add("reset_password", reset_password);
 }
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

@@ -18,7 +18,7 @@ TOVANEL_JSON_RECORD(User, id, username, role, is_active, failed_attempts, locked
                     last_login)
 }  // namespace tovanel::db
 
-namespace tovanel::commands {
+namespace tovanel {
 
 struct AuthStatus {
   bool needs_setup = false;
@@ -47,4 +47,4 @@ std::int64_t lock_minutes_left(std::int64_t locked_until, std::int64_t now);
 
 void register_auth_commands(CommandRegistry& registry);
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

@@ -25,7 +25,7 @@
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::commands {
+namespace tovanel {
 namespace {
 
 using util::Decimal;
@@ -634,8 +634,7 @@ TaxRegimeStatus tax_regime_levels(const db::Company& company, const Decimal& tur
   if (!ceiling) throw AppError::validation(kEurRonOutOfRange);
   out.ceiling_ron = ceiling->to_string();
 
-  const std::int64_t cash_ceiling =
-      domain::declarations::threshold_on(domain::declarations::Threshold::CashVatCeiling, today);
+  const std::int64_t cash_ceiling = domain::threshold_on(domain::Threshold::CashVatCeiling, today);
   out.cash_vat_plafon_ron = fmt::format("{}.00", cash_ceiling);
   if (!company.cash_vat) {
     out.cash_vat_level = "na";
@@ -743,4 +742,4 @@ void register_companies_commands(CommandRegistry& registry) {
   registry.add("validate_vies", validate_vies);
 }
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

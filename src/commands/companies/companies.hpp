@@ -24,7 +24,7 @@ TOVANEL_JSON_RECORD(Company, id, cui, legal_name, trade_name, registry_number, v
                     last_invoice_number, logo_path, created_at, updated_at, vat_period)
 }  // namespace tovanel::db
 
-namespace tovanel::commands {
+namespace tovanel {
 
 struct CreateCompanyInput {
   std::string cui;
@@ -163,4 +163,4 @@ std::string normalize_locality(std::string_view locality);
 
 void register_companies_commands(CommandRegistry& registry);
 
-}  // namespace tovanel::commands
+}  // namespace tovanel

@@ -18,11 +18,11 @@
 #include "util/json_record.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 TOVANEL_JSON_RECORD(D100DividendObligation, cod_oblig, label, amount, deadline, count)
 TOVANEL_JSON_RECORD(D100ComputeResult, applicable, note, cod_oblig, label, base, rate_pct,
                     suma_datorata, prior_payments, suma_de_plata, scadenta, dividend_obligations)
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain
 
 namespace tovanel {
 namespace {
@@ -66,13 +66,13 @@ void keep_typed_eur_rate(const AppState& state, const ComputeD100Args& a) {
 }
 
 struct PreviewD100Args {
-  domain::declarations::D100Header header;
+  domain::D100Header header;
 };
 TOVANEL_JSON_RECORD(PreviewD100Args, header)
 
 struct D100ExportParams {
   std::string company_id;
-  domain::declarations::D100Header header;
+  domain::D100Header header;
   std::string dest_path;
   std::optional<bool> skip_duk_override;
 };
@@ -83,77 +83,72 @@ struct ExportD100Args {
 };
 TOVANEL_JSON_RECORD(ExportD100Args, params)
 
-domain::declarations::D100ComputeResult compute_d100(const AppState& state,
-                                                     const ComputeD100Args& a) {
+domain::D100ComputeResult compute_d100(const AppState& state, const ComputeD100Args& a) {
   keep_typed_eur_rate(state, a);
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
-  domain::declarations::D100MainFigures f;
-  std::optional<domain::declarations::MicroCeiling> ceiling;
+  domain::D100MainFigures f;
+  std::optional<domain::MicroCeiling> ceiling;
   util::Decimal revenue_to_date;
-  f.prior_payments = domain::declarations::parse_prior_payments(a.prior_payments);
+  f.prior_payments = domain::parse_prior_payments(a.prior_payments);
   f.micro = company.tax_regime == "micro";
   f.quarter = a.quarter;
   f.year = a.year;
-  const domain::declarations::TaxYearFigures& figures =
-      domain::declarations::tax_year_figures(a.year);
+  const domain::TaxYearFigures& figures = domain::tax_year_figures(a.year);
   if (f.micro) {
-    f.base = db::declarations::d100_revenue(state.pool(), a.company_id, a.period_from, a.period_to);
-    const bool listed = a.caen && domain::declarations::is_listed_micro_activity(*a.caen);
+    f.base = db::d100_revenue(state.pool(), a.company_id, a.period_from, a.period_to);
+    const bool listed = a.caen && domain::is_listed_micro_activity(*a.caen);
     // The higher rate, and the end of the regime, run from the quarter in which the year's
     // revenue passes their ceilings.
     util::Decimal to_date = f.base;
     const std::string year_start = fmt::format("{:04}-01-01", a.year);
     if (a.period_from != year_start)
-      to_date = db::declarations::d100_revenue(state.pool(), a.company_id, year_start, a.period_to);
+      to_date = db::d100_revenue(state.pool(), a.company_id, year_start, a.period_to);
     std::optional<util::Decimal> eur_ron;
-    if (domain::declarations::micro_converts_euro(a.year)) {
+    if (domain::micro_converts_euro(a.year)) {
       // The closing rate the company's December revaluation took, else the bank's rate kept
       // for the year's last day (or the last one published before it), else the table's.
       const std::string december = fmt::format("{:04}-12", a.year - 1);
       std::optional<util::Decimal> kept =
           db::stored_month_end_rate(state.pool(), a.company_id, "EUR", december);
       if (!kept) kept = db::stored_bnr_rate(state.pool(), "EUR", december + "-31");
-      eur_ron =
-          domain::declarations::micro_eur_rate(a.year, kept, db::last_bank_day_of_month(december));
+      eur_ron = domain::micro_eur_rate(a.year, kept, db::last_bank_day_of_month(december));
     }
-    f.rate = domain::declarations::micro_rate(a.year, to_date, listed, eur_ron);
-    ceiling = domain::declarations::micro_regime_ceiling(a.year, to_date, eur_ron);
+    f.rate = domain::micro_rate(a.year, to_date, listed, eur_ron);
+    ceiling = domain::micro_regime_ceiling(a.year, to_date, eur_ron);
     revenue_to_date = to_date;
   } else {
     // Only the profit regime needs the period's result; the micro base is its revenue.
-    const db::gl::ProfitAndLoss pnl = db::gl::compute_income_tax(
+    const db::ProfitAndLoss pnl = db::compute_income_tax(
         state.pool(), a.company_id, company.tax_regime, a.period_from, a.period_to);
     f.base = util::Decimal::parse(pnl.gross_result).value_or(util::Decimal());
     f.rate = figures.profit_rate;
   }
-  domain::declarations::D100ComputeResult r = domain::declarations::d100_main_obligation(f);
-  if (ceiling) domain::declarations::apply_micro_ceiling(r, *ceiling, revenue_to_date, a.year);
-  std::vector<domain::declarations::D100Dividend> dividends;
+  domain::D100ComputeResult r = domain::d100_main_obligation(f);
+  if (ceiling) domain::apply_micro_ceiling(r, *ceiling, revenue_to_date, a.year);
+  std::vector<domain::D100Dividend> dividends;
   for (const auto& d : db::list_dividends_for_period(state.pool(), a.company_id))
     dividends.push_back({d.shareholder.value_or(d.id), d.tax_amount, d.beneficiary_resident,
                          d.exempt_art43_4, d.beneficiary_type, d.tax_deadline});
-  r.dividend_obligations = domain::declarations::d100_dividend_rows(a.quarter, a.year, dividends);
+  r.dividend_obligations = domain::d100_dividend_rows(a.quarter, a.year, dividends);
   return r;
 }
 
 std::string preview_d100_xml(const AppState&, const PreviewD100Args& a) {
-  return domain::declarations::write_d100_xml(a.header);
+  return domain::write_d100_xml(a.header);
 }
 
-domain::declarations::ExportResult export_d100_xml(const AppState& state,
-                                                   const ExportD100Args& args) {
+domain::ExportResult export_d100_xml(const AppState& state, const ExportD100Args& args) {
   const D100ExportParams& a = args.params;
-  domain::declarations::DeclarationExport request;
+  domain::DeclarationExport request;
   request.company_id = a.company_id;
-  request.validator_kind = domain::declarations::DeclKind::D100;
+  request.validator_kind = domain::DeclKind::D100;
   request.kind = "D100";
   request.period = fmt::format("{:04}-{:02}", a.header.an, a.header.luna);
   request.dest_path = a.dest_path;
   request.skip_duk_override = a.skip_duk_override.value_or(false);
   request.months = {request.period};
-  return domain::declarations::export_declaration(
-      state.pool(), domain::declarations::installed_duk_kit(), request,
-      [&](auto&) { return domain::declarations::write_d100_xml(a.header); });
+  return domain::export_declaration(state.pool(), domain::installed_duk_kit(), request,
+                                    [&](auto&) { return domain::write_d100_xml(a.header); });
 }
 
 }  // namespace

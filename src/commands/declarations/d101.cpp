@@ -12,7 +12,7 @@
 #include "util/dates.hpp"
 #include "util/json_record.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 TOVANEL_JSON_RECORD(D101Result, accounting_result, non_taxable_revenue, fiscal_deductions,
                     non_deductible_expenses, fiscal_result, prior_loss, loss_used, loss_remaining,
                     taxable_profit, tax16, sponsorship_cap, sponsorship_credit, tax_after_credits,
@@ -34,7 +34,7 @@ void from_json(const util::Json& in, D101Input& out) {
   read_defaulted(in, "turnover", out.turnover);
   read_defaulted(in, "anticipatedPayments", out.anticipated_payments);
 }
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain
 
 namespace tovanel {
 namespace {
@@ -45,7 +45,7 @@ struct ComputeD101Args {
   std::string company_id;
   std::string period_from;
   std::string period_to;
-  domain::declarations::D101Input input;
+  domain::D101Input input;
 };
 // The input record is only read; the written form lists the argument keys alone.
 void to_json(util::Json& out, const ComputeD101Args&) {
@@ -58,20 +58,20 @@ void to_json(util::Json& out, const ComputeD101Args&) {
 
 void from_json(const util::Json& in, ComputeD101Args& out) {
   util::json_detail::expect_object(in);
-  domain::declarations::read_field(in, "companyId", out.company_id);
-  domain::declarations::read_field(in, "periodFrom", out.period_from);
-  domain::declarations::read_field(in, "periodTo", out.period_to);
-  domain::declarations::read_field(in, "input", out.input);
+  domain::read_field(in, "companyId", out.company_id);
+  domain::read_field(in, "periodFrom", out.period_from);
+  domain::read_field(in, "periodTo", out.period_to);
+  domain::read_field(in, "input", out.input);
 }
 
 struct PreviewD101Args {
-  domain::declarations::D101Header header;
+  domain::D101Header header;
 };
 TOVANEL_JSON_RECORD(PreviewD101Args, header)
 
 struct D101ExportParams {
   std::string company_id;
-  domain::declarations::D101Header header;
+  domain::D101Header header;
   std::string dest_path;
   std::optional<bool> skip_duk_override;
   std::optional<bool> is_rectificative;
@@ -88,39 +88,37 @@ util::Decimal ledger_figure(const std::string& text) {
   return util::Decimal::parse(text).value_or(util::Decimal());
 }
 
-domain::declarations::D101Result compute_d101(const AppState& state, const ComputeD101Args& a) {
+domain::D101Result compute_d101(const AppState& state, const ComputeD101Args& a) {
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
-  const db::gl::ProfitAndLoss pnl = db::gl::compute_income_tax(
+  const db::ProfitAndLoss pnl = db::compute_income_tax(
       state.pool(), a.company_id, company.tax_regime, a.period_from, a.period_to);
-  domain::declarations::D101Input input = a.input;
+  domain::D101Input input = a.input;
   input.accounting_result.value = ledger_figure(pnl.gross_result);
   input.turnover.value = ledger_figure(pnl.cifra_afaceri);
   // The fiscal year is the year the period ends in; it picks the loss cap and the due date.
   const auto end = util::parse_iso_date(a.period_to);
   if (a.period_to.size() != 10 || !end)
     throw AppError::validation(fmt::format(kBadPeriodTo, a.period_to));
-  return domain::declarations::compute_d101_figures(input, std::stoi(a.period_to.substr(0, 4)));
+  return domain::compute_d101_figures(input, std::stoi(a.period_to.substr(0, 4)));
 }
 
 std::string preview_d101_xml(const AppState&, const PreviewD101Args& a) {
-  return domain::declarations::write_d101_xml(a.header);
+  return domain::write_d101_xml(a.header);
 }
 
-domain::declarations::ExportResult export_d101_xml(const AppState& state,
-                                                   const ExportD101Args& args) {
+domain::ExportResult export_d101_xml(const AppState& state, const ExportD101Args& args) {
   const D101ExportParams& a = args.params;
-  domain::declarations::DeclarationExport request;
+  domain::DeclarationExport request;
   request.company_id = a.company_id;
-  request.validator_kind = domain::declarations::DeclKind::D101;
+  request.validator_kind = domain::DeclKind::D101;
   request.kind = "D101";
   // A yearly return: filed under its year, it locks no month of the books.
   request.period = fmt::format("{:04}", a.header.an);
   request.is_rectificative = a.is_rectificative.value_or(false);
   request.dest_path = a.dest_path;
   request.skip_duk_override = a.skip_duk_override.value_or(false);
-  return domain::declarations::export_declaration(
-      state.pool(), domain::declarations::installed_duk_kit(), request,
-      [&](auto&) { return domain::declarations::write_d101_xml(a.header); });
+  return domain::export_declaration(state.pool(), domain::installed_duk_kit(), request,
+                                    [&](auto&) { return domain::write_d101_xml(a.header); });
 }
 
 }  // namespace

@@ -15,12 +15,13 @@
 #include "util/json_record.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(D301Row, tip_operatie, nr_doc, data_doc, val_valuta, tip_valuta, curs_valutar,
                     baza, tva)
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db
 
-namespace tovanel::domain::declarations {
+namespace tovanel {
+namespace {
 
 // A decimal arrives as a text or as a JSON number; a number is read from its shortest
 // text, so 0.1 stays 0.1.
@@ -39,6 +40,11 @@ void read_d301_decimal(const util::Json& v, std::string_view key, util::Decimal&
   }
   out = *d;
 }
+
+}  // namespace
+}  // namespace tovanel
+
+namespace tovanel::domain {
 
 void to_json(util::Json& out, const D301Sectiune& r) {
   out = {{"tipOperatie", r.tip_operatie}, {"nrDoc", r.nr_doc},
@@ -62,7 +68,7 @@ void from_json(const util::Json& value, D301Sectiune& out) {
   }
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain
 
 namespace tovanel {
 namespace {
@@ -73,7 +79,7 @@ constexpr std::string_view kDeclarationsD301BadMonth =
     "D301: luna {} nu este validă — alegeți o lună între 1 și 12.";
 
 struct D301Data {
-  std::vector<domain::declarations::D301Sectiune> sectiuni;
+  std::vector<domain::D301Sectiune> sectiuni;
 };
 TOVANEL_JSON_RECORD(D301Data, sectiuni)
 
@@ -133,51 +139,46 @@ std::string declarations_d301_digits_of(const std::string& text) {
 
 std::string build_d301(const AppState& state, const std::string& company_id, std::uint32_t luna,
                        std::int32_t an, std::uint8_t d_rec,
-                       const std::vector<domain::declarations::D301Sectiune>& rows) {
+                       const std::vector<domain::D301Sectiune>& rows) {
   const std::string from = first_day(luna, an);
-  const domain::declarations::FormVersion version =
-      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D301, from);
+  const domain::FormVersion version = domain::lookup_form_version(domain::DeclKind::D301, from);
   const db::Company c = db::fetch_company(state.pool(), company_id);
-  const domain::declarations::D301Company company{
+  const domain::D301Company company{
       c.legal_name, c.address,   c.city,
       c.county,     c.phone,     c.email,
       c.iban,       c.bank_name, db::vat_payer_on(state.pool(), company_id, from)};
-  const domain::declarations::D301Header header = domain::declarations::build_d301_header(
-      company, declarations_d301_digits_of(c.cui), luna, an, d_rec);
-  return domain::declarations::write_d301_xml(header, rows, version);
+  const domain::D301Header header =
+      domain::build_d301_header(company, declarations_d301_digits_of(c.cui), luna, an, d_rec);
+  return domain::write_d301_xml(header, rows, version);
 }
 
-std::vector<db::declarations::D301Row> aggregate_d301_rows(const AppState& state,
-                                                           const AggregateArgs& a) {
+std::vector<db::D301Row> aggregate_d301_rows(const AppState& state, const AggregateArgs& a) {
   const std::string from = first_day(a.luna, a.an);
   // The status of the month itself: a registration later leaves the month's return as it was.
   if (db::vat_payer_on(state.pool(), a.company_id, from))
     throw AppError::validation(std::string(kVatPayer));
-  return db::declarations::propose_d301_rows(state.pool(), a.company_id, from,
-                                             last_day(a.luna, a.an));
+  return db::propose_d301_rows(state.pool(), a.company_id, from, last_day(a.luna, a.an));
 }
 
 std::string preview_d301_xml(const AppState& state, const PreviewD301Args& a) {
   return build_d301(state, a.company_id, a.luna, a.an, a.d_rec, a.data.sectiuni);
 }
 
-domain::declarations::ExportResult export_d301_xml(const AppState& state,
-                                                   const ExportD301Args& args) {
+domain::ExportResult export_d301_xml(const AppState& state, const ExportD301Args& args) {
   const D301ExportParams& p = args.params;
   util::validate_export_path(p.dest_path);
-  domain::declarations::DeclarationExport request;
+  domain::DeclarationExport request;
   request.company_id = p.company_id;
-  request.validator_kind = domain::declarations::DeclKind::D301;
+  request.validator_kind = domain::DeclKind::D301;
   request.kind = "D301";
   request.period = first_day(p.luna, p.an).substr(0, 7);
   request.is_rectificative = p.d_rec != 0;
   request.dest_path = p.dest_path;
   request.skip_duk_override = p.skip_duk_override.value_or(false);
   request.months = {request.period};
-  return domain::declarations::export_declaration(
-      state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto&) {
-        return build_d301(state, p.company_id, p.luna, p.an, p.d_rec, p.data.sectiuni);
-      });
+  return domain::export_declaration(state.pool(), domain::installed_duk_kit(), request, [&](auto&) {
+    return build_d301(state, p.company_id, p.luna, p.an, p.d_rec, p.data.sectiuni);
+  });
 }
 
 }  // namespace

@@ -12,16 +12,16 @@
 #include "util/json_record.hpp"
 #include "util/private_file.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(D390Operation, tip, tara, cod_o, den_o, baza)
 TOVANEL_JSON_RECORD(D390Excluded, reason, document, tip, partner_code, partner_name, baza)
 TOVANEL_JSON_RECORD(D390Data, luna, an, operations, dropped, excluded)
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 TOVANEL_JSON_RECORD(D390CallOff, tip, tara_m1, cod_m1, motiv, tara_m2, cod_m2)
 TOVANEL_JSON_RECORD(D390Submission, nume_declar, prenume_declar, functie_declar, d_rec, cos)
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain
 
 namespace tovanel {
 namespace {
@@ -38,7 +38,7 @@ struct D390SubmissionArg {
   std::optional<std::string> prenume_declar;
   std::optional<std::string> functie_declar;
   std::optional<bool> d_rec;
-  std::optional<std::vector<domain::declarations::D390CallOff>> cos;
+  std::optional<std::vector<domain::D390CallOff>> cos;
 };
 
 void to_json(util::Json& out, const D390SubmissionArg& s) {
@@ -95,39 +95,35 @@ struct ExportD390Args {
 };
 TOVANEL_JSON_RECORD(ExportD390Args, company_id, period_from, period_to, dest_path, submission)
 
-domain::declarations::D390Submission declarations_d390_header(
-    const std::optional<D390SubmissionArg>& s) {
-  domain::declarations::D390Submission out;
+domain::D390Submission declarations_d390_header(const std::optional<D390SubmissionArg>& s) {
+  domain::D390Submission out;
   if (!s) return out;
   out.nume_declar = s->nume_declar.value_or("");
   out.prenume_declar = s->prenume_declar.value_or("");
   out.functie_declar = s->functie_declar.value_or("");
   out.d_rec = s->d_rec.value_or(false);
-  out.cos = s->cos.value_or(std::vector<domain::declarations::D390CallOff>{});
-  domain::declarations::check_d390_call_off(out.cos);
+  out.cos = s->cos.value_or(std::vector<domain::D390CallOff>{});
+  domain::check_d390_call_off(out.cos);
   return out;
 }
 
-domain::declarations::D390Company d390_company(const db::Company& c) {
+domain::D390Company d390_company(const db::Company& c) {
   return {c.cui, c.legal_name, c.address, c.city, c.county, c.phone, c.email};
 }
 
 // The statement of a month with something to report.
 std::string build_d390(const AppState& state, const std::string& company_id,
                        const std::string& from, const std::string& to,
-                       const domain::declarations::D390Submission& submission) {
+                       const domain::D390Submission& submission) {
   const db::Company company = db::fetch_company(state.pool(), company_id);
-  const db::declarations::D390Data data =
-      db::declarations::collect_d390_data(state.pool(), company_id, from, to);
+  const db::D390Data data = db::collect_d390_data(state.pool(), company_id, from, to);
   if (data.operations.empty()) throw AppError::validation(std::string(kNothing));
-  const domain::declarations::FormVersion version =
-      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D390, from);
-  return domain::declarations::write_d390_xml(data, submission, d390_company(company), version);
+  const domain::FormVersion version = domain::lookup_form_version(domain::DeclKind::D390, from);
+  return domain::write_d390_xml(data, submission, d390_company(company), version);
 }
 
-db::declarations::D390Data compute_d390(const AppState& state, const D390PeriodArgs& a) {
-  return db::declarations::collect_d390_data(state.pool(), a.company_id, a.period_from,
-                                             a.period_to);
+db::D390Data compute_d390(const AppState& state, const D390PeriodArgs& a) {
+  return db::collect_d390_data(state.pool(), a.company_id, a.period_from, a.period_to);
 }
 
 std::string preview_d390_xml(const AppState& state, const PreviewD390Args& a) {
@@ -137,18 +133,18 @@ std::string preview_d390_xml(const AppState& state, const PreviewD390Args& a) {
 
 std::string export_d390(const AppState& state, const ExportD390Args& a) {
   util::validate_export_path(a.dest_path);
-  const domain::declarations::D390Submission submission = declarations_d390_header(a.submission);
+  const domain::D390Submission submission = declarations_d390_header(a.submission);
   // A bad month is refused with the statement's own message, before any lock.
-  db::declarations::d390_period(a.period_from, a.period_to);
-  domain::declarations::DeclarationExport request;
+  db::d390_period(a.period_from, a.period_to);
+  domain::DeclarationExport request;
   request.company_id = a.company_id;
   request.kind = "D390";
   request.period = a.period_from.substr(0, 7);
   request.is_rectificative = submission.d_rec;
   request.dest_path = a.dest_path;
   request.months = {request.period};
-  const domain::declarations::ExportResult r = domain::declarations::export_declaration_file(
-      state.pool(), domain::declarations::installed_duk_kit(), request,
+  const domain::ExportResult r = domain::export_declaration_file(
+      state.pool(), domain::installed_duk_kit(), request,
       [&](const std::filesystem::path& staged, auto&) {
         const std::string xml =
             build_d390(state, a.company_id, a.period_from, a.period_to, submission);

@@ -52,7 +52,7 @@ struct DeclarationsD394PreviewArgs {
   std::string company_id;
   std::string period_from;
   std::string period_to;
-  domain::declarations::D394Submission submission;
+  domain::D394Submission submission;
 };
 TOVANEL_JSON_RECORD(DeclarationsD394PreviewArgs, company_id, period_from, period_to, submission)
 
@@ -60,7 +60,7 @@ struct DeclarationsD394ExportArgs {
   std::string company_id;
   std::string period_from;
   std::string period_to;
-  domain::declarations::D394Submission submission;
+  domain::D394Submission submission;
   std::string dest_path;
   bool skip_duk_override = false;
 };
@@ -70,7 +70,7 @@ TOVANEL_JSON_RECORD(DeclarationsD394ExportArgs, company_id, period_from, period_
 // The statement's text with what it left out or replaced.
 struct D394Preview {
   std::string xml;
-  std::vector<domain::declarations::ValidationIssue> warnings;
+  std::vector<domain::ValidationIssue> warnings;
 };
 TOVANEL_JSON_RECORD(D394Preview, xml, warnings)
 
@@ -80,7 +80,7 @@ std::vector<std::string> declared_months(const std::string& tip, const std::stri
                                          const std::string& to) {
   if (from.size() != 10 || !util::parse_iso_date(from))
     throw AppError::validation(fmt::format(kDeclarationsD394BadPeriodFrom, from));
-  auto months = domain::declarations::period_months_of_type(tip, from, to);
+  auto months = domain::period_months_of_type(tip, from, to);
   if (!months)
     throw AppError::validation(fmt::format(kDeclarationsD394BadPeriodType, tip, from, to));
   return std::move(*months);
@@ -88,23 +88,20 @@ std::vector<std::string> declared_months(const std::string& tip, const std::stri
 
 std::string build_d394(const AppState& state, const std::string& company_id,
                        const std::string& from, const std::string& to,
-                       const domain::declarations::D394Submission& submission,
-                       std::vector<domain::declarations::ValidationIssue>& warnings) {
-  const domain::declarations::FormVersion version =
-      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D394, from);
+                       const domain::D394Submission& submission,
+                       std::vector<domain::ValidationIssue>& warnings) {
+  const domain::FormVersion version = domain::lookup_form_version(domain::DeclKind::D394, from);
   const db::Company c = db::fetch_company(state.pool(), company_id);
-  const db::declarations::D394Data data =
-      db::declarations::collect_d394_data(state.pool(), company_id, from, to);
-  const domain::declarations::D394Sections sections =
-      domain::declarations::build_d394_sections(data, submission, from, warnings);
-  return domain::declarations::write_d394_xml(
-      sections, submission, {c.cui, c.legal_name, c.address, c.city, c.county}, version);
+  const db::D394Data data = db::collect_d394_data(state.pool(), company_id, from, to);
+  const domain::D394Sections sections =
+      domain::build_d394_sections(data, submission, from, warnings);
+  return domain::write_d394_xml(sections, submission,
+                                {c.cui, c.legal_name, c.address, c.city, c.county}, version);
 }
 
 // Written as text: a year's thousands of partner groups took longer as a tree than to add up.
 JsonText compute_d394(const AppState& state, const DeclarationsD394PeriodArgs& a) {
-  return record_text(
-      db::declarations::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to));
+  return record_text(db::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to));
 }
 
 D394Preview preview_d394_xml(const AppState& state, const DeclarationsD394PreviewArgs& a) {
@@ -114,28 +111,28 @@ D394Preview preview_d394_xml(const AppState& state, const DeclarationsD394Previe
   return out;
 }
 
-domain::declarations::ExportResult export_d394_official(const AppState& state,
-                                                        const DeclarationsD394ExportArgs& a) {
+domain::ExportResult export_d394_official(const AppState& state,
+                                          const DeclarationsD394ExportArgs& a) {
   util::validate_export_path(a.dest_path);
   const auto months = declared_months(a.submission.tip_d394, a.period_from, a.period_to);
-  domain::declarations::lookup_form_version(domain::declarations::DeclKind::D394, a.period_from);
+  domain::lookup_form_version(domain::DeclKind::D394, a.period_from);
   db::fetch_company(state.pool(), a.company_id);
-  domain::declarations::DeclarationExport request;
+  domain::DeclarationExport request;
   request.company_id = a.company_id;
-  request.validator_kind = domain::declarations::DeclKind::D394;
+  request.validator_kind = domain::DeclKind::D394;
   request.kind = "D394";
   request.period = months.front();
   if (months.size() > 1) request.last_period = months.back();
   request.dest_path = a.dest_path;
   request.skip_duk_override = a.skip_duk_override;
   request.months = months;
-  return domain::declarations::export_declaration(
-      state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto& warnings) {
+  return domain::export_declaration(
+      state.pool(), domain::installed_duk_kit(), request, [&](auto& warnings) {
         return build_d394(state, a.company_id, a.period_from, a.period_to, a.submission, warnings);
       });
 }
 
-std::string d394_summary(const db::declarations::D394Data& d) {
+std::string d394_summary(const db::D394Data& d) {
   std::string out;
   out.reserve(4096 + (d.partners.size() + d.purchase_partners.size()) * 256);
   const auto line = [&](int indent, std::string_view text) {
@@ -146,7 +143,7 @@ std::string d394_summary(const db::declarations::D394Data& d) {
   const auto element = [&](int indent, std::string_view tag, const std::string& value) {
     line(indent, fmt::format("<{0}>{1}</{0}>", tag, util::xml_escape(value)));
   };
-  const auto partner = [&](const db::declarations::D394PartnerGroup& p) {
+  const auto partner = [&](const db::D394PartnerGroup& p) {
     line(4, "<Partener>");
     element(6, "CUI", p.partner_cui);
     element(6, "Denumire", p.partner_name);
@@ -192,8 +189,8 @@ std::string d394_summary(const db::declarations::D394Data& d) {
 // A working extract of the period's figures, not the statement: no validator, no filing.
 std::string export_d394(const AppState& state, const SummaryArgs& a) {
   util::validate_export_path(a.dest_path);
-  const db::declarations::D394Data d =
-      db::declarations::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to);
+  const db::D394Data d =
+      db::collect_d394_data(state.pool(), a.company_id, a.period_from, a.period_to);
   const std::string text = d394_summary(d);
   util::write_private(util::validate_export_path(a.dest_path), text);
   return a.dest_path;

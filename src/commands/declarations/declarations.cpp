@@ -35,7 +35,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(DeclarationFiling, id, company_id, kind, period, is_rectificative, file_path,
                     anaf_status, filed_at)
 TOVANEL_JSON_RECORD(D300VatGroup, vat_rate, vat_category, base, vat, intra_eu_kind)
@@ -45,15 +45,15 @@ TOVANEL_JSON_RECORD(D300Data, company_cui, period_from, period_to, groups, total
                     purchase_invoice_count, purchase_unparsed_count, net_vat, reg_colectata_baza,
                     reg_colectata_tva, reg_dedusa_baza, reg_dedusa_tva, cash_vat_memo, warnings,
                     self_assessed_vat)
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 TOVANEL_JSON_RECORD(D300Submission, nume_declar, prenume_declar, functie_declar, caen, banca, cont,
                     tip_decont, temei, depus_reprezentant, bifa_interne, bifa_cereale, bifa_mob,
                     bifa_disp, bifa_cons, solicit_ramb, nr_evid, pro_rata, reg_sold_anterior_plata,
                     reg_regularizari_plata, reg_sold_anterior_negativ, reg_regularizari_negativ,
                     reg_colectata_baza, reg_colectata_tva, reg_dedusa_baza, reg_dedusa_tva)
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain
 
 namespace tovanel {
 namespace {
@@ -122,7 +122,7 @@ struct PreviewD300Args {
   std::string company_id;
   std::string period_from;
   std::string period_to;
-  domain::declarations::D300Submission submission;
+  domain::D300Submission submission;
 };
 TOVANEL_JSON_RECORD(PreviewD300Args, company_id, period_from, period_to, submission)
 
@@ -130,7 +130,7 @@ struct ExportD300Args {
   std::string company_id;
   std::string period_from;
   std::string period_to;
-  domain::declarations::D300Submission submission;
+  domain::D300Submission submission;
   std::string dest_path;
   bool skip_duk_override = false;
 };
@@ -148,8 +148,7 @@ std::string period_date(const std::string& from) {
   return from;
 }
 
-domain::declarations::D300Company d300_company(const AppState& state,
-                                               const std::string& company_id) {
+domain::D300Company d300_company(const AppState& state, const std::string& company_id) {
   const db::Company c = db::fetch_company(state.pool(), company_id);
   return {c.cui, c.legal_name, c.address, c.city, c.county};
 }
@@ -157,20 +156,17 @@ domain::declarations::D300Company d300_company(const AppState& state,
 // Figures, rows and XML of a period, as the preview and the export both build them.
 std::string build_d300(const AppState& state, const std::string& company_id,
                        const std::string& from, const std::string& to,
-                       const domain::declarations::D300Submission& submission,
-                       const domain::declarations::FormVersion& version,
-                       const domain::declarations::D300Company& company,
-                       std::vector<domain::declarations::ValidationIssue>* warnings = nullptr) {
+                       const domain::D300Submission& submission, const domain::FormVersion& version,
+                       const domain::D300Company& company,
+                       std::vector<domain::ValidationIssue>* warnings = nullptr) {
   const std::int64_t capital = db::sum_capital_good_adjustments(
       state.pool(), company_id, declarations_month_of(from), declarations_month_of(to));
-  const db::declarations::D300Data data =
-      db::declarations::compute_d300_return(state.pool(), company_id, from, to);
+  const db::D300Data data = db::compute_d300_return(state.pool(), company_id, from, to);
   if (warnings)
     for (const auto& w : data.warnings)
       warnings->push_back({"warning", "D300_FARA_NOTA", w, std::string(kNoNoteHint)});
-  const domain::declarations::D300Rows rows =
-      domain::declarations::compute_d300_rows(data, submission, company, from, capital);
-  return domain::declarations::write_d300_xml(rows, version);
+  const domain::D300Rows rows = domain::compute_d300_rows(data, submission, company, from, capital);
+  return domain::write_d300_xml(rows, version);
 }
 
 struct SummaryD300Args {
@@ -188,9 +184,8 @@ std::string declarations_text2(const util::Decimal& d) {
 }
 
 // Groups of the highest rate first; equal rates keep their order.
-std::vector<db::declarations::D300VatGroup> highest_rate_first(
-    std::vector<db::declarations::D300VatGroup> g) {
-  const auto key = [](const db::declarations::D300VatGroup& x) {
+std::vector<db::D300VatGroup> highest_rate_first(std::vector<db::D300VatGroup> g) {
+  const auto key = [](const db::D300VatGroup& x) {
     const auto r = util::Decimal::parse_with_exponent(x.vat_rate).value_or(util::Decimal());
     return r.checked_mul(100).value_or(util::Decimal()).round_dp(0, util::RoundingMode::HalfEven);
   };
@@ -198,7 +193,7 @@ std::vector<db::declarations::D300VatGroup> highest_rate_first(
   return g;
 }
 
-std::string d300_summary(const db::declarations::D300Data& d) {
+std::string d300_summary(const db::D300Data& d) {
   std::string out;
   out.reserve(8192);
   const auto line = [&](std::string_view text) {
@@ -255,8 +250,7 @@ std::string d300_summary(const db::declarations::D300Data& d) {
 // A readable extract of the period's figures, not the return: no validator, no filing.
 std::string export_d300(const AppState& state, const SummaryD300Args& a) {
   util::validate_export_path(a.dest_path);
-  db::declarations::D300Data d =
-      db::declarations::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+  db::D300Data d = db::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
   if (a.manual_deductible_vat) {
     // A typed figure that is no number is refused, never silently replaced by the books'.
     const std::string t = util::trim(*a.manual_deductible_vat);
@@ -277,24 +271,23 @@ std::string export_d300(const AppState& state, const SummaryD300Args& a) {
 // its value (0 where the return leaves it out), and the control sum. `rows` is null when
 // the period has no form or no period type fits it.
 util::Json read_d300(const AppState& state, const DeclarationsPeriodArgs& a) {
-  const db::declarations::D300Data data =
-      db::declarations::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
+  const db::D300Data data =
+      db::compute_d300_return(state.pool(), a.company_id, a.period_from, a.period_to);
   util::Json out = data;
   out["rows"] = nullptr;
   out["totalPlataA"] = nullptr;
   std::optional<std::string> tip;
   for (const char* t : {"L", "T", "S", "A"})
-    if (!tip && domain::declarations::period_months_of_type(t, a.period_from, a.period_to)) tip = t;
+    if (!tip && domain::period_months_of_type(t, a.period_from, a.period_to)) tip = t;
   if (!tip) return out;
   try {
-    domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300,
-                                              period_date(a.period_from));
-    domain::declarations::D300Submission submission;
+    domain::lookup_form_version(domain::DeclKind::D300, period_date(a.period_from));
+    domain::D300Submission submission;
     submission.tip_decont = *tip;
     const std::int64_t capital = db::sum_capital_good_adjustments(
         state.pool(), a.company_id, declarations_month_of(a.period_from),
         declarations_month_of(a.period_to));
-    const domain::declarations::D300Rows rows = domain::declarations::compute_d300_rows(
+    const domain::D300Rows rows = domain::compute_d300_rows(
         data, submission, d300_company(state, a.company_id), a.period_from, capital);
     util::Json list = util::Json::array();
     for (const auto& [name, value] : rows.rows)
@@ -322,14 +315,15 @@ constexpr std::string_view kEarlierFilingHint =
     "schimbă obligația.";
 
 // A filing of the same months made earlier: the new file is a second filing of them.
-std::optional<domain::declarations::ValidationIssue> earlier_d300_filing(
-    const AppState& state, const std::string& company_id, const std::vector<std::string>& months) {
-  for (const auto& f : db::declarations::list_declaration_filings(state.pool(), company_id)) {
+std::optional<domain::ValidationIssue> earlier_d300_filing(const AppState& state,
+                                                           const std::string& company_id,
+                                                           const std::vector<std::string>& months) {
+  for (const auto& f : db::list_declaration_filings(state.pool(), company_id)) {
     if (f.kind != "D300" || f.period != months.front()) continue;
     const auto day = std::chrono::floor<std::chrono::days>(
         std::chrono::sys_seconds(std::chrono::seconds(f.filed_at)));
     const std::chrono::year_month_day ymd{day};
-    return domain::declarations::ValidationIssue{
+    return domain::ValidationIssue{
         "warning", "D300_DEPUNERE_EXISTENTA",
         fmt::format(kEarlierFiling, f.period,
                     fmt::format("{:02}.{:02}.{:04}", static_cast<unsigned>(ymd.day()),
@@ -341,47 +335,44 @@ std::optional<domain::declarations::ValidationIssue> earlier_d300_filing(
 
 std::string preview_d300_xml(const AppState& state, const PreviewD300Args& a) {
   const std::string date = period_date(a.period_from);
-  domain::declarations::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
-  const domain::declarations::FormVersion version =
-      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300, date);
-  const domain::declarations::D300Company company = d300_company(state, a.company_id);
+  domain::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
+  const domain::FormVersion version = domain::lookup_form_version(domain::DeclKind::D300, date);
+  const domain::D300Company company = d300_company(state, a.company_id);
   return build_d300(state, a.company_id, a.period_from, a.period_to, a.submission, version,
                     company);
 }
 
-domain::declarations::ExportResult export_d300_official(const AppState& state,
-                                                        const ExportD300Args& a) {
+domain::ExportResult export_d300_official(const AppState& state, const ExportD300Args& a) {
   util::validate_export_path(a.dest_path);
   const std::string date = period_date(a.period_from);
   const auto months =
-      domain::declarations::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
-  const domain::declarations::FormVersion version =
-      domain::declarations::lookup_form_version(domain::declarations::DeclKind::D300, date);
-  const domain::declarations::D300Company company = d300_company(state, a.company_id);
-  domain::declarations::DeclarationExport request;
+      domain::d300_period_months(a.submission.tip_decont, a.period_from, a.period_to);
+  const domain::FormVersion version = domain::lookup_form_version(domain::DeclKind::D300, date);
+  const domain::D300Company company = d300_company(state, a.company_id);
+  domain::DeclarationExport request;
   request.company_id = a.company_id;
-  request.validator_kind = domain::declarations::DeclKind::D300;
+  request.validator_kind = domain::DeclKind::D300;
   request.kind = "D300";
   request.period = months.front();
   if (months.size() > 1) request.last_period = months.back();
   request.dest_path = a.dest_path;
   request.skip_duk_override = a.skip_duk_override;
   request.months = months;
-  return domain::declarations::export_declaration(
-      state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto& warnings) {
-        const auto gap = db::declarations::received_vat_breakdown_gap(state.pool(), a.company_id,
-                                                                      a.period_from, a.period_to);
-        std::optional<domain::declarations::ValidationIssue> breakdown;
+  return domain::export_declaration(
+      state.pool(), domain::installed_duk_kit(), request, [&](auto& warnings) {
+        const auto gap =
+            db::received_vat_breakdown_gap(state.pool(), a.company_id, a.period_from, a.period_to);
+        std::optional<domain::ValidationIssue> breakdown;
         if (gap.count >= 1)
-          breakdown = domain::declarations::ValidationIssue{
+          breakdown = domain::ValidationIssue{
               "warning", "D300_RECV_VAT_BREAKDOWN",
               fmt::format(
                   kDeclarationsBreakdown, gap.count,
                   gap.difference.round_dp(0, util::RoundingMode::HalfAwayFromZero).to_string()),
               std::string(kBreakdownHint)};
-        auto storno = domain::declarations::count_storno_draft_credit_notes(
-            state.pool(), a.company_id, a.period_from, a.period_to);
-        std::vector<domain::declarations::ValidationIssue> ledger;
+        auto storno = domain::count_storno_draft_credit_notes(state.pool(), a.company_id,
+                                                              a.period_from, a.period_to);
+        std::vector<domain::ValidationIssue> ledger;
         std::string xml = build_d300(state, a.company_id, a.period_from, a.period_to, a.submission,
                                      version, company, &ledger);
         if (breakdown) warnings.push_back(std::move(*breakdown));
@@ -393,9 +384,9 @@ domain::declarations::ExportResult export_d300_official(const AppState& state,
       });
 }
 
-std::vector<db::declarations::DeclarationFiling> list_declaration_filings(
-    const AppState& state, const DeclarationsCompanyArgs& a) {
-  return db::declarations::list_declaration_filings(state.pool(), a.company_id);
+std::vector<db::DeclarationFiling> list_declaration_filings(const AppState& state,
+                                                            const DeclarationsCompanyArgs& a) {
+  return db::list_declaration_filings(state.pool(), a.company_id);
 }
 
 void set_declaration_filing_status(const AppState& state, const DeclarationsSetStatusArgs& a) {
@@ -403,29 +394,27 @@ void set_declaration_filing_status(const AppState& state, const DeclarationsSetS
                                                                "REJECTED"};
   if (std::find(kAllowed.begin(), kAllowed.end(), a.new_status) == kAllowed.end())
     throw AppError::validation(fmt::format(kDeclarationsBadStatus, a.new_status, kStatuses));
-  if (!db::declarations::set_declaration_filing_status(state.pool(), a.id, a.company_id,
-                                                       a.new_status))
+  if (!db::set_declaration_filing_status(state.pool(), a.id, a.company_id, a.new_status))
     throw AppError::not_found();
 }
 
 void delete_declaration_filing(const AppState& state, const FilingKey& a) {
-  db::declarations::delete_declaration_filing(state.pool(), a.id, a.company_id);
+  db::delete_declaration_filing(state.pool(), a.id, a.company_id);
 }
 
-std::vector<domain::declarations::ValidationIssue> preflight_declaration(const AppState& state,
-                                                                         const PreflightArgs& a) {
-  return domain::declarations::preflight_declaration(state.pool(), a.company_id, a.kind,
-                                                     a.period_from, a.period_to);
+std::vector<domain::ValidationIssue> preflight_declaration(const AppState& state,
+                                                           const PreflightArgs& a) {
+  return domain::preflight_declaration(state.pool(), a.company_id, a.kind, a.period_from,
+                                       a.period_to);
 }
 
-domain::declarations::DukOutcome validate_declaration_xml(const AppState&,
-                                                          const ValidateXmlArgs& a) {
+domain::DukOutcome validate_declaration_xml(const AppState&, const ValidateXmlArgs& a) {
   // Exact codes only: the validator is named by them on its command line.
-  const auto kind = domain::declarations::parse_decl_kind(a.decl_kind);
-  if (!kind || domain::declarations::decl_kind_code(*kind) != a.decl_kind)
+  const auto kind = domain::parse_decl_kind(a.decl_kind);
+  if (!kind || domain::decl_kind_code(*kind) != a.decl_kind)
     throw AppError::validation(fmt::format(kDeclarationsUnknownKind, a.decl_kind));
-  const domain::declarations::DukKit kit = domain::declarations::installed_duk_kit();
-  return domain::declarations::run_duk_validation(kit.root, *kind, a.xml, kit.time_limit);
+  const domain::DukKit kit = domain::installed_duk_kit();
+  return domain::run_duk_validation(kit.root, *kind, a.xml, kit.time_limit);
 }
 
 }  // namespace

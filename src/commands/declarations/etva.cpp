@@ -27,10 +27,10 @@
 #define TOVANEL_RELEASE_SERVER "https://releases.tovanel.ro"
 #endif
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 TOVANEL_JSON_RECORD(FormVersionCheck, form, bundled, latest)
 TOVANEL_JSON_RECORD(FormVersionStatus, status, forms)
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain
 
 namespace tovanel {
 namespace {
@@ -65,7 +65,7 @@ std::string env_or(const char* name, std::string fallback) {
   return v != nullptr && *v != '\0' ? std::string(v) : fallback;
 }
 
-domain::declarations::FormVersionStatus check_form_versions(const AppState&) {
+domain::FormVersionStatus check_form_versions(const AppState&) {
   std::string base = env_or("TOVANEL_RELEASE_URL", TOVANEL_RELEASE_SERVER);
   while (!base.empty() && base.back() == '/') base.pop_back();
   net::PostOptions options;
@@ -79,7 +79,7 @@ domain::declarations::FormVersionStatus check_form_versions(const AppState&) {
     return {"unreachable", {}};
   }
   // Any status whose body is a catalogue counts; an error page is not one.
-  auto forms = domain::declarations::compare_form_catalogue(response.body, util::today_local_iso());
+  auto forms = domain::compare_form_catalogue(response.body, util::today_local_iso());
   if (!forms) return {"unreadable", {}};
   return {"ok", std::move(*forms)};
 }
@@ -280,8 +280,8 @@ EtvaReconLine recon_line(std::string_view label, const util::Decimal& book,
 
 EtvaReconciliation reconcile_etva(const AppState& state, const ReconcileArgs& a) {
   const auto totals =
-      db::vat::sum_issued_received_vat(state.pool(), a.company_id, a.period_from, a.period_to);
-  const bool cash_vat = db::vat::load_cash_vat_window(state.pool(), a.company_id).enabled;
+      db::sum_issued_received_vat(state.pool(), a.company_id, a.period_from, a.period_to);
+  const bool cash_vat = db::load_cash_vat_window(state.pool(), a.company_id).enabled;
   const util::Decimal ec = read_figure(a.precompletat.collected_vat, "collectedVat");
   const util::Decimal ed = read_figure(a.precompletat.deductible_vat, "deductibleVat");
   EtvaReconciliation out{a.period_from, a.period_to, {}, false, cash_vat};

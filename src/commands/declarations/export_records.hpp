@@ -5,8 +5,8 @@
 #include "domain/declarations/export.hpp"
 #include "util/json_record.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 TOVANEL_JSON_RECORD(ValidationIssue, severity, code, message, hint)
 TOVANEL_JSON_RECORD(DukOutcome, available, passed, issues)
 TOVANEL_JSON_RECORD(ExportResult, path, written, duk_available, duk_passed, issues)
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -17,7 +17,7 @@ namespace {
 // registry's list of argument keys, so it holds the keys alone.
 
 struct PreviewD700Args {
-  domain::declarations::D700Input input;
+  domain::D700Input input;
 };
 void to_json(util::Json& out, const PreviewD700Args&) {
   out = util::Json::object();
@@ -26,20 +26,20 @@ void to_json(util::Json& out, const PreviewD700Args&) {
 
 void from_json(const util::Json& in, PreviewD700Args& out) {
   util::json_detail::expect_object(in);
-  domain::declarations::read_field(in, "input", out.input);
+  domain::read_field(in, "input", out.input);
 }
 
 struct D700ExportParams {
-  domain::declarations::D700Input input;
+  domain::D700Input input;
   std::string dest_path;
   std::optional<bool> skip_duk_override;
 };
 
 void from_json(const util::Json& in, D700ExportParams& out) {
   util::json_detail::expect_object(in);
-  domain::declarations::read_field(in, "input", out.input);
-  domain::declarations::read_field(in, "destPath", out.dest_path);
-  domain::declarations::read_field(in, "skipDukOverride", out.skip_duk_override);
+  domain::read_field(in, "input", out.input);
+  domain::read_field(in, "destPath", out.dest_path);
+  domain::read_field(in, "skipDukOverride", out.skip_duk_override);
 }
 
 struct ExportD700Args {
@@ -52,11 +52,11 @@ void to_json(util::Json& out, const ExportD700Args&) {
 
 void from_json(const util::Json& in, ExportD700Args& out) {
   util::json_detail::expect_object(in);
-  domain::declarations::read_field(in, "params", out.params);
+  domain::read_field(in, "params", out.params);
 }
 
 struct PreviewD710Args {
-  domain::declarations::D710Input input;
+  domain::D710Input input;
 };
 void to_json(util::Json& out, const PreviewD710Args&) {
   out = util::Json::object();
@@ -65,20 +65,20 @@ void to_json(util::Json& out, const PreviewD710Args&) {
 
 void from_json(const util::Json& in, PreviewD710Args& out) {
   util::json_detail::expect_object(in);
-  domain::declarations::read_field(in, "input", out.input);
+  domain::read_field(in, "input", out.input);
 }
 
 struct D710ExportParams {
-  domain::declarations::D710Input input;
+  domain::D710Input input;
   std::string dest_path;
   std::optional<bool> skip_duk_override;
 };
 
 void from_json(const util::Json& in, D710ExportParams& out) {
   util::json_detail::expect_object(in);
-  domain::declarations::read_field(in, "input", out.input);
-  domain::declarations::read_field(in, "destPath", out.dest_path);
-  domain::declarations::read_field(in, "skipDukOverride", out.skip_duk_override);
+  domain::read_field(in, "input", out.input);
+  domain::read_field(in, "destPath", out.dest_path);
+  domain::read_field(in, "skipDukOverride", out.skip_duk_override);
 }
 
 struct ExportD710Args {
@@ -91,46 +91,42 @@ void to_json(util::Json& out, const ExportD710Args&) {
 
 void from_json(const util::Json& in, ExportD710Args& out) {
   util::json_detail::expect_object(in);
-  domain::declarations::read_field(in, "params", out.params);
+  domain::read_field(in, "params", out.params);
 }
 
-domain::declarations::ExportResult export_form(const AppState& state,
-                                               domain::declarations::DeclKind kind,
-                                               const std::string& dest_path, bool skip_duk_override,
-                                               const std::function<std::string()>& build) {
-  domain::declarations::DeclarationExport request;
+domain::ExportResult export_form(const AppState& state, domain::DeclKind kind,
+                                 const std::string& dest_path, bool skip_duk_override,
+                                 const std::function<std::string()>& build) {
+  domain::DeclarationExport request;
   request.validator_kind = kind;
-  request.kind = std::string(domain::declarations::decl_kind_code(kind));
+  request.kind = std::string(domain::decl_kind_code(kind));
   request.dest_path = dest_path;
   request.skip_duk_override = skip_duk_override;
   request.record_filing = false;
-  return domain::declarations::export_declaration(state.pool(),
-                                                  domain::declarations::installed_duk_kit(),
-                                                  request, [&](auto&) { return build(); });
+  return domain::export_declaration(state.pool(), domain::installed_duk_kit(), request,
+                                    [&](auto&) { return build(); });
 }
 
 std::string preview_d700_xml(const AppState&, const PreviewD700Args& a) {
-  return domain::declarations::write_d700_xml(a.input, util::today_local_iso());
+  return domain::write_d700_xml(a.input, util::today_local_iso());
 }
 
-domain::declarations::ExportResult export_d700_xml(const AppState& state,
-                                                   const ExportD700Args& args) {
+domain::ExportResult export_d700_xml(const AppState& state, const ExportD700Args& args) {
   const auto& a = args.params;
-  return export_form(
-      state, domain::declarations::DeclKind::D700, a.dest_path, a.skip_duk_override.value_or(false),
-      [&] { return domain::declarations::write_d700_xml(a.input, util::today_local_iso()); });
+  return export_form(state, domain::DeclKind::D700, a.dest_path,
+                     a.skip_duk_override.value_or(false),
+                     [&] { return domain::write_d700_xml(a.input, util::today_local_iso()); });
 }
 
 std::string preview_d710_xml(const AppState&, const PreviewD710Args& a) {
-  return domain::declarations::write_d710_xml(a.input);
+  return domain::write_d710_xml(a.input);
 }
 
-domain::declarations::ExportResult export_d710_xml(const AppState& state,
-                                                   const ExportD710Args& args) {
+domain::ExportResult export_d710_xml(const AppState& state, const ExportD710Args& args) {
   const auto& a = args.params;
-  return export_form(state, domain::declarations::DeclKind::D710, a.dest_path,
+  return export_form(state, domain::DeclKind::D710, a.dest_path,
                      a.skip_duk_override.value_or(false),
-                     [&] { return domain::declarations::write_d710_xml(a.input); });
+                     [&] { return domain::write_d710_xml(a.input); });
 }
 
 }  // namespace

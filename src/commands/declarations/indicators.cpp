@@ -74,9 +74,8 @@ IntrastatFlow flow(const Decimal& value, std::int64_t threshold) {
 
 IntrastatStatus intrastat_status(const AppState& state, const AsOfArgs& a) {
   const auto [from, to] = year_to(a.as_of);
-  const std::int64_t threshold =
-      domain::declarations::threshold_on(domain::declarations::Threshold::Intrastat, to);
-  const auto flows = db::declarations::sum_intrastat_flows(state.pool(), a.company_id, from, to);
+  const std::int64_t threshold = domain::threshold_on(domain::Threshold::Intrastat, to);
+  const auto flows = db::sum_intrastat_flows(state.pool(), a.company_id, from, to);
   return {fmt::format("{}.00", threshold), flow(flows.dispatches, threshold),
           flow(flows.arrivals, threshold)};
 }
@@ -93,10 +92,9 @@ std::string last_day_of(int year, unsigned month) {
 CashVatPlafonStatus cash_vat_plafon_status(const AppState& state, const AsOfArgs& a) {
   const auto [from, to] = year_to(a.as_of);
   CashVatPlafonStatus out;
-  out.on_cash_vat = db::vat::load_cash_vat_window(state.pool(), a.company_id).enabled;
-  out.plafon_lei =
-      domain::declarations::threshold_on(domain::declarations::Threshold::CashVatCeiling, to);
-  const auto months = db::declarations::monthly_turnover(state.pool(), a.company_id, from, to);
+  out.on_cash_vat = db::load_cash_vat_window(state.pool(), a.company_id).enabled;
+  out.plafon_lei = domain::threshold_on(domain::Threshold::CashVatCeiling, to);
+  const auto months = db::monthly_turnover(state.pool(), a.company_id, from, to);
   Decimal total;
   std::int64_t cumulated = 0;
   for (const auto& [month, value] : months) {
@@ -114,7 +112,7 @@ CashVatPlafonStatus cash_vat_plafon_status(const AppState& state, const AsOfArgs
   out.exceeded = true;
   const int year = std::stoi(out.breach_month->substr(0, 4));
   const unsigned month = static_cast<unsigned>(std::stoi(out.breach_month->substr(5, 2)));
-  const bool quarterly = db::declarations::vat_period_of(state.pool(), a.company_id) == "quarterly";
+  const bool quarterly = db::vat_period_of(state.pool(), a.company_id) == "quarterly";
   // The period the breach falls in ends in `end`; notice in the month after it, and the
   // system lasts to the end of the following period.
   const unsigned end = quarterly ? (month + 2) / 3 * 3 : month;

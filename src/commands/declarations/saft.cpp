@@ -117,24 +117,23 @@ JsonText page_answer(const PreviewPage& p) {
   return JsonText::written(w.take());
 }
 
-domain::declarations::saft::SaftPeriod saft_period_of(const SaftOfficialParams& p) {
-  return domain::declarations::saft::saft_period_bounds(p.year, p.month, p.quarter);
+domain::SaftPeriod saft_period_of(const SaftOfficialParams& p) {
+  return domain::saft_period_bounds(p.year, p.month, p.quarter);
 }
 
 // A month or a quarter has its journal brought up to date first; a year shows the ledger
 // as it stands.
 void saft_prepare(const AppState& state, const SaftOfficialParams& p,
-                  const domain::declarations::saft::SaftPeriod& period) {
-  if (period.kind != domain::declarations::saft::SaftKind::Year)
-    domain::declarations::saft::prepare_saft_export(state.pool(), p.company_id, period.first,
-                                                    period.last);
+                  const domain::SaftPeriod& period) {
+  if (period.kind != domain::SaftKind::Year)
+    domain::prepare_saft_export(state.pool(), p.company_id, period.first, period.last);
 }
 
 std::string preview_saft_official_xml(const AppState& state, const PreviewSaftArgs& a) {
   const auto period = saft_period_of(a.params);
   const db::Company company = db::fetch_company(state.pool(), a.params.company_id);
   saft_prepare(state, a.params, period);
-  return domain::declarations::saft::saft_audit_text(state.pool(), company, period);
+  return domain::saft_audit_text(state.pool(), company, period);
 }
 
 // The same document written to a temporary file instead, for a screen to read a page at a
@@ -150,7 +149,7 @@ JsonText preview_saft_official_file(App& app, const AppState& state, const Previ
   auto share = app.maintenance().try_hold();
   const auto write = [pool = state.pool_handle(), company, period](
                          const std::filesystem::path& file, const PreviewGrowth& grown) {
-    domain::declarations::saft::write_saft_audit_file(*pool, company, period, file, grown);
+    domain::write_saft_audit_file(*pool, company, period, file, grown);
   };
   const PreviewDocument doc =
       share ? publish_streamed_preview(
@@ -178,32 +177,30 @@ PreviewHit search_saft_official_preview(const SaftSearchArgs& a) {
   return search_preview_pages(a.preview_id, a.text, a.from_page);
 }
 
-domain::declarations::ExportResult export_saft_official(const AppState& state,
-                                                        const ExportSaftArgs& a) {
+domain::ExportResult export_saft_official(const AppState& state, const ExportSaftArgs& a) {
   const SaftOfficialParams& p = a.params;
   util::validate_export_path(p.dest_path);
   const auto period = saft_period_of(p);
   const db::Company company = db::fetch_company(state.pool(), p.company_id);
-  const domain::declarations::ExportTurn turn(p.company_id);
+  const domain::ExportTurn turn(p.company_id);
   saft_prepare(state, p, period);
-  domain::declarations::DeclarationExport request;
+  domain::DeclarationExport request;
   request.company_id = p.company_id;
-  request.validator_kind = domain::declarations::DeclKind::D406;
+  request.validator_kind = domain::DeclKind::D406;
   request.kind = "SAFT";
-  if (period.kind == domain::declarations::saft::SaftKind::Year) {
+  if (period.kind == domain::SaftKind::Year) {
     request.period = period.first.substr(0, 4);
   } else {
-    request.months = domain::declarations::saft::saft_period_months(period);
+    request.months = domain::saft_period_months(period);
     request.period = request.months.front();
-    if (period.kind == domain::declarations::saft::SaftKind::Quarter)
-      request.last_period = request.months.back();
+    if (period.kind == domain::SaftKind::Quarter) request.last_period = request.months.back();
   }
   request.dest_path = p.dest_path;
   request.skip_duk_override = a.skip_duk_override;
-  domain::declarations::ExportResult r = domain::declarations::export_declaration_file(
-      state.pool(), domain::declarations::installed_duk_kit(), request,
+  domain::ExportResult r = domain::export_declaration_file(
+      state.pool(), domain::installed_duk_kit(), request,
       [&](const std::filesystem::path& staged, auto&) {
-        domain::declarations::saft::write_saft_audit_file(state.pool(), company, period, staged);
+        domain::write_saft_audit_file(state.pool(), company, period, staged);
       });
   for (const auto& issue : r.issues)
     if (issue.code == "FILING")
@@ -212,8 +209,8 @@ domain::declarations::ExportResult export_saft_official(const AppState& state,
 }
 
 std::string export_saft_d406(const AppState& state, const SimpleSaftArgs& a) {
-  return domain::declarations::saft::build_simple_d406_xml(state.pool(), a.params.company_id,
-                                                           a.params.year, a.params.month);
+  return domain::build_simple_d406_xml(state.pool(), a.params.company_id, a.params.year,
+                                       a.params.month);
 }
 
 }  // namespace

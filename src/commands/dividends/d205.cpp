@@ -33,25 +33,24 @@ TOVANEL_JSON_RECORD(ExportD205Args, params, skip_duk_override)
 
 std::string preview_d205_xml(const AppState& state, const PreviewD205Args& a) {
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
-  return domain::dividends::build_d205_xml(state.pool(), company, a.year, a.is_rectificative);
+  return domain::build_d205_xml(state.pool(), company, a.year, a.is_rectificative);
 }
 
-domain::declarations::ExportResult export_d205_official(const AppState& state,
-                                                        const ExportD205Args& a) {
+domain::ExportResult export_d205_official(const AppState& state, const ExportD205Args& a) {
   const D205ExportParams& p = a.params;
-  domain::declarations::DeclarationExport request;
+  domain::DeclarationExport request;
   request.company_id = p.company_id;
-  request.validator_kind = domain::declarations::DeclKind::D205;
+  request.validator_kind = domain::DeclKind::D205;
   request.kind = "D205";
   request.period = fmt::format("{:04}", p.year);
   request.is_rectificative = p.is_rectificative;
   request.dest_path = p.dest_path;
   request.skip_duk_override = a.skip_duk_override;
-  return domain::declarations::export_declaration(
-      state.pool(), domain::declarations::installed_duk_kit(), request,
-      [&](std::vector<domain::declarations::ValidationIssue>&) {
+  return domain::export_declaration(
+      state.pool(), domain::installed_duk_kit(), request,
+      [&](std::vector<domain::ValidationIssue>&) {
         const db::Company company = db::fetch_company(state.pool(), p.company_id);
-        return domain::dividends::build_d205_xml(state.pool(), company, p.year, p.is_rectificative);
+        return domain::build_d205_xml(state.pool(), company, p.year, p.is_rectificative);
       });
 }
 
@@ -70,25 +69,24 @@ TOVANEL_JSON_RECORD(ExportD207Args, params)
 
 std::string preview_d207_xml(const AppState& state, const PreviewD205Args& a) {
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
-  return domain::dividends::build_d207_xml(state.pool(), company, a.year, a.is_rectificative);
+  return domain::build_d207_xml(state.pool(), company, a.year, a.is_rectificative);
 }
 
 // Runs the validator when the kit has one for D207; the answer says whether it did.
-domain::declarations::ExportResult export_d207_official(const AppState& state,
-                                                        const ExportD207Args& a) {
+domain::ExportResult export_d207_official(const AppState& state, const ExportD207Args& a) {
   const D207ExportParams& p = a.params;
-  domain::declarations::DeclarationExport request;
+  domain::DeclarationExport request;
   request.company_id = p.company_id;
-  request.validator_kind = domain::declarations::DeclKind::D207;
+  request.validator_kind = domain::DeclKind::D207;
   request.kind = "D207";
   request.period = fmt::format("{:04}", p.year);
   request.is_rectificative = p.is_rectificative;
   request.dest_path = p.dest_path;
-  return domain::declarations::export_declaration(
-      state.pool(), domain::declarations::installed_duk_kit(), request,
-      [&](std::vector<domain::declarations::ValidationIssue>&) {
+  return domain::export_declaration(
+      state.pool(), domain::installed_duk_kit(), request,
+      [&](std::vector<domain::ValidationIssue>&) {
         const db::Company company = db::fetch_company(state.pool(), p.company_id);
-        return domain::dividends::build_d207_xml(state.pool(), company, p.year, p.is_rectificative);
+        return domain::build_d207_xml(state.pool(), company, p.year, p.is_rectificative);
       });
 }
 

@@ -37,29 +37,28 @@ TOVANEL_JSON_RECORD(ExportBilantArgs, company_id, year, caen, avg_employees, for
                     prior_year_form, administrator, dest_path)
 
 template <class Args>
-domain::gl::BilantRequest request_of(const Args& a) {
+domain::BilantRequest request_of(const Args& a) {
   return {a.company_id,      a.year,         a.caen, a.avg_employees, a.form_override,
           a.prior_year_form, a.administrator};
 }
 
 std::string preview_bilant_xml(const AppState& state, const PreviewBilantArgs& a) {
-  return domain::gl::build_bilant_xml(state.pool(), request_of(a));
+  return domain::build_bilant_xml(state.pool(), request_of(a));
 }
 
 // Built before the destination is looked at, so a bad CAEN or county is named first. The
 // year is no month: nothing is locked, and no validator runs on this declaration.
-domain::declarations::ExportResult export_bilant_xml(const AppState& state,
-                                                     const ExportBilantArgs& a) {
-  const std::string xml = domain::gl::build_bilant_xml(state.pool(), request_of(a));
-  domain::declarations::DeclarationExport request;
+domain::ExportResult export_bilant_xml(const AppState& state, const ExportBilantArgs& a) {
+  const std::string xml = domain::build_bilant_xml(state.pool(), request_of(a));
+  domain::DeclarationExport request;
   request.company_id = a.company_id;
   request.kind = "BILANT";
   request.period = fmt::format("{:04}", a.year);
   request.dest_path = a.dest_path;
-  domain::declarations::ExportResult r = domain::declarations::export_declaration(
-      state.pool(), domain::declarations::installed_duk_kit(), request, [&](auto&) { return xml; });
+  domain::ExportResult r = domain::export_declaration(state.pool(), domain::installed_duk_kit(),
+                                                      request, [&](auto&) { return xml; });
   r.path = a.dest_path;
-  if (auto unposted = domain::gl::bilant_unposted_tax(state.pool(), request_of(a)))
+  if (auto unposted = domain::bilant_unposted_tax(state.pool(), request_of(a)))
     r.issues.push_back(std::move(*unposted));
   return r;
 }

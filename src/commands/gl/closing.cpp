@@ -9,7 +9,7 @@
 #include "state/app_state.hpp"
 #include "util/json_record.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(PnlLine, code, name, amount)
 TOVANEL_JSON_RECORD(ClosingEntry, debit_account, credit_account, amount)
 TOVANEL_JSON_RECORD(ProfitAndLoss, period_from, period_to, tax_regime, revenue_lines, expense_lines,
@@ -27,13 +27,13 @@ TOVANEL_JSON_RECORD(BalanceSheetSummary, period_to, immobilized_assets, inventor
                     short_investments, cash_bank, prepaid_expenses, total_assets, equity,
                     current_result, provisions, long_term_debt, current_liabilities,
                     deferred_revenue, total_equity_liabilities, balanced, entity_size_note)
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(GlReconcileRow, key, d300_row, gl, d300, documents)
 TOVANEL_JSON_RECORD(GlReconciliation, balanced, total_debit, total_credit, vat_collected_gl,
                     vat_collected_d300, vat_deductible_gl, vat_deductible_d300, discrepancies, rows)
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db
 
 namespace tovanel {
 namespace {
@@ -63,43 +63,41 @@ TOVANEL_JSON_RECORD(GlClosingYearArgs, company_id, year)
 util::Json profit_and_loss(const AppState& state, const ByMonthRangeArgs& args) {
   const auto company = db::fetch_company(state.pool(), args.company_id);
   if (!args.by_month.value_or(false))
-    return db::gl::compute_income_tax(state.pool(), args.company_id, company.tax_regime,
-                                      args.period_from, args.period_to);
+    return db::compute_income_tax(state.pool(), args.company_id, company.tax_regime,
+                                  args.period_from, args.period_to);
   util::Json answer = util::Json::array();
   for (const auto& m : months_of_range(args.period_from, args.period_to)) {
     util::Json account =
-        db::gl::compute_income_tax(state.pool(), args.company_id, company.tax_regime, m.from, m.to);
+        db::compute_income_tax(state.pool(), args.company_id, company.tax_regime, m.from, m.to);
     account["month"] = m.month;
     answer.push_back(std::move(account));
   }
   return {{"months", std::move(answer)}};
 }
 
-db::gl::PeriodCloseResult close_period(const AppState& state, const CloseRangeArgs& args) {
-  return db::gl::close_period(state.pool(), args.company_id, args.period_from, args.period_to);
+db::PeriodCloseResult close_period(const AppState& state, const CloseRangeArgs& args) {
+  return db::close_period(state.pool(), args.company_id, args.period_from, args.period_to);
 }
 
-db::gl::IncomeTaxPostingResult post_income_tax(const AppState& state, const IncomeTaxArgs& args) {
-  return db::gl::post_income_tax(state.pool(), args.company_id, args.period_from, args.period_to,
-                                 args.amount);
+db::IncomeTaxPostingResult post_income_tax(const AppState& state, const IncomeTaxArgs& args) {
+  return db::post_income_tax(state.pool(), args.company_id, args.period_from, args.period_to,
+                             args.amount);
 }
 
-db::gl::AnnualCloseResult post_annual_close(const AppState& state, const GlClosingYearArgs& args) {
-  return db::gl::post_annual_close(state.pool(), args.company_id, args.year);
+db::AnnualCloseResult post_annual_close(const AppState& state, const GlClosingYearArgs& args) {
+  return db::post_annual_close(state.pool(), args.company_id, args.year);
 }
 
-db::gl::VatCloseResult close_vat_period(const AppState& state, const CloseRangeArgs& args) {
-  return db::gl::close_vat_period(state.pool(), args.company_id, args.period_from, args.period_to);
+db::VatCloseResult close_vat_period(const AppState& state, const CloseRangeArgs& args) {
+  return db::close_vat_period(state.pool(), args.company_id, args.period_from, args.period_to);
 }
 
-db::declarations::GlReconciliation reconcile_gl(const AppState& state, const CloseRangeArgs& args) {
-  return db::declarations::reconcile_gl(state.pool(), args.company_id, args.period_from,
-                                        args.period_to);
+db::GlReconciliation reconcile_gl(const AppState& state, const CloseRangeArgs& args) {
+  return db::reconcile_gl(state.pool(), args.company_id, args.period_from, args.period_to);
 }
 
-db::gl::BalanceSheetSummary bilant(const AppState& state, const CloseRangeArgs& args) {
-  return db::gl::load_entity_size_data(state.pool(), args.company_id, args.period_from,
-                                       args.period_to);
+db::BalanceSheetSummary bilant(const AppState& state, const CloseRangeArgs& args) {
+  return db::load_entity_size_data(state.pool(), args.company_id, args.period_from, args.period_to);
 }
 
 }  // namespace

@@ -20,14 +20,15 @@
 #include "util/json_record.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db {
-TOVANEL_JSON_RECORD(PeriodLock, id, company_id, period, locked_at, source, locked_by, note)
-}  // namespace tovanel::db
-
+// The journal generator's result is still in tovanel::db::gl, its JSON beside it.
 namespace tovanel::db::gl {
 TOVANEL_JSON_RECORD(GlGenerationResult, journals_inserted, entries_inserted, journals_replaced,
                     skipped_received, skipped_received_refs, unrated_received_refs,
                     awaiting_validation)
+}  // namespace tovanel::db::gl
+
+namespace tovanel::db {
+TOVANEL_JSON_RECORD(PeriodLock, id, company_id, period, locked_at, source, locked_by, note)
 TOVANEL_JSON_RECORD(TrialBalanceRow, account_code, account_name, opening_debit, opening_credit,
                     period_debit, period_credit, total_debit, total_credit, closing_debit,
                     closing_credit)
@@ -41,7 +42,7 @@ TOVANEL_JSON_RECORD(AccountLedger, account_code, account_name, opening_debit, op
 TOVANEL_JSON_RECORD(JournalRegisterRow, nr_crt, date, document, explanation, debit_account,
                     credit_account, debit, credit)
 TOVANEL_JSON_RECORD(JournalRegister, rows, total_debit, total_credit, balanced)
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db
 
 namespace tovanel {
 namespace {
@@ -152,13 +153,13 @@ db::gl::GlGenerationResult generate_gl_entries(const AppState& state, const Rang
 // all read on one connection.
 util::Json trial_balance(const AppState& state, const ByMonthRangeArgs& args) {
   if (!args.by_month.value_or(false))
-    return db::gl::load_account_balances(state.pool(), args.company_id, args.period_from,
-                                         args.period_to);
+    return db::load_account_balances(state.pool(), args.company_id, args.period_from,
+                                     args.period_to);
   const auto months = months_of_range(args.period_from, args.period_to);
   auto conn = state.pool().acquire();
   util::Json answer = util::Json::array();
   for (const auto& m : months) {
-    util::Json balance = db::gl::load_account_balances(*conn, args.company_id, m.from, m.to);
+    util::Json balance = db::load_account_balances(*conn, args.company_id, m.from, m.to);
     balance["month"] = m.month;
     answer.push_back(std::move(balance));
   }
@@ -166,7 +167,7 @@ util::Json trial_balance(const AppState& state, const ByMonthRangeArgs& args) {
 }
 
 // Cards as JSON: an entry's foreign amount and currency are left out when absent.
-util::Json cards_json(const std::vector<db::gl::AccountLedger>& cards) {
+util::Json cards_json(const std::vector<db::AccountLedger>& cards) {
   util::Json out = cards;
   for (auto& card : out)
     for (auto& entry : card["entries"])
@@ -205,7 +206,7 @@ struct GlCardTexts {
   }
 };
 
-void gl_write_entry(JsonTextWriter& w, const db::gl::AccountLedgerEntryView& e) {
+void gl_write_entry(JsonTextWriter& w, const db::AccountLedgerEntryView& e) {
   w.begin_object();
   gl_write_texts(w, {{"date", e.date},
                      {"document", e.document},
@@ -242,18 +243,20 @@ JsonText cards_text(const AppState& state, const std::string& company_id, const 
                     const std::string& to, const std::optional<std::string>& partner) {
   std::unordered_map<std::string, GlCardEntries, GlCardTexts::Hash, std::equal_to<>> entries;
   std::int64_t written = 0;
-  const auto cards = db::gl::account_ledger_each(
-      state.pool(), company_id, from, to, partner,
-      [&](std::string_view account, const db::gl::AccountLedgerEntryView& e) {
-        auto it = entries.find(account);
-        if (it == entries.end()) it = entries.emplace(std::string(account), GlCardEntries()).first;
-        GlCardEntries& card = it->second;
-        // A card keeps its first entries only: none after one left out.
-        if (card.count++ > card.shown || written >= kWholeAnswerEntries) return;
-        gl_write_entry(card.text, e);
-        ++card.shown;
-        ++written;
-      });
+  const auto cards =
+      db::account_ledger_each(state.pool(), company_id, from, to, partner,
+                              [&](std::string_view account, const db::AccountLedgerEntryView& e) {
+                                auto it = entries.find(account);
+                                if (it == entries.end())
+                                  it = entries.emplace(std::string(account), GlCardEntries()).first;
+                                GlCardEntries& card = it->second;
+                                // A card keeps its first entries only: none after one left out.
+                                if (card.count++ > card.shown || written >= kWholeAnswerEntries)
+                                  return;
+                                gl_write_entry(card.text, e);
+                                ++card.shown;
+                                ++written;
+                              });
   std::size_t bytes = 2 + cards.size() * 256;
   for (const auto& [account, card] : entries) bytes += card.text.size();
   JsonTextWriter w;
@@ -289,7 +292,7 @@ JsonText cards_text(const AppState& state, const std::string& company_id, const 
   // A text the tree refuses to write: answered through the tree, so the refusal is its own.
   if (!w.ok())
     return JsonText::of_tree(
-        cards_json(db::gl::account_ledger(state.pool(), company_id, from, to, partner)));
+        cards_json(db::account_ledger(state.pool(), company_id, from, to, partner)));
   return JsonText::written(w.take());
 }
 
@@ -302,7 +305,7 @@ JsonText partner_ledger(const AppState& state, const PartnerRangeArgs& args) {
                     util::trim(args.partner_cui));
 }
 
-void write_register_row(JsonTextWriter& w, const db::gl::JournalRegisterRowView& r) {
+void write_register_row(JsonTextWriter& w, const db::JournalRegisterRowView& r) {
   w.begin_object();
   w.key("nrCrt");
   w.integer(r.nr_crt);
@@ -326,10 +329,10 @@ JsonText journal_register(const AppState& state, const RangeArgs& args) {
   w.begin_array();
   std::int64_t rows = 0;
   const auto reg =
-      db::gl::journal_register_each(state.pool(), args.company_id, args.period_from, args.period_to,
-                                    [&](const db::gl::JournalRegisterRowView& r) {
-                                      if (rows++ < kWholeAnswerEntries) write_register_row(w, r);
-                                    });
+      db::journal_register_each(state.pool(), args.company_id, args.period_from, args.period_to,
+                                [&](const db::JournalRegisterRowView& r) {
+                                  if (rows++ < kWholeAnswerEntries) write_register_row(w, r);
+                                });
   w.end_array();
   if (rows > kWholeAnswerEntries) {
     w.key("totalRows");
@@ -342,7 +345,7 @@ JsonText journal_register(const AppState& state, const RangeArgs& args) {
   // A text the tree refuses to write: answered through the tree, so the refusal is its own.
   if (!w.ok())
     return JsonText::of_tree(util::encode_json(
-        db::gl::journal_register(state.pool(), args.company_id, args.period_from, args.period_to)));
+        db::journal_register(state.pool(), args.company_id, args.period_from, args.period_to)));
   return JsonText::written(w.take());
 }
 
@@ -354,10 +357,9 @@ JsonText load_general_ledger_page(const AppState& state, const LedgerPageArgs& a
   gl_require_page_range(args.period_from, args.period_to);
   gl_require_page(args.offset, args.limit);
   GlCardTexts entries;
-  const auto cards = db::gl::account_ledger_page(
+  const auto cards = db::account_ledger_page(
       state.pool(), args.company_id, args.period_from, args.period_to, args.account_code,
-      args.offset, args.limit,
-      [&](std::string_view account, const db::gl::AccountLedgerEntryView& e) {
+      args.offset, args.limit, [&](std::string_view account, const db::AccountLedgerEntryView& e) {
         gl_write_entry(entries[account], e);
       });
   JsonTextWriter w;
@@ -384,7 +386,7 @@ JsonText load_general_ledger_page(const AppState& state, const LedgerPageArgs& a
   w.end_array();
   // A text the tree refuses to write: the whole cards through the tree, refused the same way.
   if (!w.ok())
-    return JsonText::of_tree(cards_json(db::gl::account_ledger(
+    return JsonText::of_tree(cards_json(db::account_ledger(
         state.pool(), args.company_id, args.period_from, args.period_to, std::nullopt)));
   return JsonText::written(w.take());
 }
@@ -399,10 +401,10 @@ JsonText load_journal_register_page(const AppState& state, const JournalPageArgs
   w.begin_object();
   w.key("rows");
   w.begin_array();
-  const auto page = db::gl::journal_register_page(
+  const auto page = db::journal_register_page(
       state.pool(), args.company_id, args.period_from, args.period_to, args.offset, args.limit,
       args.search.value_or(""),
-      [&](const db::gl::JournalRegisterRowView& r) { write_register_row(w, r); });
+      [&](const db::JournalRegisterRowView& r) { write_register_row(w, r); });
   w.end_array();
   w.key("offset");
   w.integer(args.offset);
@@ -418,7 +420,7 @@ JsonText load_journal_register_page(const AppState& state, const JournalPageArgs
   // A text the tree refuses to write: the whole register through the tree, refused the same way.
   if (!w.ok())
     return JsonText::of_tree(util::encode_json(
-        db::gl::journal_register(state.pool(), args.company_id, args.period_from, args.period_to)));
+        db::journal_register(state.pool(), args.company_id, args.period_from, args.period_to)));
   return JsonText::written(w.take());
 }
 

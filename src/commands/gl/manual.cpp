@@ -18,11 +18,11 @@
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(ManualJournalLine, account_code, account_name, debit, credit)
 TOVANEL_JSON_RECORD(ManualJournal, source_id, journal_id, date, description, lines, total_debit,
                     total_credit)
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db
 
 namespace tovanel {
 namespace {
@@ -148,43 +148,43 @@ JsonText list_manual_journals(const AppState& state, const ManualListArgs& args)
   JsonTextWriter w;
   w.reserve(1 << 16);
   w.begin_array();
-  db::gl::list_manual_journals_each(state.pool(), args.company_id, args.period_from, args.period_to,
-                                    [&](const db::gl::ManualJournalView& n) {
-                                      w.begin_object();
-                                      w.key("sourceId");
-                                      w.string(n.source_id);
-                                      w.key("journalId");
-                                      w.string(n.journal_id);
-                                      w.key("date");
-                                      w.string(n.date);
-                                      w.key("description");
-                                      w.string(n.description);
-                                      w.key("lines");
-                                      w.begin_array();
-                                      for (const auto& l : n.lines) {
-                                        w.begin_object();
-                                        w.key("accountCode");
-                                        w.string(l.account_code);
-                                        w.key("accountName");
-                                        w.optional_string(l.account_name);
-                                        w.key("debit");
-                                        w.string(l.debit);
-                                        w.key("credit");
-                                        w.string(l.credit);
-                                        w.end_object();
-                                      }
-                                      w.end_array();
-                                      w.key("totalDebit");
-                                      w.string(n.total_debit);
-                                      w.key("totalCredit");
-                                      w.string(n.total_credit);
-                                      w.end_object();
-                                    });
+  db::list_manual_journals_each(state.pool(), args.company_id, args.period_from, args.period_to,
+                                [&](const db::ManualJournalView& n) {
+                                  w.begin_object();
+                                  w.key("sourceId");
+                                  w.string(n.source_id);
+                                  w.key("journalId");
+                                  w.string(n.journal_id);
+                                  w.key("date");
+                                  w.string(n.date);
+                                  w.key("description");
+                                  w.string(n.description);
+                                  w.key("lines");
+                                  w.begin_array();
+                                  for (const auto& l : n.lines) {
+                                    w.begin_object();
+                                    w.key("accountCode");
+                                    w.string(l.account_code);
+                                    w.key("accountName");
+                                    w.optional_string(l.account_name);
+                                    w.key("debit");
+                                    w.string(l.debit);
+                                    w.key("credit");
+                                    w.string(l.credit);
+                                    w.end_object();
+                                  }
+                                  w.end_array();
+                                  w.key("totalDebit");
+                                  w.string(n.total_debit);
+                                  w.key("totalCredit");
+                                  w.string(n.total_credit);
+                                  w.end_object();
+                                });
   w.end_array();
   // A text the tree refuses to write: answered through the tree, so the refusal is its own.
   if (!w.ok())
-    return JsonText::of_tree(util::encode_json(db::gl::list_manual_journals(
-        state.pool(), args.company_id, args.period_from, args.period_to)));
+    return JsonText::of_tree(util::encode_json(
+        db::list_manual_journals(state.pool(), args.company_id, args.period_from, args.period_to)));
   return JsonText::written(w.take());
 }
 

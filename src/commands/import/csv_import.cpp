@@ -374,7 +374,7 @@ std::string customer_of(db::Connection& conn, const std::string& company_id,
     auto st = conn.prepare(by_cui ? kCustomerByCui : kCustomerByName);
     st.bind(1, company_id)
         .bind(2, by_cui ? util::normalize_cui(row.customer_cui) : row.customer_name);
-    if (st.step()) found = db::row::text(st, 0, "id");
+    if (st.step()) found = db::text(st, 0, "id");
   } catch (const AppError& e) {
     throw RowFailure{row_message(kContactDb, row.line, csv_import_error_text(e))};
   }

@@ -14,13 +14,11 @@
 
 #include "commands/payments/received.hpp"
 #include "db/payments/received.hpp"
+#include "db/pool/pool_fwd.hpp"
 
 namespace tovanel {
 
 class App;
-namespace db {
-class Pool;
-}  // namespace db
 
 inline constexpr std::size_t kRereadBatchRows = 256;
 

@@ -64,8 +64,8 @@ std::string declarant_setting(const std::string& company_id) {
 
 // The declarant given, else the one of the company's last export; a name and a first name
 // are required (the form wants a person, not the company).
-domain::payroll::D112Declarant declarant_of(const AppState& state, const std::string& company_id,
-                                            const std::optional<D112DeclarantArgs>& given) {
+domain::D112Declarant declarant_of(const AppState& state, const std::string& company_id,
+                                   const std::optional<D112DeclarantArgs>& given) {
   std::optional<D112DeclarantArgs> d = given;
   if (!d) {
     if (const auto kept = db::get_setting_value(state.pool(), declarant_setting(company_id))) {
@@ -76,7 +76,7 @@ domain::payroll::D112Declarant declarant_of(const AppState& state, const std::st
       }
     }
   }
-  domain::payroll::D112Declarant out;
+  domain::D112Declarant out;
   if (d) {
     out.nume = util::trim(d->nume_declar);
     out.prenume = util::trim(d->prenume_declar);
@@ -114,33 +114,33 @@ TOVANEL_JSON_RECORD(ExportD112Args, params, skip_duk_override)
 
 std::string preview_d112_xml(const AppState& state, const PreviewD112Args& a) {
   const db::Company company = db::fetch_company(state.pool(), a.company_id);
-  std::vector<domain::declarations::ValidationIssue> warnings;
-  return domain::payroll::build_d112(state.pool(), company, a.year, a.month, util::trim(a.caen),
-                                     a.is_rectificative,
-                                     declarant_of(state, a.company_id, a.declarant), warnings);
+  std::vector<domain::ValidationIssue> warnings;
+  return domain::build_d112(state.pool(), company, a.year, a.month, util::trim(a.caen),
+                            a.is_rectificative, declarant_of(state, a.company_id, a.declarant),
+                            warnings);
 }
 
-domain::declarations::ExportResult export_d112_xml(const AppState& state, const ExportD112Args& a) {
+domain::ExportResult export_d112_xml(const AppState& state, const ExportD112Args& a) {
   const D112ExportParams& p = a.params.params;
   const db::Company company = db::fetch_company(state.pool(), p.company_id);
   const std::string caen = util::trim(p.caen);
   const std::string period = fmt::format("{:04}-{:02}", p.year, p.month);
   util::validate_export_path(p.dest_path);
-  const domain::payroll::D112Declarant declarant = declarant_of(state, p.company_id, p.declarant);
-  domain::declarations::DeclarationExport request;
+  const domain::D112Declarant declarant = declarant_of(state, p.company_id, p.declarant);
+  domain::DeclarationExport request;
   request.company_id = p.company_id;
-  request.validator_kind = domain::declarations::DeclKind::D112;
+  request.validator_kind = domain::DeclKind::D112;
   request.kind = "D112";
   request.period = period;
   request.is_rectificative = p.is_rectificative;
   request.dest_path = p.dest_path;
   request.skip_duk_override = a.skip_duk_override;
   request.months = {period};
-  domain::declarations::ExportResult r = domain::declarations::export_declaration(
-      state.pool(), domain::declarations::installed_duk_kit(), request,
-      [&](std::vector<domain::declarations::ValidationIssue>& warnings) {
-        return domain::payroll::build_d112(state.pool(), company, p.year, p.month, caen,
-                                           p.is_rectificative, declarant, warnings);
+  domain::ExportResult r = domain::export_declaration(
+      state.pool(), domain::installed_duk_kit(), request,
+      [&](std::vector<domain::ValidationIssue>& warnings) {
+        return domain::build_d112(state.pool(), company, p.year, p.month, caen, p.is_rectificative,
+                                  declarant, warnings);
       });
   if (r.written)
     db::upsert_setting(

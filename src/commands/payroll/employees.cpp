@@ -122,7 +122,7 @@ struct UpdateEmployeeArgs {
 TOVANEL_JSON_RECORD(UpdateEmployeeArgs, id, company_id, input)
 
 std::string payroll_employees_amount_text(std::string_view label, const std::string& value) {
-  return domain::payroll::parse_salary_amount(label, value).to_string();
+  return domain::parse_salary_amount(label, value).to_string();
 }
 
 // A given date is a real YYYY-MM-DD day; the empty text clears the date.
@@ -176,9 +176,9 @@ util::Json saved_employee_answer(const AppState& state, const db::Employee& e) {
   }
   const auto ymd = util::parse_iso_date(month + "-01");
   if (!ymd) return answer;
-  const auto shortfall = domain::payroll::min_wage_shortfall(state.pool(), saved.tip_contract,
-                                                             *gross, static_cast<int>(ymd->year()),
-                                                             static_cast<unsigned>(ymd->month()));
+  const auto shortfall = domain::min_wage_shortfall(state.pool(), saved.tip_contract, *gross,
+                                                    static_cast<int>(ymd->year()),
+                                                    static_cast<unsigned>(ymd->month()));
   if (shortfall) {
     answer["belowMinWage"] = {{"minWage", shortfall->min_wage.to_string()},
                               {"month", shortfall->month}};

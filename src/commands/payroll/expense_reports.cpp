@@ -21,10 +21,10 @@
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 TOVANEL_JSON_RECORD(DiurnaCalc, diurna_acordata, diurna_neimpozabila, diurna_impozabila, limit_a_zi,
                     limit_b_zi, cap_zi, working_days_used)
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain
 
 namespace tovanel::db {
 TOVANEL_JSON_RECORD(ExpenseReport, id, company_id, advance_id, employee_id, delegation_from,
@@ -135,7 +135,7 @@ TOVANEL_JSON_RECORD(ComputeDiurnaArgs, company_id, diurna_acordata, zile_delegar
 struct ExpenseReportDetail {
   db::ExpenseReport report;
   std::vector<db::ExpenseLine> lines;
-  std::optional<domain::payroll::DiurnaCalc> diurna_calc;
+  std::optional<domain::DiurnaCalc> diurna_calc;
 };
 TOVANEL_JSON_RECORD(ExpenseReportDetail, report, lines, diurna_calc)
 
@@ -188,7 +188,7 @@ ExpenseReportDetail load_expense_report_detail(const AppState& state, const std:
   if (r.delegation_from && r.diurna_acordata && r.salariu_baza && r.days) {
     const auto ceiling = db::get_diurna_ceiling(state.pool(), company_id);
     const auto [year, month] = deconturi_expense_reports_month_of(*r.delegation_from);
-    domain::payroll::DiurnaCalc calc = domain::payroll::calc_diurna_month(
+    domain::DiurnaCalc calc = domain::calc_diurna_month(
         deconturi_expense_reports_stored_amount(r.diurna_acordata),
         static_cast<std::uint32_t>(std::max<std::int64_t>(*r.days, 0)),
         deconturi_expense_reports_stored_amount(r.salariu_baza), year, month,
@@ -200,18 +200,17 @@ ExpenseReportDetail load_expense_report_detail(const AppState& state, const std:
   return detail;
 }
 
-domain::payroll::DiurnaCalc compute_diurna(const AppState& state, const ComputeDiurnaArgs& args) {
+domain::DiurnaCalc compute_diurna(const AppState& state, const ComputeDiurnaArgs& args) {
   if (args.month < 1 || args.month > 12)
     throw AppError::validation(std::string(kDeconturiExpenseReportsBadMonth));
-  const Decimal granted = domain::payroll::parse_salary_amount(kGrantedLabel, args.diurna_acordata);
-  const Decimal salary = domain::payroll::parse_salary_amount(kSalaryLabel, args.salariu_brut);
+  const Decimal granted = domain::parse_salary_amount(kGrantedLabel, args.diurna_acordata);
+  const Decimal salary = domain::parse_salary_amount(kSalaryLabel, args.salariu_brut);
   const db::PayrollConfig config = db::get_payroll_config(state.pool(), args.company_id);
-  const Decimal internal =
-      domain::payroll::parse_salary_amount(kInternalLabel, config.diurna_interna);
+  const Decimal internal = domain::parse_salary_amount(kInternalLabel, config.diurna_interna);
   // The same ceiling as the report will use, so the preview matches what is stored.
   const auto ceiling = db::get_diurna_ceiling(state.pool(), args.company_id);
-  return domain::payroll::calc_diurna_month(granted, args.zile_delegare, salary, args.year,
-                                            args.month, internal, ceiling);
+  return domain::calc_diurna_month(granted, args.zile_delegare, salary, args.year, args.month,
+                                   internal, ceiling);
 }
 
 // Fills the four per-diem columns of a report about to be stored.
@@ -220,21 +219,21 @@ void fill_per_diem(db::ExpenseReport& r, const std::string& internal_text,
   if (!r.days || *r.days < 1 || !r.diurna_acordata || !r.salariu_baza || !r.delegation_from) {
     return;
   }
-  const Decimal granted = deconturi_expense_reports_r2(
-      domain::payroll::parse_salary_amount(kGrantedLabel, *r.diurna_acordata));
-  const Decimal salary = domain::payroll::parse_salary_amount(kSalaryLabel, *r.salariu_baza);
-  const Decimal internal = domain::payroll::parse_salary_amount(kInternalLabel, internal_text);
+  const Decimal granted =
+      deconturi_expense_reports_r2(domain::parse_salary_amount(kGrantedLabel, *r.diurna_acordata));
+  const Decimal salary = domain::parse_salary_amount(kSalaryLabel, *r.salariu_baza);
+  const Decimal internal = domain::parse_salary_amount(kInternalLabel, internal_text);
   r.diurna_interna = internal_text;
   if (r.delegation_to) {
     const Decimal daily = deconturi_expense_reports_r2(granted / Decimal(*r.days));
-    auto split = domain::payroll::settle_diurna_residue(
-        domain::payroll::split_diurna_by_month(*r.delegation_from, *r.delegation_to, daily, salary,
-                                               internal, ceiling),
+    auto split = domain::settle_diurna_residue(
+        domain::split_diurna_by_month(*r.delegation_from, *r.delegation_to, daily, salary, internal,
+                                      ceiling),
         granted);
     if (!split.empty()) {
       Decimal nontax;
       Decimal excess;
-      std::vector<domain::payroll::DiurnaBreakdownSegment> segments;
+      std::vector<domain::DiurnaBreakdownSegment> segments;
       for (const auto& s : split) {
         nontax += s.nontax;
         excess += s.excess;
@@ -243,12 +242,12 @@ void fill_per_diem(db::ExpenseReport& r, const std::string& internal_text,
       }
       r.diurna_neimpozabila = deconturi_expense_reports_text2(nontax);
       r.diurna_impozabila = deconturi_expense_reports_text2(excess);
-      r.diurna_breakdown_json = domain::payroll::write_diurna_breakdown_json(segments);
+      r.diurna_breakdown_json = domain::write_diurna_breakdown_json(segments);
       return;
     }
   }
   const auto [year, month] = deconturi_expense_reports_month_of(*r.delegation_from);
-  const domain::payroll::DiurnaCalc calc = domain::payroll::calc_diurna_month(
+  const domain::DiurnaCalc calc = domain::calc_diurna_month(
       granted, static_cast<std::uint32_t>(*r.days), salary, year, month, internal, ceiling);
   r.diurna_neimpozabila = calc.diurna_neimpozabila;
   r.diurna_impozabila = calc.diurna_impozabila;
@@ -264,8 +263,7 @@ void check_delegation(const CreateReportInput& in) {
     throw AppError::validation(std::string(kDelegationOrder));
   }
   if (in.delegation_from && in.delegation_to && in.days && *in.days > 0) {
-    const auto count =
-        domain::payroll::count_delegation_days(*in.delegation_from, *in.delegation_to);
+    const auto count = domain::count_delegation_days(*in.delegation_from, *in.delegation_to);
     if (count && *count != *in.days) {
       throw AppError::validation(fmt::format(fmt::runtime(kDaysMismatch), *in.days,
                                              *in.delegation_from, *in.delegation_to, *count));
@@ -378,7 +376,7 @@ void feed_payroll(db::Connection& conn, const db::ExpenseReport& r,
   std::vector<std::pair<std::string, Decimal>> rows;
   if (r.diurna_breakdown_json) {
     try {
-      for (const auto& s : domain::payroll::read_diurna_breakdown_json(*r.diurna_breakdown_json)) {
+      for (const auto& s : domain::read_diurna_breakdown_json(*r.diurna_breakdown_json)) {
         rows.emplace_back(s.period, deconturi_expense_reports_stored_amount(s.excess));
       }
     } catch (const AppError& e) {

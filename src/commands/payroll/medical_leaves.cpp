@@ -163,7 +163,7 @@ std::int64_t minimum_percent(std::int64_t days) {
 }
 
 // First and last day of a YYYY-MM month as texts.
-std::pair<std::string, std::string> month_bounds(const domain::payroll::Month& m) {
+std::pair<std::string, std::string> month_bounds(const domain::Month& m) {
   using namespace std::chrono;
   const year_month_day last{year(m.year) / month(m.month) / std::chrono::last};
   return {fmt::format("{:04}-{:02}-01", m.year, m.month),
@@ -190,7 +190,7 @@ void check_ceiling(const MedicalLeaveInput& in, std::int64_t total_days) {
 }
 
 db::MedicalLeave checked_leave(const MedicalLeaveInput& in) {
-  const auto month = domain::payroll::parse_period(in.period_ym);
+  const auto month = domain::parse_period(in.period_ym);
   if (!month) payroll_medical_leaves_refuse(kPayrollMedicalLeavesBadPeriod);
   db::MedicalLeave m;
   m.serie = payroll_medical_leaves_trimmed(in.serie);

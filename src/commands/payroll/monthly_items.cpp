@@ -170,7 +170,7 @@ constexpr AmountTexts kRetinereTexts{kRetinereScientific, kRetinereNotDecimal,
 
 // A row keyed by another spelling of the month would never be counted.
 void check_period(const std::string& period, std::string_view refusal) {
-  if (!domain::payroll::parse_period(period)) throw AppError::validation(std::string(refusal));
+  if (!domain::parse_period(period)) throw AppError::validation(std::string(refusal));
 }
 
 std::string check_retinere_account(const std::string& account) {

@@ -96,7 +96,7 @@ std::vector<db::Pontaj> list_pontaje(const AppState& state, const ListPontajeArg
 db::Pontaj create_pontaj(const AppState& state, const CreatePontajArgs& args) {
   const CreatePontajInput& in = args.input;
   // The payroll reads a month by its exact key, so a key that is no month is never read.
-  if (!domain::payroll::parse_period(in.period))
+  if (!domain::parse_period(in.period))
     throw AppError::validation(std::string(kCommandsPontajBadPeriod));
   db::Pontaj p;
   p.worked_days = in.worked_days;

@@ -71,7 +71,7 @@ TOVANEL_JSON_RECORD(SetPayrollRatesArgs, input)
 
 std::vector<PayrollRatesRow> list_payroll_rates(const AppState& state) {
   std::vector<PayrollRatesRow> out;
-  for (const auto& r : domain::payroll::built_in_payroll_rates()) {
+  for (const auto& r : domain::built_in_payroll_rates()) {
     out.push_back({r.first_month, r.last_month, r.min_wage.to_string(), kBuiltInSource,
                    r.carve_out.to_string(), kBuiltInSource, r.carve_out_gross_ceiling.to_string(),
                    kBuiltInSource, false, "", 0});
@@ -102,9 +102,9 @@ std::string source(const std::string& text, const char* label) {
 void set_payroll_rates(const AppState& state, const SetPayrollRatesArgs& args) {
   const auto& in = args.input;
   const std::string month(util::trim(in.month));
-  const auto parsed = domain::payroll::parse_period(month);
+  const auto parsed = domain::parse_period(month);
   if (month.size() != 7 || !parsed) throw AppError::validation(kBadMonth);
-  if (domain::payroll::payroll_rates(parsed->year, parsed->month)) {
+  if (domain::payroll_rates(parsed->year, parsed->month)) {
     throw AppError::validation(fmt::format(fmt::runtime(kBuiltInMonth), month));
   }
   db::TypedPayrollRates row;

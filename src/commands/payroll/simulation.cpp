@@ -18,7 +18,7 @@
 namespace tovanel {
 namespace {
 
-using domain::payroll::PayrollRates;
+using domain::PayrollRates;
 using util::Decimal;
 using util::Json;
 
@@ -78,7 +78,7 @@ struct PayrollInputObject {
 TOVANEL_JSON_RECORD(PayrollInputObject, gross, personal_deduction, non_taxable)
 
 struct PayrollInputArg {
-  domain::payroll::PayrollInput input;
+  domain::PayrollInput input;
 };
 void to_json(Json& j, const PayrollInputArg& arg) {
   j = PayrollInputObject{{arg.input.gross},
@@ -151,27 +151,27 @@ Resolved resolve(const AppState& state, const std::optional<SimOptsArg>& arg) {
   r.beneficiary = opts.beneficiar_suma_netaxabila.value_or(false);
   // A month the table lacks is refused as the month's computation refuses it: another
   // month's figures would give a net pay the law of that month does not.
-  r.rates = domain::payroll::require_payroll_rates(state.pool(), year, month);
+  r.rates = domain::require_payroll_rates(state.pool(), year, month);
   return r;
 }
 
 struct Simulated {
-  domain::payroll::PayrollResult result;
+  domain::PayrollResult result;
   Decimal table;
   Decimal non_taxable;
 };
 
 Simulated simulate(const Decimal& gross, const Resolved& r) {
   Simulated s;
-  s.non_taxable = domain::payroll::compute_carve_out(r.beneficiary, "N", gross, gross, r.rates);
-  s.table = domain::payroll::compute_personal_deduction(gross, r.dependants, r.rates);
-  const Decimal deduction = domain::payroll::cap_personal_deduction(s.table, gross, r.rates);
-  s.result = domain::payroll::compute_net_from_gross({gross, deduction, s.non_taxable});
+  s.non_taxable = domain::compute_carve_out(r.beneficiary, "N", gross, gross, r.rates);
+  s.table = domain::compute_personal_deduction(gross, r.dependants, r.rates);
+  const Decimal deduction = domain::cap_personal_deduction(s.table, gross, r.rates);
+  s.result = domain::compute_net_from_gross({gross, deduction, s.non_taxable});
   return s;
 }
 
 SalarySimResult answer(const Simulated& s, const Resolved& r) {
-  using domain::payroll::calculator_text;
+  using domain::calculator_text;
   const auto& p = s.result;
   SalarySimResult out;
   out.gross = calculator_text(p.gross);
@@ -199,7 +199,7 @@ Decimal net_of_whole_gross(std::int64_t gross, const Resolved& r) {
 
 SalarySimResult simulate_salary(const AppState& state, const SimulateSalaryArgs& args) {
   const Resolved r = resolve(state, args.opts);
-  const Decimal gross = domain::payroll::parse_salary_amount(kSimulationGrossLabel, args.gross_str);
+  const Decimal gross = domain::parse_salary_amount(kSimulationGrossLabel, args.gross_str);
   return answer(simulate(gross, r), r);
 }
 
@@ -208,8 +208,8 @@ SalarySimResult simulate_salary(const AppState& state, const SimulateSalaryArgs&
 // the bisection lands on.
 SalarySimResult simulate_salary_from_net(const AppState& state, const SimulateFromNetArgs& args) {
   const Resolved r = resolve(state, args.opts);
-  const Decimal target = domain::payroll::whole_lei(
-      domain::payroll::parse_salary_amount(kNetLabel, args.target_net_str));
+  const Decimal target =
+      domain::whole_lei(domain::parse_salary_amount(kNetLabel, args.target_net_str));
   if (target > net_of_whole_gross(kSearchCeiling, r)) {
     throw AppError::validation(std::string(kSimulationOutOfRange));
   }
@@ -227,8 +227,8 @@ SalarySimResult simulate_salary_from_net(const AppState& state, const SimulateFr
 }
 
 PayrollResultText compute_payroll(const ComputePayrollArgs& args) {
-  using domain::payroll::calculator_text;
-  const auto p = domain::payroll::compute_net_from_gross(args.input.input);
+  using domain::calculator_text;
+  const auto p = domain::compute_net_from_gross(args.input.input);
   return {calculator_text(p.gross),
           calculator_text(p.cas),
           calculator_text(p.cass),

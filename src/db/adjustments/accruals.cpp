@@ -52,17 +52,17 @@ constexpr const char* kRecognised =
 
 Accrual accruals_read(const Statement& st) {
   Accrual a;
-  a.id = row::text(st, 0, "id");
-  a.company_id = row::text(st, 1, "company_id");
-  a.kind = row::text(st, 2, "kind");
-  a.description = row::text(st, 3, "description");
-  a.counter_acct = row::text(st, 4, "counter_acct");
-  a.total_amount = row::text(st, 5, "total_amount");
-  a.start_period = row::text(st, 6, "start_period");
-  a.months = row::int64(st, 7, "months");
+  a.id = text(st, 0, "id");
+  a.company_id = text(st, 1, "company_id");
+  a.kind = text(st, 2, "kind");
+  a.description = text(st, 3, "description");
+  a.counter_acct = text(st, 4, "counter_acct");
+  a.total_amount = text(st, 5, "total_amount");
+  a.start_period = text(st, 6, "start_period");
+  a.months = int64(st, 7, "months");
   a.notes = st.optional_text(8);
-  a.created_at = row::int64(st, 9, "created_at");
-  a.updated_at = row::int64(st, 10, "updated_at");
+  a.created_at = int64(st, 9, "created_at");
+  a.updated_at = int64(st, 10, "updated_at");
   return a;
 }
 

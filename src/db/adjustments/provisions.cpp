@@ -62,20 +62,20 @@ std::optional<std::string> provisions_trimmed(const std::optional<std::string>& 
 
 Provision provisions_read(const Statement& st) {
   Provision p;
-  p.id = row::text(st, 0, "id");
-  p.company_id = row::text(st, 1, "company_id");
-  p.account_15x = row::text(st, 2, "account_15x");
-  p.description = row::text(st, 3, "description");
-  p.amount = row::text(st, 4, "amount");
+  p.id = text(st, 0, "id");
+  p.company_id = text(st, 1, "company_id");
+  p.account_15x = text(st, 2, "account_15x");
+  p.description = text(st, 3, "description");
+  p.amount = text(st, 4, "amount");
   p.probability = st.optional_text(5);
   p.expected_settlement = st.optional_text(6);
-  p.deductible = row::flag(st, 7, "deductible");
-  p.status = row::text(st, 8, "status");
-  p.created_period = row::text(st, 9, "created_period");
+  p.deductible = flag(st, 7, "deductible");
+  p.status = text(st, 8, "status");
+  p.created_period = text(st, 9, "created_period");
   p.reversed_period = st.optional_text(10);
   p.notes = st.optional_text(11);
-  p.created_at = row::int64(st, 12, "created_at");
-  p.updated_at = row::int64(st, 13, "updated_at");
+  p.created_at = int64(st, 12, "created_at");
+  p.updated_at = int64(st, 13, "updated_at");
   return p;
 }
 

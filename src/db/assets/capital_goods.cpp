@@ -92,37 +92,37 @@ std::optional<std::string> capital_goods_trimmed(const std::optional<std::string
 
 CapitalGood read_good(const Statement& st) {
   CapitalGood g;
-  g.id = row::text(st, 0, "id");
-  g.company_id = row::text(st, 1, "company_id");
+  g.id = text(st, 0, "id");
+  g.company_id = text(st, 1, "company_id");
   g.asset_id = st.optional_text(2);
-  g.description = row::text(st, 3, "description");
-  g.kind = row::text(st, 4, "kind");
-  g.acquisition_date = row::text(st, 5, "acquisition_date");
-  g.base_value = row::text(st, 6, "base_value");
-  g.vat_deducted = row::text(st, 7, "vat_deducted");
-  g.adjustment_years = row::int64(st, 8, "adjustment_years");
+  g.description = text(st, 3, "description");
+  g.kind = text(st, 4, "kind");
+  g.acquisition_date = text(st, 5, "acquisition_date");
+  g.base_value = text(st, 6, "base_value");
+  g.vat_deducted = text(st, 7, "vat_deducted");
+  g.adjustment_years = int64(st, 8, "adjustment_years");
   g.initial_deduction_pct = st.real(9);
-  g.status = row::text(st, 10, "status");
+  g.status = text(st, 10, "status");
   g.disposed_date = st.optional_text(11);
   g.notes = st.optional_text(12);
-  g.created_at = row::int64(st, 13, "created_at");
-  g.updated_at = row::int64(st, 14, "updated_at");
-  g.purchase_vat = row::text(st, 15, "purchase_vat");
+  g.created_at = int64(st, 13, "created_at");
+  g.updated_at = int64(st, 14, "updated_at");
+  g.purchase_vat = text(st, 15, "purchase_vat");
   return g;
 }
 
 CapitalGoodAdjustment read_adjustment(const Statement& st) {
   CapitalGoodAdjustment a;
-  a.id = row::text(st, 0, "id");
-  a.company_id = row::text(st, 1, "company_id");
-  a.capital_good_id = row::text(st, 2, "capital_good_id");
-  a.year = row::int64(st, 3, "year");
+  a.id = text(st, 0, "id");
+  a.company_id = text(st, 1, "company_id");
+  a.capital_good_id = text(st, 2, "capital_good_id");
+  a.year = int64(st, 3, "year");
   a.new_deduction_pct = st.real(4);
-  a.adjustment_amount = row::text(st, 5, "adjustment_amount");
-  a.period = row::text(st, 6, "period");
-  a.posted = row::flag(st, 7, "posted");
+  a.adjustment_amount = text(st, 5, "adjustment_amount");
+  a.period = text(st, 6, "period");
+  a.posted = flag(st, 7, "posted");
   a.notes = st.optional_text(8);
-  a.created_at = row::int64(st, 9, "created_at");
+  a.created_at = int64(st, 9, "created_at");
   return a;
 }
 

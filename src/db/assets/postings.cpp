@@ -175,20 +175,20 @@ std::optional<Revaluation> latest_revaluation(Connection& conn, std::string_view
 
 AssetRevaluation read_revaluation(const Statement& st) {
   AssetRevaluation r;
-  r.id = row::text(st, 0, "id");
-  r.company_id = row::text(st, 1, "company_id");
-  r.asset_id = row::text(st, 2, "asset_id");
-  r.revaluation_date = row::text(st, 3, "revaluation_date");
-  r.fair_value = row::text(st, 4, "fair_value");
-  r.prior_net_value = row::text(st, 5, "prior_net_value");
-  r.prior_cost = row::text(st, 6, "prior_cost");
-  r.prior_accumulated = row::text(st, 7, "prior_accumulated");
-  r.surplus_or_deficit = row::text(st, 8, "surplus_or_deficit");
-  r.reserve_movement = row::text(st, 9, "reserve_movement");
-  r.income_amount = row::text(st, 10, "income_amount");
-  r.expense_amount = row::text(st, 11, "expense_amount");
-  r.method = row::text(st, 12, "method");
-  r.created_at = row::int64(st, 13, "created_at");
+  r.id = text(st, 0, "id");
+  r.company_id = text(st, 1, "company_id");
+  r.asset_id = text(st, 2, "asset_id");
+  r.revaluation_date = text(st, 3, "revaluation_date");
+  r.fair_value = text(st, 4, "fair_value");
+  r.prior_net_value = text(st, 5, "prior_net_value");
+  r.prior_cost = text(st, 6, "prior_cost");
+  r.prior_accumulated = text(st, 7, "prior_accumulated");
+  r.surplus_or_deficit = text(st, 8, "surplus_or_deficit");
+  r.reserve_movement = text(st, 9, "reserve_movement");
+  r.income_amount = text(st, 10, "income_amount");
+  r.expense_amount = text(st, 11, "expense_amount");
+  r.method = text(st, 12, "method");
+  r.created_at = int64(st, 13, "created_at");
   return r;
 }
 

@@ -43,26 +43,26 @@ constexpr const char* kAssetsRegisterDelete =
 
 FixedAsset read_asset(const Statement& st) {
   FixedAsset a;
-  a.id = row::text(st, 0, "id");
-  a.company_id = row::text(st, 1, "company_id");
-  a.asset_code = row::text(st, 2, "asset_code");
-  a.account_id = row::text(st, 3, "account_id");
-  a.description = row::text(st, 4, "description");
-  a.valuation_class = row::text(st, 5, "valuation_class");
-  a.supplier_id = row::text(st, 6, "supplier_id");
-  a.supplier_name = row::text(st, 7, "supplier_name");
-  a.date_of_acquisition = row::text(st, 8, "date_of_acquisition");
-  a.start_up_date = row::text(st, 9, "start_up_date");
-  a.acquisition_cost = row::text(st, 10, "acquisition_cost");
-  a.life_months = row::int64(st, 11, "life_months");
-  a.depreciation_method = row::text(st, 12, "depreciation_method");
-  a.depreciation_pct = row::text(st, 13, "depreciation_pct");
+  a.id = text(st, 0, "id");
+  a.company_id = text(st, 1, "company_id");
+  a.asset_code = text(st, 2, "asset_code");
+  a.account_id = text(st, 3, "account_id");
+  a.description = text(st, 4, "description");
+  a.valuation_class = text(st, 5, "valuation_class");
+  a.supplier_id = text(st, 6, "supplier_id");
+  a.supplier_name = text(st, 7, "supplier_name");
+  a.date_of_acquisition = text(st, 8, "date_of_acquisition");
+  a.start_up_date = text(st, 9, "start_up_date");
+  a.acquisition_cost = text(st, 10, "acquisition_cost");
+  a.life_months = int64(st, 11, "life_months");
+  a.depreciation_method = text(st, 12, "depreciation_method");
+  a.depreciation_pct = text(st, 13, "depreciation_pct");
   a.disposal_date = st.optional_text(14);
-  a.active = row::flag(st, 15, "active");
-  a.created_at = row::int64(st, 16, "created_at");
-  a.updated_at = row::int64(st, 17, "updated_at");
+  a.active = flag(st, 15, "active");
+  a.created_at = int64(st, 16, "created_at");
+  a.updated_at = int64(st, 17, "updated_at");
   a.fiscal_method = st.optional_text(18);
-  a.is_new = row::flag(st, 19, "is_new");
+  a.is_new = flag(st, 19, "is_new");
   a.subgroup = st.optional_text(20);
   return a;
 }

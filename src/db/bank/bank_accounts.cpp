@@ -58,15 +58,15 @@ constexpr const char* kSupplierBank =
 
 BankAccount db_bank_accounts_read_account(const Statement& st) {
   BankAccount a;
-  a.id = row::text(st, 0, "id");
-  a.company_id = row::text(st, 1, "company_id");
-  a.iban = row::text(st, 2, "iban");
-  a.bank_name = row::text(st, 3, "bank_name");
-  a.currency = row::text(st, 4, "currency");
-  a.gl_account = row::text(st, 5, "gl_account");
-  a.created_at = row::int64(st, 6, "created_at");
-  a.active = row::int64(st, 7, "is_active") != 0;
-  a.statement_count = row::int64(st, 8, "statement_count");
+  a.id = text(st, 0, "id");
+  a.company_id = text(st, 1, "company_id");
+  a.iban = text(st, 2, "iban");
+  a.bank_name = text(st, 3, "bank_name");
+  a.currency = text(st, 4, "currency");
+  a.gl_account = text(st, 5, "gl_account");
+  a.created_at = int64(st, 6, "created_at");
+  a.active = int64(st, 7, "is_active") != 0;
+  a.statement_count = int64(st, 8, "statement_count");
   return a;
 }
 
@@ -180,7 +180,7 @@ std::int64_t take_payment_order_number(Pool& pool, const std::string& payment_id
   {
     auto st = conn->prepare(kOrderNumber);
     st.bind(1, payment_id).bind(2, company_id);
-    if (st.step()) return row::int64(st, 0, "number");
+    if (st.step()) return int64(st, 0, "number");
   }
   {
     auto st = conn->prepare(kPaymentOfCompany);
@@ -192,7 +192,7 @@ std::int64_t take_payment_order_number(Pool& pool, const std::string& payment_id
     auto st = conn->prepare(kAdvanceOrderCounter);
     st.bind(1, company_id);
     if (!st.step()) throw AppError::database("payment order counter missing after its advance");
-    number = row::int64(st, 0, "last_number");
+    number = int64(st, 0, "last_number");
   }
   conn->prepare(kInsertOrderNumber).bind(1, payment_id).bind(2, company_id).bind(3, number).exec();
   tx.commit();

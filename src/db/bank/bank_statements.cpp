@@ -125,17 +125,17 @@ std::string bank_lines_insert(std::size_t rows) {
 
 BankStatement read_statement(const Statement& st) {
   BankStatement s;
-  s.id = row::text(st, 0, "id");
-  s.company_id = row::text(st, 1, "company_id");
+  s.id = text(st, 0, "id");
+  s.company_id = text(st, 1, "company_id");
   s.bank_account_id = st.optional_text(2);
-  s.source_format = row::text(st, 3, "source_format");
-  s.statement_ref = row::text(st, 4, "statement_ref");
-  s.opening_balance = row::text(st, 5, "opening_balance");
-  s.closing_balance = row::text(st, 6, "closing_balance");
-  s.statement_date = row::text(st, 7, "statement_date");
-  s.content_hash = row::text(st, 8, "content_hash");
-  s.created_at = row::int64(st, 9, "created_at");
-  s.currency = row::text(st, 10, "currency");
+  s.source_format = text(st, 3, "source_format");
+  s.statement_ref = text(st, 4, "statement_ref");
+  s.opening_balance = text(st, 5, "opening_balance");
+  s.closing_balance = text(st, 6, "closing_balance");
+  s.statement_date = text(st, 7, "statement_date");
+  s.content_hash = text(st, 8, "content_hash");
+  s.created_at = int64(st, 9, "created_at");
+  s.currency = text(st, 10, "currency");
   return s;
 }
 
@@ -466,7 +466,7 @@ std::optional<LedgerOpening> ledger_opening_of(Pool& pool, const BankStatement& 
   // From the ledger's month and day totals: summing every earlier line took a large year
   // half a second.
   const std::string analytic = out.gl_account + ".";
-  for (const auto& [code, net] : gl::net_openings_before(*conn, statement.company_id, before)) {
+  for (const auto& [code, net] : net_openings_before(*conn, statement.company_id, before)) {
     if (code == out.gl_account || code.starts_with(analytic)) out.balance += net;
   }
   return out;

@@ -43,23 +43,23 @@ constexpr std::string_view kWords[] = {"receive",        "deposit",         "col
 
 PaymentInstrument read_instrument(const Statement& st) {
   PaymentInstrument p;
-  p.id = row::text(st, 0, "id");
-  p.company_id = row::text(st, 1, "company_id");
-  p.kind = row::text(st, 2, "kind");
-  p.direction = row::text(st, 3, "direction");
+  p.id = text(st, 0, "id");
+  p.company_id = text(st, 1, "company_id");
+  p.kind = text(st, 2, "kind");
+  p.direction = text(st, 3, "direction");
   p.partner_id = st.optional_text(4);
   p.partner_cui = st.optional_text(5);
   p.number = st.optional_text(6);
-  p.amount = row::text(st, 7, "amount");
-  p.currency = row::text(st, 8, "currency");
-  p.issue_date = row::text(st, 9, "issue_date");
+  p.amount = text(st, 7, "amount");
+  p.currency = text(st, 8, "currency");
+  p.issue_date = text(st, 9, "issue_date");
   p.scadenta = st.optional_text(10);
-  p.status = row::text(st, 11, "status");
+  p.status = text(st, 11, "status");
   p.discount_amount = st.optional_text(12);
   p.commission_amount = st.optional_text(13);
   p.notes = st.optional_text(14);
-  p.created_at = row::int64(st, 15, "created_at");
-  p.updated_at = row::int64(st, 16, "updated_at");
+  p.created_at = int64(st, 15, "created_at");
+  p.updated_at = int64(st, 16, "updated_at");
   return p;
 }
 

@@ -79,8 +79,8 @@ Company read_company(const Statement& st) {
   c.legal_name = st.text(2);
   c.trade_name = st.optional_text(3);
   c.registry_number = st.optional_text(4);
-  c.vat_payer = row::flag(st, 5, "vat_payer");
-  c.cash_vat = row::flag(st, 6, "cash_vat");
+  c.vat_payer = flag(st, 5, "vat_payer");
+  c.cash_vat = flag(st, 6, "cash_vat");
   c.address = st.text(7);
   c.city = st.text(8);
   c.county = st.text(9);
@@ -90,14 +90,14 @@ Company read_company(const Statement& st) {
   c.phone = st.optional_text(13);
   c.iban = st.optional_text(14);
   c.bank_name = st.optional_text(15);
-  c.is_active = row::flag(st, 16, "is_active");
-  c.spv_enabled = row::flag(st, 17, "spv_enabled");
+  c.is_active = flag(st, 16, "is_active");
+  c.spv_enabled = flag(st, 17, "spv_enabled");
   c.tax_regime = st.text(18);
   c.invoice_series = st.text(19);
-  c.last_invoice_number = row::int64(st, 20, "last_invoice_number");
+  c.last_invoice_number = int64(st, 20, "last_invoice_number");
   c.logo_path = st.optional_text(21);
-  c.created_at = row::int64(st, 22, "created_at");
-  c.updated_at = row::int64(st, 23, "updated_at");
+  c.created_at = int64(st, 22, "created_at");
+  c.updated_at = int64(st, 23, "updated_at");
   c.vat_period = st.text(24);
   c.contact_person = st.optional_text(25);
   return c;
@@ -267,7 +267,7 @@ std::optional<std::int64_t> last_invoice_number(Pool& pool, std::string_view id)
   auto st = conn->prepare(kLastInvoiceNumber);
   st.bind(1, id);
   if (!st.step()) return std::nullopt;
-  return row::int64(st, 0, "last_invoice_number");
+  return int64(st, 0, "last_invoice_number");
 }
 
 util::Decimal decimal_from_sum(double value) {

@@ -5,7 +5,7 @@
 #include "db/gl/amounts.hpp"
 #include "db/gl/revenue_base.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 namespace {
 
 constexpr const char* kInvoiceRevenue =
@@ -24,12 +24,12 @@ util::Decimal d100_revenue(Pool& pool, std::string_view company_id, std::string_
   auto st = conn->prepare(kInvoiceRevenue);
   st.bind(1, company_id).bind(2, from).bind(3, to);
   while (st.step()) {
-    const std::string label = vat::issued_label(st.text(3));
-    const util::Decimal amount = vat::declared_money(st.is_null(0) ? "" : st.text(0), label);
-    sum += vat::declared_lei(amount, st.text(1), gl::usable_rate(st, 2), label);
+    const std::string label = issued_label(st.text(3));
+    const util::Decimal amount = declared_money(st.is_null(0) ? "" : st.text(0), label);
+    sum += declared_lei(amount, st.text(1), usable_rate(st, 2), label);
   }
   sum = sum.round_dp(2, util::RoundingMode::HalfAwayFromZero);
   return sum.is_negative() ? util::Decimal() : sum;
 }
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

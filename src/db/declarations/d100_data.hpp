@@ -7,7 +7,7 @@
 #include "db/pool/pool.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 
 // The period's revenue (both days inclusive, YYYY-MM-DD), not below 0. The invoice
 // fallback counts validated, non-storno invoices at each one's exchange rate, exactly; a
@@ -16,4 +16,4 @@ namespace tovanel::db::declarations {
 util::Decimal d100_revenue(Pool& pool, std::string_view company_id, std::string_view from,
                            std::string_view to);
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

@@ -21,7 +21,7 @@
 #include "util/text.hpp"
 #include "util/vat_rate_table.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 namespace {
 
 using util::Decimal;
@@ -215,14 +215,14 @@ template <class Label>
 Decimal d300_money(const Statement& st, int column, const Label& label) {
   if (auto d = Decimal::parse(st.optional_text_view(column).value_or(std::string_view())))
     return *d;
-  return vat::declared_money(st.text(column), label());
+  return declared_money(st.text(column), label());
 }
 
 template <class Label>
 Decimal d300_lei(const Decimal& amount, const std::string& currency,
                  const std::optional<Decimal>& fx, const Label& label) {
-  if (gl::is_lei(currency)) return amount;
-  return vat::declared_lei(amount, currency, fx, label());
+  if (is_lei(currency)) return amount;
+  return declared_lei(amount, currency, fx, label());
 }
 
 // The lines of a period carry few rate texts: each is read once, with its key.
@@ -235,7 +235,7 @@ class D300RateCache {
     for (const auto& [seen, rate] : seen_)
       if (seen == text) return rate;
     const Decimal rate = d300_money(st, column, label);
-    seen_.emplace_back(std::string(text), std::pair{rate, gl::rate_key(rate)});
+    seen_.emplace_back(std::string(text), std::pair{rate, rate_key(rate)});
     return seen_.back().second;
   }
 
@@ -299,7 +299,7 @@ struct D300SalesPart {
 
 D300SalesPart read_d300_sales(Connection& conn, std::string_view company_id, std::string_view first,
                               std::string_view last, std::optional<std::string_view> before,
-                              const vat::CashVatWindow& window) {
+                              const CashVatWindow& window) {
   std::string sql = kD300DataSales;
   if (window.enabled) sql += kSalesDeferred;
   if (before) sql += " AND i.issue_date < ?6";
@@ -310,11 +310,11 @@ D300SalesPart read_d300_sales(Connection& conn, std::string_view company_id, std
   D300SalesPart out;
   D300RateCache rates;
   while (st.step()) {
-    const auto label = [&] { return vat::issued_label(st.text(7)); };
+    const auto label = [&] { return issued_label(st.text(7)); };
     const auto& [rate, key] = rates(st, 0, label);
     const std::string currency = st.text(5);
-    const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 6);
-    const std::string category = gl::supplied_category(st.text(1), st.text(9), st.text(10));
+    const auto fx = is_lei(currency) ? std::nullopt : usable_rate(st, 6);
+    const std::string category = supplied_category(st.text(1), st.text(9), st.text(10));
     std::string kind;
     if (category == "K") kind = util::trim(st.text(2)) == "service" ? "services" : "goods";
     if (fx) {
@@ -338,7 +338,7 @@ D300SalesPart read_d300_sales(Connection& conn, std::string_view company_id, std
 // The invoices' count and the purchases' side of the return: the purchases, the settled
 // received advances and the VAT deductible once paid.
 D300Purchases read_d300_purchases(Pool& pool, std::string_view company_id, std::string_view from,
-                                  std::string_view to, const vat::CashVatWindow& window) {
+                                  std::string_view to, const CashVatWindow& window) {
   D300Purchases out;
   {
     auto conn = pool.acquire();
@@ -346,11 +346,10 @@ D300Purchases read_d300_purchases(Pool& pool, std::string_view company_id, std::
     st.bind(1, from).bind(2, to).bind(3, company_id);
     if (st.step()) out.invoice_count = st.int64(0);
   }
-  const vat::ReceivedInvoiceCounts received =
-      vat::count_received_invoices(pool, company_id, from, to);
+  const ReceivedInvoiceCounts received = count_received_invoices(pool, company_id, from, to);
   out.received = received.counted;
   out.unparsed = received.unparsed;
-  const bool deferral = vat::cash_vat_applies(pool, company_id, window.enabled);
+  const bool deferral = cash_vat_applies(pool, company_id, window.enabled);
   D300DataGroupMap purchases;
   Decimal& self_assessed = out.self_assessed;
   {
@@ -361,10 +360,10 @@ D300Purchases read_d300_purchases(Pool& pool, std::string_view company_id, std::
     if (deferral) st.bind(4, window.enabled).bind(5, window.start).bind(6, window.end);
     D300RateCache rates;
     while (st.step()) {
-      const auto label = [&] { return vat::received_label(st.text(7)); };
+      const auto label = [&] { return received_label(st.text(7)); };
       const auto& [rate, key] = rates(st, 0, label);
       const std::string currency = st.text(4);
-      const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 5);
+      const auto fx = is_lei(currency) ? std::nullopt : usable_rate(st, 5);
       const Decimal base = d300_lei(d300_money(st, 2, label), currency, fx, label);
       const Decimal vat = d300_lei(d300_money(st, 3, label), currency, fx, label);
       std::string category = st.text(1);
@@ -372,20 +371,20 @@ D300Purchases read_d300_purchases(Pool& pool, std::string_view company_id, std::
       std::string kind;
       // Reverse charge and intra-community acquisitions carry no VAT of their own: the
       // return declares what the company self-assesses, as the journal posts it.
-      const auto own_kind = gl::self_assessed_kind(category, st.text(9), stored_kind);
-      if (own_kind != gl::SelfAssessedKind::None) {
-        if (own_kind != gl::SelfAssessedKind::Domestic) category = "K";
+      const auto own_kind = self_assessed_kind(category, st.text(9), stored_kind);
+      if (own_kind != SelfAssessedKind::None) {
+        if (own_kind != SelfAssessedKind::Domestic) category = "K";
         if (category == "K") kind = stored_kind;
         const bool declared_eu_service =
-            own_kind == gl::SelfAssessedKind::EuServices && gl::member_state_code(st.text(9));
-        if (const auto own = gl::self_assess_vat(st.text(1), rate, base, vat, st.text(8),
-                                                 vat::received_label(st.text(7)))) {
+            own_kind == SelfAssessedKind::EuServices && member_state_code(st.text(9));
+        if (const auto own = self_assess_vat(st.text(1), rate, base, vat, st.text(8),
+                                             received_label(st.text(7)))) {
           if (declared_eu_service) {
             out.eu_services_base += base;
             out.eu_services_vat += own->vat;
           }
           self_assessed += own->vat;
-          d300_data_add(purchases, {gl::rate_key(own->rate), category, kind}, own->rate, base,
+          d300_data_add(purchases, {rate_key(own->rate), category, kind}, own->rate, base,
                         own->vat);
           continue;
         }
@@ -418,19 +417,19 @@ D300Purchases read_d300_purchases(Pool& pool, std::string_view company_id, std::
         if (deferred.step() && deferred.int64(0) != 0) continue;
       }
       const std::string currency = st.text(3);
-      const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 4);
+      const auto fx = is_lei(currency) ? std::nullopt : usable_rate(st, 4);
       // An advance still waiting for its rate is out of the journal, and so is its storno.
-      if (!gl::is_lei(currency) && !fx) continue;
-      const auto label = [&] { return vat::received_label(st.text(5)); };
+      if (!is_lei(currency) && !fx) continue;
+      const auto label = [&] { return received_label(st.text(5)); };
       const Decimal rate = d300_money(st, 2, label);
       const Decimal base = d300_lei(d300_money(st, 0, label), currency, fx, label);
       const Decimal vat = d300_lei(d300_money(st, 1, label), currency, fx, label);
-      d300_data_add(purchases, {gl::rate_key(rate), st.text(6), ""}, rate, -base, -vat);
+      d300_data_add(purchases, {rate_key(rate), st.text(6), ""}, rate, -base, -vat);
     }
   }
   if (deferral)
     for (const auto& [key, row] :
-         vat::received_vat_deductible_at_payment(pool, company_id, from, to, window))
+         received_vat_deductible_at_payment(pool, company_id, from, to, window))
       d300_data_add(purchases, {key.first, key.second, ""}, row.rate, row.base, row.vat);
   out.out = d300_data_output(purchases, true);
   return out;
@@ -452,7 +451,7 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     if (!st.step()) throw AppError::not_found();
     data.company_cui = st.text(0);
   }
-  const vat::CashVatWindow window = vat::load_cash_vat_window(pool, company_id);
+  const CashVatWindow window = load_cash_vat_window(pool, company_id);
   std::future<D300Purchases> purchases_side;
   D300DataGroupMap sales;
   {
@@ -484,10 +483,10 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     for (auto& [id, f] : whole.foreign) {
       std::vector<Decimal> vats;
       for (const auto& [k, g] : f.groups) vats.push_back(g.vat);
-      gl::vat_to_lei_as_document(vats, f.currency, f.fx);
+      vat_to_lei_as_document(vats, f.currency, f.fx);
       std::size_t i = 0;
       for (const auto& [k, g] : f.groups)
-        d300_data_add(sales, g.key, g.rate, gl::lei_value(g.base, f.currency, f.fx), vats[i++]);
+        d300_data_add(sales, g.key, g.rate, lei_value(g.base, f.currency, f.fx), vats[i++]);
     }
   }
   {
@@ -495,17 +494,17 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     auto st = conn->prepare(kD300SettledAdvances);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
-      const auto label = [&] { return vat::issued_label(st.text(5)); };
+      const auto label = [&] { return issued_label(st.text(5)); };
       const std::string category = st.text(6);
       // Under cash VAT a standard-rated final invoice is declared as it is paid, and the
       // payments already leave the advance out.
       if (category == "S" && window.covers(st.text(7))) continue;
       const Decimal rate = d300_money(st, 2, label);
       const std::string currency = st.text(3);
-      const auto fx = gl::is_lei(currency) ? std::nullopt : gl::usable_rate(st, 4);
+      const auto fx = is_lei(currency) ? std::nullopt : usable_rate(st, 4);
       const Decimal base = d300_lei(d300_money(st, 0, label), currency, fx, label);
       const Decimal vat = d300_lei(d300_money(st, 1, label), currency, fx, label);
-      d300_data_add(sales, {gl::rate_key(rate), category, ""}, rate, -base, -vat);
+      d300_data_add(sales, {rate_key(rate), category, ""}, rate, -base, -vat);
     }
   }
   {
@@ -514,17 +513,16 @@ D300Data compute_d300_return(Pool& pool, std::string_view company_id, std::strin
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
       const std::string label = fmt::format("raportul Z {}/{}", st.text(1), st.text(2));
-      for (const auto& [key, p] : gl::z_report_sales(*conn, st.text(0), label).remainder) {
-        const Decimal rate = vat::declared_money(key.second, label);
-        d300_data_add(sales, {gl::rate_key(rate), key.first, ""}, rate, p.base, p.vat);
+      for (const auto& [key, p] : z_report_sales(*conn, st.text(0), label).remainder) {
+        const Decimal rate = declared_money(key.second, label);
+        d300_data_add(sales, {rate_key(rate), key.first, ""}, rate, p.base, p.vat);
       }
     }
   }
   if (window.enabled) {
-    for (const auto& [key, row] :
-         vat::issued_vat_due_at_payment(pool, company_id, from, to, window))
+    for (const auto& [key, row] : issued_vat_due_at_payment(pool, company_id, from, to, window))
       d300_data_add(sales, {key.first, "S", ""}, row.rate, row.base, row.vat);
-    for (const auto& [key, v] : vat::storno_cash_vat_corrections(pool, company_id, from, to)) {
+    for (const auto& [key, v] : storno_cash_vat_corrections(pool, company_id, from, to)) {
       const Decimal base = key == 0 ? Decimal() : v * 10000 / Decimal(key);
       d300_data_add(sales, {key, "S", ""}, Decimal(key) / 100, base, v);
     }
@@ -651,17 +649,17 @@ BreakdownGap received_vat_breakdown_gap(Pool& pool, std::string_view company_id,
   auto st = conn->prepare(kD300DataBreakdown);
   st.bind(1, company_id).bind(2, from).bind(3, to);
   while (st.step()) {
-    const std::string label = vat::received_label(st.text(1));
+    const std::string label = received_label(st.text(1));
     if (st.text(0) != current) {
       close();
       current = st.text(0);
-      total = vat::declared_money(st.text(2), label);
+      total = declared_money(st.text(2), label);
       lines = Decimal();
     }
-    lines += vat::declared_money(st.text(3), label);
+    lines += declared_money(st.text(3), label);
   }
   close();
   return gap;
 }
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

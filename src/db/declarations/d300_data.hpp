@@ -15,7 +15,7 @@
 #include "db/pool/pool.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 
 struct D300VatGroup {
   std::string vat_rate;
@@ -73,4 +73,4 @@ struct BreakdownGap {
 BreakdownGap received_vat_breakdown_gap(Pool& pool, std::string_view company_id,
                                         std::string_view from, std::string_view to);
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

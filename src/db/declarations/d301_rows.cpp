@@ -6,7 +6,7 @@
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 namespace {
 
 using util::Decimal;
@@ -40,29 +40,28 @@ std::vector<D301Row> propose_d301_rows(Pool& pool, std::string_view company_id,
       tip = 4;
     else
       tip = category == "K" ? 1 : 5;
-    const std::string label = vat::received_label(st.text(8));
-    const Decimal base = vat::declared_money(st.text(2), label);
-    const Decimal tva = vat::declared_money(st.text(3), label);
+    const std::string label = received_label(st.text(8));
+    const Decimal base = declared_money(st.text(2), label);
+    const Decimal tva = declared_money(st.text(3), label);
     std::string currency = st.text(4);
-    const auto rate = gl::usable_rate(st, 5);
+    const auto rate = usable_rate(st, 5);
     D301Row row;
     row.tip_operatie = tip;
     row.nr_doc = st.text(0);
     row.data_doc = util::iso_to_ro_dot_date(st.text(1));
     row.val_valuta = base + tva;
     row.tip_valuta = currency.empty() ? std::string("RON") : currency;
-    row.curs_valutar = gl::is_lei(currency) || !rate ? Decimal(1) : *rate;
-    row.baza = vat::declared_lei(base, currency, rate, label);
-    row.tva = vat::declared_lei(tva, currency, rate, label);
+    row.curs_valutar = is_lei(currency) || !rate ? Decimal(1) : *rate;
+    row.baza = declared_lei(base, currency, rate, label);
+    row.tva = declared_lei(tva, currency, rate, label);
     // The supplier charges no VAT on these operations: the buyer owes it on the base in lei,
     // as the ledger books it.
     const Decimal line_rate = Decimal::parse(util::trim(st.text(9))).value_or(Decimal());
-    if (const auto own =
-            gl::self_assess_vat(category, line_rate, row.baza, row.tva, st.text(1), label))
+    if (const auto own = self_assess_vat(category, line_rate, row.baza, row.tva, st.text(1), label))
       row.tva = own->vat;
     out.push_back(std::move(row));
   }
   return out;
 }
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

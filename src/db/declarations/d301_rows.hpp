@@ -10,7 +10,7 @@
 #include "db/pool/pool.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 
 struct D301Row {
   std::uint8_t tip_operatie = 0;
@@ -28,4 +28,4 @@ struct D301Row {
 std::vector<D301Row> propose_d301_rows(Pool& pool, std::string_view company_id,
                                        std::string_view first, std::string_view last);
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

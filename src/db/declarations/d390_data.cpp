@@ -21,7 +21,7 @@
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 namespace {
 
 using util::Decimal;
@@ -99,7 +99,7 @@ template <class Label>
 Decimal d390_amount(const Statement& st, int column, const Label& label) {
   if (auto d = Decimal::parse(st.optional_text_view(column).value_or(std::string_view())))
     return *d;
-  return vat::declared_money(st.text(column), label());
+  return declared_money(st.text(column), label());
 }
 
 std::vector<D390Operation> exclude_negative_d390_groups(const D390DataGroupMap& groups,
@@ -163,7 +163,7 @@ D390Data collect_d390_data(Pool& pool, std::string_view company_id, std::string_
     while (st.step()) {
       const std::string id = st.text(0);
       const auto label = [&] {
-        return received ? vat::received_label(st.text(7)) : vat::issued_label(st.text(7));
+        return received ? received_label(st.text(7)) : issued_label(st.text(7));
       };
       const bool has_code = !st.is_null(1);
       const std::string code = has_code ? st.text(1) : std::string();
@@ -179,8 +179,7 @@ D390Data collect_d390_data(Pool& pool, std::string_view company_id, std::string_
       const std::string kind = util::trim(st.text(3));
       const std::string currency = st.text(5);
       Decimal amount = d390_amount(st, 4, label);
-      if (!gl::is_lei(currency))
-        amount = vat::declared_lei(amount, currency, gl::usable_rate(st, 6), label());
+      if (!is_lei(currency)) amount = declared_lei(amount, currency, usable_rate(st, 6), label());
       const std::string tip =
           received ? (kind == "services" ? "S" : "A") : (kind == "service" ? "P" : "L");
       if (placed) {
@@ -198,4 +197,4 @@ D390Data collect_d390_data(Pool& pool, std::string_view company_id, std::string_
   return data;
 }
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

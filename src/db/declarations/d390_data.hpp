@@ -13,7 +13,7 @@
 
 #include "db/pool/pool.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 
 struct D390Operation {
   std::string tip;   // "A", "S", "L" or "P"
@@ -52,4 +52,4 @@ std::pair<std::int32_t, std::uint32_t> d390_period(std::string_view from, std::s
 D390Data collect_d390_data(Pool& pool, std::string_view company_id, std::string_view from,
                            std::string_view to);
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

@@ -27,7 +27,7 @@
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 namespace {
 
 using util::Decimal;
@@ -42,7 +42,7 @@ constexpr const char* kD394DataSales =
     "c.id = i.contact_id JOIN invoice_line_items l ON l.invoice_id = i.id WHERE i.status IN "
     "('VALIDATED', 'STORNED') AND "
     "i.issue_date >= ?1 AND i.issue_date <= ?2 AND i.company_id = ?3";
-constexpr const char* kSettledAdvances =
+constexpr const char* kD394SettledAdvances =
     "SELECT COALESCE(c.cui, '') AS partner_cui, c.legal_name AS partner_name, i.id AS "
     "invoice_id, COALESCE(i.currency, 'RON') AS currency, i.exchange_rate, COALESCE((SELECT "
     "a.vat_category FROM invoice_line_items a WHERE a.invoice_id = s.advance_invoice_id ORDER BY "
@@ -106,7 +106,7 @@ Decimal d394_data_money(const std::string& text, const Label& label) {
   const std::string t = util::trim(text);
   if (t.empty()) return Decimal();
   if (auto d = Decimal::parse_with_exponent(t)) return *d;
-  return vat::declared_money(text, label());
+  return declared_money(text, label());
 }
 
 // The same read from a column; a plain decimal text is read in place.
@@ -248,9 +248,9 @@ D394CashRegister read_cash_register(Pool& pool, std::string_view company_id, std
     m.registers.insert(st.text(2));
     ++m.z_reports;
     m.receipts += st.is_null(4) ? 0 : st.int64(4);
-    for (const auto& [key, p] : gl::z_report_sales(*conn, st.text(0), label).remainder) {
+    for (const auto& [key, p] : z_report_sales(*conn, st.text(0), label).remainder) {
       const std::int64_t cota =
-          std::stoll(d394_data_whole_percent(vat::declared_money(key.second, label)));
+          std::stoll(d394_data_whole_percent(declared_money(key.second, label)));
       // Untaxed receipts (0 %) have no column in the statement's cash section.
       if (cota == 0) continue;
       auto& sums = m.by_rate[cota];
@@ -328,13 +328,12 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     if (before) st.bind(4, *before);
     while (st.step()) {
       Line line;
-      const auto label = [&] { return vat::issued_label(st.text(10)); };
+      const auto label = [&] { return issued_label(st.text(10)); };
       const std::string currency = st.is_null(3) ? "RON" : st.text(3);
-      const auto fx = gl::usable_rate(st, 4);
+      const auto fx = usable_rate(st, 4);
       line.cui = st.text(0);
       line.invoice = st.text(2);
-      line.category =
-          st.is_null(5) ? "S" : gl::supplied_category(st.text(5), line.cui, st.text(12));
+      line.category = st.is_null(5) ? "S" : supplied_category(st.text(5), line.cui, st.text(12));
       line.rate = d394_data_whole_percent(column_money(st, 6, label));
       line.base = column_money(st, 7, label);
       line.vat = column_money(st, 8, label);
@@ -342,9 +341,9 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
         line.base = -line.base;
         line.vat = -line.vat;
       }
-      if (!gl::is_lei(currency)) {
-        line.base = vat::declared_lei(line.base, currency, fx, label());
-        line.vat = vat::declared_lei(line.vat, currency, fx, label());
+      if (!is_lei(currency)) {
+        line.base = declared_lei(line.base, currency, fx, label());
+        line.vat = declared_lei(line.vat, currency, fx, label());
       }
       if (!st.is_null(9)) line.art331 = st.text(9);
       if (line.category == "AE" && line.art331) line.art_key = *line.art331;
@@ -368,11 +367,10 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       while (st.step()) out.invoice_series.push_back({st.text(0), st.int64(1), st.int64(2)});
     }
 
-    const vat::ReceivedInvoiceCounts received =
-        vat::count_received_invoices(pool, company_id, from, to);
+    const ReceivedInvoiceCounts received = count_received_invoices(pool, company_id, from, to);
     out.purchase_invoice_count = received.counted;
     out.purchase_unparsed_count = received.unparsed;
-    const vat::CashVatWindow window = vat::load_cash_vat_window(pool, company_id);
+    const CashVatWindow window = load_cash_vat_window(pool, company_id);
     std::set<std::string> cash_suppliers;
     {
       auto conn = pool.acquire();
@@ -394,9 +392,9 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
       st.bind(1, company_id).bind(2, from).bind(3, to);
       while (st.step()) {
         Line line;
-        const auto label = [&] { return vat::received_label(st.text(9)); };
+        const auto label = [&] { return received_label(st.text(9)); };
         const std::string currency = st.is_null(3) ? "RON" : st.text(3);
-        const auto fx = gl::usable_rate(st, 4);
+        const auto fx = usable_rate(st, 4);
         line.invoice = st.text(0);
         line.cui = st.text(1);
         line.category = st.is_null(5) ? "S" : st.text(5);
@@ -404,9 +402,9 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
         line.rate = d394_data_whole_percent(rate);
         line.base = column_money(st, 7, label);
         line.vat = column_money(st, 8, label);
-        if (!gl::is_lei(currency)) {
-          line.base = vat::declared_lei(line.base, currency, fx, label());
-          line.vat = vat::declared_lei(line.vat, currency, fx, label());
+        if (!is_lei(currency)) {
+          line.base = declared_lei(line.base, currency, fx, label());
+          line.vat = declared_lei(line.vat, currency, fx, label());
         }
         // A domestic reverse charge carries no VAT from the supplier: the buyer's own,
         // at the rate of the invoice's date, is what the statement declares, under the
@@ -418,7 +416,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
           }
           const Decimal percent = rate > 0 && rate < 1 ? rate * 100 : rate;
           if (auto own =
-                  gl::self_assess_vat("AE", percent, line.base, line.vat, st.text(10), label())) {
+                  self_assess_vat("AE", percent, line.base, line.vat, st.text(10), label())) {
             line.vat = own->vat;
             line.rate = d394_data_whole_percent(own->rate);
           }
@@ -488,7 +486,7 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
     // The advance's VAT was declared when it was cashed: a final invoice that settles it
     // declares only what is left. Its invoice is counted unless a line named it already.
     Met met;
-    read_sales(*conn, kSettledAdvances, true, from, to, std::nullopt, sales, cuis, &met);
+    read_sales(*conn, kD394SettledAdvances, true, from, to, std::nullopt, sales, cuis, &met);
     std::unordered_set<std::string> more_all, more_declared;
     const auto named = [&](const std::string& invoice, bool declared) {
       return std::any_of(parts.begin(), parts.end(), [&](const D394SalesPart& p) {
@@ -522,4 +520,4 @@ D394Data collect_d394_data(Pool& pool, std::string_view company_id, std::string_
   return data;
 }
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

@@ -16,7 +16,7 @@
 
 #include "db/pool/pool.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 
 struct D394PartnerGroup {
   std::string partner_cui;   // as stored on the group's first line
@@ -95,4 +95,4 @@ std::string normalize_partner_cui(std::string_view text);
 // round away from zero; what does not read as a number gives "0".
 std::string normalize_vat_rate_text(std::string_view text);
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

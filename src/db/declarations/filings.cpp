@@ -14,7 +14,7 @@
 #include "util/dates.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 namespace {
 
 constexpr const char* kInsertFiling =
@@ -368,4 +368,4 @@ void delete_declaration_filing(Pool& pool, std::string_view id, std::string_view
   conn->prepare(kFilingsDelete).bind(1, id).bind(2, company_id).exec();
 }
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

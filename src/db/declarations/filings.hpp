@@ -22,7 +22,7 @@
 
 #include "db/pool/pool.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 
 struct DeclarationFiling {
   std::string id;
@@ -106,4 +106,4 @@ bool set_declaration_filing_status(Pool& pool, std::string_view id, std::string_
                                    std::string_view status);
 void delete_declaration_filing(Pool& pool, std::string_view id, std::string_view company_id);
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

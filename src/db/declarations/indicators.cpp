@@ -3,7 +3,7 @@
 #include "db/declarations/vat/declared_amounts.hpp"
 #include "db/gl/amounts.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 namespace {
 
 using util::Decimal;
@@ -40,10 +40,9 @@ IntrastatFlows sum_intrastat_flows(Pool& pool, std::string_view company_id, std:
     auto st = conn->prepare(received ? kArrivals : kDispatches);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
-      const std::string label =
-          received ? vat::received_label(st.text(3)) : vat::issued_label(st.text(3));
-      const Decimal lei = vat::declared_lei(vat::declared_money(st.text(0), label), st.text(1),
-                                            gl::usable_rate(st, 2), label);
+      const std::string label = received ? received_label(st.text(3)) : issued_label(st.text(3));
+      const Decimal lei =
+          declared_lei(declared_money(st.text(0), label), st.text(1), usable_rate(st, 2), label);
       (received ? out.arrivals : out.dispatches) += lei;
     }
   }
@@ -57,9 +56,9 @@ std::map<std::string, Decimal> monthly_turnover(Pool& pool, std::string_view com
   auto st = conn->prepare(kTurnover);
   st.bind(1, company_id).bind(2, from).bind(3, to);
   while (st.step()) {
-    const std::string label = vat::issued_label(st.text(4));
-    out[st.text(0)] += vat::declared_lei(vat::declared_money(st.text(1), label), st.text(2),
-                                         gl::usable_rate(st, 3), label);
+    const std::string label = issued_label(st.text(4));
+    out[st.text(0)] +=
+        declared_lei(declared_money(st.text(1), label), st.text(2), usable_rate(st, 3), label);
   }
   return out;
 }
@@ -71,4 +70,4 @@ std::string vat_period_of(Pool& pool, std::string_view company_id) {
   return st.step() ? st.text(0) : std::string("monthly");
 }
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

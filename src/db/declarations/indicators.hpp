@@ -11,7 +11,7 @@
 #include "db/pool/pool.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 
 struct IntrastatFlows {
   util::Decimal dispatches;  // lei, unrounded
@@ -29,4 +29,4 @@ std::map<std::string, util::Decimal> monthly_turnover(Pool& pool, std::string_vi
 // "monthly" or "quarterly": how often the company files its VAT return.
 std::string vat_period_of(Pool& pool, std::string_view company_id);
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

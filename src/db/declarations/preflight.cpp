@@ -4,7 +4,7 @@
 #include "error/app_error.hpp"
 #include "util/vat_category.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 namespace {
 
 constexpr const char* kDbPreflightCompany =
@@ -107,8 +107,7 @@ std::optional<std::string> first_eu_goods_acquisition_month(Pool& pool, std::str
     auto st = conn->prepare(kEuAcquisitionLines);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step())
-      if (gl::self_assessed_kind(st.text(1), st.text(2), st.text(3)) ==
-          gl::SelfAssessedKind::EuGoods)
+      if (self_assessed_kind(st.text(1), st.text(2), st.text(3)) == SelfAssessedKind::EuGoods)
         return st.text(0);
   } catch (const AppError&) {
   }
@@ -161,4 +160,4 @@ std::int64_t count_storno_draft(Pool& pool, std::string_view company_id, std::st
   return decl_preflight_count(pool, kDbPreflightStornoDraft, company_id, from, to);
 }
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

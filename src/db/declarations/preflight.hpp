@@ -11,7 +11,7 @@
 
 #include "db/pool/pool.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 
 struct PreflightCompany {
   std::string cui, legal_name, address;
@@ -55,4 +55,4 @@ std::optional<std::string> first_eu_goods_acquisition_month(Pool& pool, std::str
 std::int64_t count_storno_draft(Pool& pool, std::string_view company_id, std::string_view from,
                                 std::string_view to);
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

@@ -17,7 +17,7 @@
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 namespace {
 
 // The ledger's side of the check is read with the ledger's own helpers.
@@ -48,7 +48,7 @@ constexpr const char* kIssuedVat =
     "invoices i JOIN invoice_line_items l ON l.invoice_id = i.id WHERE i.company_id = ?1 AND "
     "i.status IN ('VALIDATED','STORNED') AND i.issue_date >= ?2 AND i.issue_date <= ?3 AND "
     "i.aviz_id IS NULL ORDER BY i.id";
-constexpr const char* kReceivedVat =
+constexpr const char* kReconcileReceivedVat =
     "SELECT ri.id, COALESCE(ri.number, ri.id), COALESCE(ri.currency,'RON'), ri.exchange_rate, "
     "ri.issue_date, vl.vat_category, vl.vat_rate, vl.base_amount, vl.vat_amount FROM "
     "received_invoices ri JOIN received_invoice_vat_lines vl ON vl.received_invoice_id = ri.id "
@@ -110,7 +110,7 @@ Documents documents_of(Pool& pool, std::string_view company_id, std::string_view
     }
   }
   {
-    auto st = conn->prepare(kReceivedVat);
+    auto st = conn->prepare(kReconcileReceivedVat);
     st.bind(1, company_id).bind(2, from).bind(3, to);
     while (st.step()) {
       const std::string currency = st.text(2);
@@ -123,8 +123,8 @@ Documents documents_of(Pool& pool, std::string_view company_id, std::string_view
       auto& deductible = d.deductible[key];
       deductible.name = name;
       ++deductible.lines;
-      if (const auto own = gl::self_assess_vat(util::trim(st.text(5)), money_of(st, 6), base, vat,
-                                               st.text(4), name)) {
+      if (const auto own = self_assess_vat(util::trim(st.text(5)), money_of(st, 6), base, vat,
+                                           st.text(4), name)) {
         auto& self = d.self_assessed[key];
         self.name = name;
         self.d300 += own->vat;
@@ -210,9 +210,9 @@ GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id, std::stri
   r.vat_deductible_gl = gl_money_text(deductible_gl);
 
   // The return itself: what it declares is what the ledger must carry.
-  std::optional<declarations::D300Data> data;
+  std::optional<D300Data> data;
   try {
-    data = declarations::compute_d300_return(pool, company_id, period_from, period_to);
+    data = compute_d300_return(pool, company_id, period_from, period_to);
   } catch (const AppError& e) {
     if (e.kind() != ErrorKind::Validation) throw;
     r.discrepancies.push_back(fmt::format(kNoReturn, e.text()));
@@ -283,4 +283,4 @@ GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id, std::stri
   return r;
 }
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

@@ -13,7 +13,7 @@
 
 #include "db/pool/pool.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 
 // One kind of VAT as the return declares it beside the ledger's turnover of the period.
 struct GlReconcileRow {
@@ -36,4 +36,4 @@ struct GlReconciliation {
 GlReconciliation reconcile_gl(Pool& pool, std::string_view company_id, std::string_view period_from,
                               std::string_view period_to);
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

@@ -13,7 +13,7 @@
 #include "error/app_error.hpp"
 #include "util/dates.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 namespace {
 
 using util::Decimal;
@@ -343,8 +343,8 @@ void for_each_note_line_of(Next next, Statement& lines, SaftNoteLine& r,
       // Plain amounts are taken as their bani; only another text is kept.
       const std::string_view debit = lines.optional_text_view(2).value_or("");
       const std::string_view credit = lines.optional_text_view(3).value_or("");
-      r.debit_bani = gl::plain_bani(debit);
-      r.credit_bani = gl::plain_bani(credit);
+      r.debit_bani = plain_bani(debit);
+      r.credit_bani = plain_bani(credit);
       const bool plain = r.debit_bani && r.credit_bani;
       r.debit = plain ? std::string_view() : debit;
       r.credit = plain ? std::string_view() : credit;
@@ -617,7 +617,7 @@ void for_each_saft_purchase_without_lines(Connection& conn, std::string_view com
     read_saft_text(st, 0, r.net_amount);
     read_saft_text(st, 1, r.vat_amount);
     read_saft_text(st, 2, r.currency);
-    r.rate = gl::usable_rate(st, 3);
+    r.rate = usable_rate(st, 3);
     row(r);
   }
 }
@@ -743,7 +743,7 @@ void read_saft_sales_invoice(Connection& conn, const Statement& st, SaftSalesRow
   read_saft_text(st, 9, r.vat_amount);
   read_saft_text(st, 10, r.total_amount);
   read_saft_text(st, 11, r.currency);
-  r.rate = gl::usable_rate(st, 12);
+  r.rate = usable_rate(st, 12);
   r.storno = st.int64(13) != 0;
 }
 
@@ -848,7 +848,7 @@ void for_each_saft_purchase_row(Connection& conn, std::string_view company_id,
     read_saft_text(st, 5, r.vat_amount);
     read_saft_text(st, 6, r.total_amount);
     read_saft_text(st, 7, r.currency);
-    r.rate = gl::usable_rate(st, 8);
+    r.rate = usable_rate(st, 8);
     read_saft_text(st, 9, r.issue_date);
     r.has_line = st.int64(10) != 0;
     read_saft_text(st, 11, r.vat_category);
@@ -876,9 +876,9 @@ void for_each_saft_payment(Connection& conn, std::string_view company_id, std::s
     read_saft_text(st, 2, r.paid_at);
     r.method = st.is_null(3) ? "transfer" : st.text(3);
     read_saft_optional_text(st, 4, r.reference);
-    r.pay_rate = gl::usable_rate(st, 5);
+    r.pay_rate = usable_rate(st, 5);
     read_saft_text(st, 6, r.inv_currency);
-    r.inv_rate = gl::usable_rate(st, 7);
+    r.inv_rate = usable_rate(st, 7);
     read_saft_text(st, 8, r.contact_id);
     read_saft_text(st, 9, r.contact_cui);
     r.supplier = st.int64(10) != 0;
@@ -990,4 +990,4 @@ void for_each_saft_asset_movement(Connection& conn, std::string_view company_id,
   }
 }
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

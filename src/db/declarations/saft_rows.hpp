@@ -18,7 +18,7 @@
 #include "db/sqlite.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 
 // The day after `date` (YYYY-MM-DD): the exclusive upper bound of a period.
 std::string saft_day_after(std::string_view date);
@@ -247,4 +247,4 @@ void for_each_saft_asset_movement(Connection& conn, std::string_view company_id,
                                   std::string_view first, std::string_view last,
                                   const std::function<void(const SaftAssetMovement&)>& row);
 
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

@@ -83,22 +83,22 @@ constexpr const char* kDbDividendsNoteMonths =
 
 Dividend read_dividend(const Statement& st) {
   Dividend d;
-  d.id = row::text(st, 0, "id");
-  d.company_id = row::text(st, 1, "company_id");
-  d.distribution_date = row::text(st, 2, "distribution_date");
+  d.id = text(st, 0, "id");
+  d.company_id = text(st, 1, "company_id");
+  d.distribution_date = text(st, 2, "distribution_date");
   d.payment_date = st.optional_text(3);
-  d.gross_amount = row::text(st, 4, "gross_amount");
-  d.tax_rate = row::int64(st, 5, "tax_rate");
-  d.tax_amount = row::text(st, 6, "tax_amount");
-  d.net_amount = row::text(st, 7, "net_amount");
-  d.interim_2025 = row::flag(st, 8, "interim_2025");
+  d.gross_amount = text(st, 4, "gross_amount");
+  d.tax_rate = int64(st, 5, "tax_rate");
+  d.tax_amount = text(st, 6, "tax_amount");
+  d.net_amount = text(st, 7, "net_amount");
+  d.interim_2025 = flag(st, 8, "interim_2025");
   d.shareholder = st.optional_text(9);
   d.beneficiary_cnp = st.optional_text(10);
-  d.beneficiary_resident = row::flag(st, 11, "beneficiary_resident");
-  d.beneficiary_type = row::text(st, 12, "beneficiary_type");
+  d.beneficiary_resident = flag(st, 11, "beneficiary_resident");
+  d.beneficiary_type = text(st, 12, "beneficiary_type");
   d.beneficiary_country = st.optional_text(13);
   d.beneficiary_foreign_tax_id = st.optional_text(14);
-  d.exempt_art43_4 = row::flag(st, 15, "exempt_art43_4");
+  d.exempt_art43_4 = flag(st, 15, "exempt_art43_4");
   d.note = st.optional_text(16);
   d.tax_deadline = dividend_tax_deadline(d.distribution_date, d.payment_date);
   return d;
@@ -136,7 +136,7 @@ std::int64_t dividend_tax_rate(Pool& pool, std::string_view distribution_date, b
   if (!st.step()) {
     throw AppError::validation(fmt::format(fmt::runtime(kRateNotTyped), distribution_date));
   }
-  return row::int64(st, 0, "rate");
+  return int64(st, 0, "rate");
 }
 
 std::vector<DividendRateRow> list_dividend_rates(Pool& pool) {
@@ -147,10 +147,9 @@ std::vector<DividendRateRow> list_dividend_rates(Pool& pool) {
   auto conn = pool.acquire();
   auto st = conn->prepare(kTypedRates);
   while (st.step()) {
-    const std::int64_t year = row::int64(st, 0, "year");
+    const std::int64_t year = int64(st, 0, "year");
     out.push_back({fmt::format("{:04}-01-01", year), fmt::format("{:04}-12-31", year),
-                   row::int64(st, 1, "rate"), row::text(st, 2, "source"), true,
-                   row::text(st, 3, "typed_by")});
+                   int64(st, 1, "rate"), text(st, 2, "source"), true, text(st, 3, "typed_by")});
   }
   return out;
 }
@@ -228,13 +227,13 @@ void visit_dividends_of_year(Pool& pool, const std::string& company_id, std::int
   st.bind(1, company_id).bind(2, first).bind(3, past);
   DeclaredDividend d;
   while (st.step()) {
-    d.distribution_date = row::text_view(st, 0, "distribution_date");
-    d.gross_amount = row::text_view(st, 1, "gross_amount");
-    d.tax_amount = row::text_view(st, 2, "tax_amount");
+    d.distribution_date = text_view(st, 0, "distribution_date");
+    d.gross_amount = text_view(st, 1, "gross_amount");
+    d.tax_amount = text_view(st, 2, "tax_amount");
     d.shareholder = st.optional_text_view(3);
     d.beneficiary_cnp = st.optional_text_view(4);
-    d.beneficiary_resident = row::flag(st, 5, "beneficiary_resident");
-    d.beneficiary_type = row::text_view(st, 6, "beneficiary_type");
+    d.beneficiary_resident = flag(st, 5, "beneficiary_resident");
+    d.beneficiary_type = text_view(st, 6, "beneficiary_type");
     d.beneficiary_country = st.optional_text_view(7);
     d.beneficiary_foreign_tax_id = st.optional_text_view(8);
     visit(d);

@@ -9,7 +9,7 @@
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 namespace {
 
 constexpr std::string_view kAmountsBadAmount =
@@ -104,9 +104,9 @@ Decimal sum_column(const Statement& st, int column) {
   return Decimal::parse(st.text(column)).value_or(Decimal());
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 bool doc_date_ok(std::string_view t) {
   const bool tail_ok = t.size() == 10 || (t.size() > 10 && (t[10] == 'T' || t[10] == ' '));
@@ -119,4 +119,4 @@ std::string doc_date(const std::string& text, std::string_view document) {
       "Data documentului {} este invalidă: '{}' (aștept formatul AAAA-LL-ZZ).", document, text));
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

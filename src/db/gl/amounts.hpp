@@ -11,7 +11,7 @@
 #include "db/sqlite.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 using util::Decimal;
 
@@ -52,13 +52,13 @@ Decimal round2(const Decimal& value);
 // Two decimals cut off, "0.00" for zero: the tax texts of the lines.
 std::string fixed2(const Decimal& value);
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 // The date of a document as YYYY-MM-DD: its first ten characters, which must be a real
 // calendar date followed by nothing or by a time ("2025-03-31T10:15"); Validation naming
 // `document` otherwise.
 std::string doc_date(const std::string& text, std::string_view document);
 // Whether doc_date takes the text.
 bool doc_date_ok(std::string_view text);
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

@@ -3,7 +3,7 @@
 #include "db/gl/posting.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 namespace {
 
 using util::Decimal;
@@ -118,4 +118,4 @@ BalanceSheetSummary load_entity_size_data(Pool& pool, std::string_view company_i
   return classify_balance_sheet(tb.rows, period_to);
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

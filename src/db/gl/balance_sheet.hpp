@@ -11,7 +11,7 @@
 #include "db/gl/reports.hpp"
 #include "db/pool/pool.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 struct BalanceSheetSummary {
   std::string period_to;
@@ -30,4 +30,4 @@ BalanceSheetSummary classify_balance_sheet(const std::vector<TrialBalanceRow>& r
 BalanceSheetSummary load_entity_size_data(Pool& pool, std::string_view company_id,
                                           std::string_view period_from, std::string_view period_to);
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

@@ -6,7 +6,7 @@
 #include "db/gl/amounts.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 namespace {
 
 constexpr const char* kVatByRate =
@@ -262,4 +262,4 @@ std::map<std::int64_t, CashVatSplit> compute_cash_vat_exigibility(
                                       storned_id, period_from, period_to, storno_rate);
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

@@ -15,7 +15,7 @@
 #include "db/pool/pool.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 using util::Decimal;
 
@@ -96,4 +96,4 @@ std::map<std::int64_t, CashVatSplit> compute_cash_vat_exigibility(
     std::string_view period_from, std::string_view period_to,
     const std::optional<Decimal>& storno_rate);
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

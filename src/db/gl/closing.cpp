@@ -15,7 +15,7 @@
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 namespace {
 
 constexpr std::string_view kLockedClose =
@@ -486,4 +486,4 @@ VatCloseResult close_vat_period(Pool& pool, std::string_view company_id,
   return r;
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

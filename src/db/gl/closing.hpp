@@ -19,7 +19,7 @@
 #include "db/pool/pool.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 using util::Decimal;
 
@@ -112,4 +112,4 @@ struct LedgerVat {
 LedgerVat ledger_vat(Pool& pool, std::string_view company_id, std::string_view period_from,
                      std::string_view period_to);
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

@@ -15,7 +15,7 @@
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 namespace {
 
 constexpr std::string_view kFiscalReceiptBadDate =
@@ -223,4 +223,4 @@ void post_fiscal_receipt_gl(Pool& pool, std::string_view company_id, std::string
   tx.commit();
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

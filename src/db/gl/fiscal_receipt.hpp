@@ -14,7 +14,7 @@
 #include "db/pool/pool.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 // "21.00", " 21 " and "21.0" give "21"; "5.50" gives "5.5"; a text that is no number
 // gives itself trimmed.
@@ -47,4 +47,4 @@ void post_fiscal_receipt_gl(Pool& pool, std::string_view company_id, std::string
 void post_fiscal_receipt_gl(Connection& conn, std::string_view company_id,
                             std::string_view report_id);
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

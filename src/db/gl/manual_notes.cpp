@@ -8,7 +8,7 @@
 #include "util/day_texts.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 using util::DayText;
 using util::DayTexts;
@@ -134,4 +134,4 @@ std::vector<ManualJournal> list_manual_journals(Pool& pool, std::string_view com
   return notes;
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

@@ -12,7 +12,7 @@
 
 #include "db/pool/pool.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 struct ManualJournalLine {
   std::string account_code;
@@ -48,4 +48,4 @@ void list_manual_journals_each(Pool& pool, std::string_view company_id, std::str
                                std::string_view to,
                                const std::function<void(const ManualJournalView&)>& note);
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

@@ -11,7 +11,7 @@
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 using util::DayText;
 using util::DayTexts;
@@ -1102,4 +1102,4 @@ std::unordered_map<std::string, util::Decimal> net_openings_before(Connection& c
   return net_openings(conn, company_id, before);
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

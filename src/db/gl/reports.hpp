@@ -14,7 +14,7 @@
 #include "db/pool/pool.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 struct TrialBalanceRow {
   std::string account_code, account_name;
@@ -129,4 +129,4 @@ JournalRegisterPage journal_register_page(
     std::int64_t offset, std::int64_t limit, std::string_view search,
     const std::function<void(const JournalRegisterRowView&)>& row);
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

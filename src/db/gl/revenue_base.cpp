@@ -28,7 +28,7 @@ std::optional<util::Decimal> sum_revenue_by_account(Pool& pool, std::string_view
   // Exact sums of the ledger's own texts (or its day totals), never floating point.
   std::vector<std::pair<std::string, util::Decimal>> rows;
   bool has_revenue_account = false;
-  for (auto& [code, net_debit] : gl::pnl_account_nets(pool, company_id, first_day, last_day)) {
+  for (auto& [code, net_debit] : pnl_account_nets(pool, company_id, first_day, last_day)) {
     if (!code.starts_with("7") && !code.starts_with("609")) continue;
     has_revenue_account = has_revenue_account || code.starts_with("7");
     rows.emplace_back(code, -net_debit);
@@ -40,7 +40,7 @@ std::optional<util::Decimal> sum_revenue_by_account(Pool& pool, std::string_view
   if (last_day.size() == 10 && last_day.substr(4) == "-12-31") {
     const std::string year_start = std::string(last_day.substr(0, 4)) + "-01-01";
     util::Decimal fx;
-    for (auto& [code, net_debit] : gl::pnl_account_nets(pool, company_id, year_start, last_day))
+    for (auto& [code, net_debit] : pnl_account_nets(pool, company_id, year_start, last_day))
       if (code.starts_with("765") || code.starts_with("665")) fx -= net_debit;
     if (fx > util::Decimal()) base += fx;
   }

@@ -9,7 +9,7 @@
 #include "util/text.hpp"
 #include "util/vat_rate_table.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 namespace {
 
 using util::Decimal;
@@ -86,4 +86,4 @@ std::string supplied_category(std::string_view category, std::string_view custom
   return member_state_code(customer_cui) || established ? "K" : "AE";
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

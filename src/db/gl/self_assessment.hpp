@@ -9,7 +9,7 @@
 
 #include "util/decimal.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 // The standard rate in force on `date` (YYYY-MM-DD); nullopt before the first period the
 // table knows.
@@ -52,4 +52,10 @@ bool member_state_code(std::string_view cui);
 std::string supplied_category(std::string_view category, std::string_view customer_cui,
                               std::string_view customer_country);
 
+}  // namespace tovanel::db
+
+// The journal generator still opens tovanel::db::gl and names this call there; the line goes
+// when the generator moves to tovanel::db with the rest of the area.
+namespace tovanel::db::gl {
+using db::self_assess_vat;
 }  // namespace tovanel::db::gl

@@ -191,27 +191,27 @@ std::optional<Record> existing_pair(const std::optional<Record>& existing, const
 
 AdvanceSettlement read_settlement(const Statement& st) {
   AdvanceSettlement s;
-  s.id = row::text(st, 0, "id");
-  s.company_id = row::text(st, 1, "company_id");
-  s.final_invoice_id = row::text(st, 2, "final_invoice_id");
-  s.advance_invoice_id = row::text(st, 3, "advance_invoice_id");
-  s.advance_base = row::text(st, 4, "advance_base");
-  s.advance_vat = row::text(st, 5, "advance_vat");
-  s.advance_vat_rate = row::text(st, 6, "advance_vat_rate");
-  s.created_at = row::int64(st, 7, "created_at");
+  s.id = text(st, 0, "id");
+  s.company_id = text(st, 1, "company_id");
+  s.final_invoice_id = text(st, 2, "final_invoice_id");
+  s.advance_invoice_id = text(st, 3, "advance_invoice_id");
+  s.advance_base = text(st, 4, "advance_base");
+  s.advance_vat = text(st, 5, "advance_vat");
+  s.advance_vat_rate = text(st, 6, "advance_vat_rate");
+  s.created_at = int64(st, 7, "created_at");
   return s;
 }
 
 AdvanceReceivedSettlement read_received(const Statement& st) {
   AdvanceReceivedSettlement s;
-  s.id = row::text(st, 0, "id");
-  s.company_id = row::text(st, 1, "company_id");
-  s.final_received_id = row::text(st, 2, "final_received_id");
-  s.advance_received_id = row::text(st, 3, "advance_received_id");
-  s.advance_base = row::text(st, 4, "advance_base");
-  s.advance_vat = row::text(st, 5, "advance_vat");
-  s.advance_vat_rate = row::text(st, 6, "advance_vat_rate");
-  s.created_at = row::int64(st, 7, "created_at");
+  s.id = text(st, 0, "id");
+  s.company_id = text(st, 1, "company_id");
+  s.final_received_id = text(st, 2, "final_received_id");
+  s.advance_received_id = text(st, 3, "advance_received_id");
+  s.advance_base = text(st, 4, "advance_base");
+  s.advance_vat = text(st, 5, "advance_vat");
+  s.advance_vat_rate = text(st, 6, "advance_vat_rate");
+  s.created_at = int64(st, 7, "created_at");
   return s;
 }
 
@@ -236,7 +236,7 @@ std::optional<std::string> pair_id(Connection& conn, const char* sql, const std:
   auto st = conn.prepare(sql);
   st.bind(1, company).bind(2, final_id).bind(3, advance_id);
   if (!st.step()) return std::nullopt;
-  return row::text(st, 0, "id");
+  return text(st, 0, "id");
 }
 
 // Removes a settlement and its ledger notes, unless a note lies in a locked month.
@@ -346,12 +346,12 @@ std::vector<SettledAdvance> list_settled_advances(Pool& pool, const std::string&
   std::vector<SettledAdvance> out;
   while (st.step()) {
     SettledAdvance a;
-    a.base = row::text(st, 0, "advance_base");
-    a.vat = row::text(st, 1, "advance_vat");
-    a.vat_rate = row::text(st, 2, "advance_vat_rate");
-    a.full_number = row::text(st, 3, "full_number");
-    a.issue_date = row::text(st, 4, "issue_date");
-    a.vat_category = util::trim(row::text(st, 5, "vat_category"));
+    a.base = text(st, 0, "advance_base");
+    a.vat = text(st, 1, "advance_vat");
+    a.vat_rate = text(st, 2, "advance_vat_rate");
+    a.full_number = text(st, 3, "full_number");
+    a.issue_date = text(st, 4, "issue_date");
+    a.vat_category = util::trim(text(st, 5, "vat_category"));
     out.push_back(std::move(a));
   }
   return out;

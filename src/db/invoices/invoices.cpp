@@ -190,21 +190,21 @@ Invoice invoices_with_payable(Connection& conn, Invoice i) {
 
 Invoice invoices_read_invoice(const Statement& st) {
   Invoice i;
-  i.id = row::text(st, 0, "id");
-  i.company_id = row::text(st, 1, "company_id");
-  i.contact_id = row::text(st, 2, "contact_id");
-  i.series = row::text(st, 3, "series");
-  i.number = row::int64(st, 4, "number");
-  i.full_number = row::text(st, 5, "full_number");
-  i.issue_date = row::text(st, 6, "issue_date");
-  i.due_date = row::text(st, 7, "due_date");
-  i.currency = row::text(st, 8, "currency");
+  i.id = text(st, 0, "id");
+  i.company_id = text(st, 1, "company_id");
+  i.contact_id = text(st, 2, "contact_id");
+  i.series = text(st, 3, "series");
+  i.number = int64(st, 4, "number");
+  i.full_number = text(st, 5, "full_number");
+  i.issue_date = text(st, 6, "issue_date");
+  i.due_date = text(st, 7, "due_date");
+  i.currency = text(st, 8, "currency");
   if (!st.is_null(9)) i.exchange_rate = st.real(9);
-  i.subtotal_amount = row::text(st, 10, "subtotal_amount");
-  i.vat_amount = row::text(st, 11, "vat_amount");
-  i.total_amount = row::text(st, 12, "total_amount");
+  i.subtotal_amount = text(st, 10, "subtotal_amount");
+  i.vat_amount = text(st, 11, "vat_amount");
+  i.total_amount = text(st, 12, "total_amount");
   i.payable_amount = i.total_amount;
-  i.status = row::text(st, 13, "status");
+  i.status = text(st, 13, "status");
   i.anaf_upload_id = st.optional_text(14);
   i.anaf_index = st.optional_text(15);
   i.anaf_submitted_at = st.optional_int64(16);
@@ -216,43 +216,43 @@ Invoice invoices_read_invoice(const Statement& st) {
   i.rejection_reason = st.optional_text(22);
   i.rejection_code = st.optional_text(23);
   i.notes = st.optional_text(24);
-  i.payment_means_code = row::text(st, 25, "payment_means_code");
-  i.invoice_kind = row::text(st, 26, "invoice_kind");
+  i.payment_means_code = text(st, 25, "payment_means_code");
+  i.invoice_kind = text(st, 26, "invoice_kind");
   i.storno_of_invoice_id = st.optional_text(27);
-  i.created_at = row::int64(st, 28, "created_at");
-  i.updated_at = row::int64(st, 29, "updated_at");
+  i.created_at = int64(st, 28, "created_at");
+  i.updated_at = int64(st, 29, "updated_at");
   return i;
 }
 
 InvoiceLine invoices_read_line(const Statement& st) {
   InvoiceLine l;
-  l.id = row::text(st, 0, "id");
-  l.invoice_id = row::text(st, 1, "invoice_id");
-  l.position = row::int64(st, 2, "position");
-  l.name = row::text(st, 3, "name");
+  l.id = text(st, 0, "id");
+  l.invoice_id = text(st, 1, "invoice_id");
+  l.position = int64(st, 2, "position");
+  l.name = text(st, 3, "name");
   l.description = st.optional_text(4);
-  l.quantity = row::text(st, 5, "quantity");
-  l.unit = row::text(st, 6, "unit");
-  l.unit_price = row::text(st, 7, "unit_price");
-  l.vat_rate = row::text(st, 8, "vat_rate");
-  l.vat_category = row::text(st, 9, "vat_category");
-  l.subtotal_amount = row::text(st, 10, "subtotal_amount");
-  l.vat_amount = row::text(st, 11, "vat_amount");
-  l.total_amount = row::text(st, 12, "total_amount");
+  l.quantity = text(st, 5, "quantity");
+  l.unit = text(st, 6, "unit");
+  l.unit_price = text(st, 7, "unit_price");
+  l.vat_rate = text(st, 8, "vat_rate");
+  l.vat_category = text(st, 9, "vat_category");
+  l.subtotal_amount = text(st, 10, "subtotal_amount");
+  l.vat_amount = text(st, 11, "vat_amount");
+  l.total_amount = text(st, 12, "total_amount");
   l.cpv_code = st.optional_text(13);
   l.art331_code = st.optional_text(14);
-  l.revenue_kind = row::text(st, 15, "revenue_kind");
+  l.revenue_kind = text(st, 15, "revenue_kind");
   return l;
 }
 
 InvoiceEvent read_event(const Statement& st) {
   InvoiceEvent e;
-  e.id = row::text(st, 0, "id");
-  e.invoice_id = row::text(st, 1, "invoice_id");
-  e.event_type = row::text(st, 2, "event_type");
-  e.message = row::text(st, 3, "message");
+  e.id = text(st, 0, "id");
+  e.invoice_id = text(st, 1, "invoice_id");
+  e.event_type = text(st, 2, "event_type");
+  e.message = text(st, 3, "message");
   e.metadata = st.optional_text(4);
-  e.created_at = row::int64(st, 5, "created_at");
+  e.created_at = int64(st, 5, "created_at");
   return e;
 }
 
@@ -635,7 +635,7 @@ std::int64_t allocate_invoice_number(Connection& conn, const std::string& compan
   auto st = conn.prepare(kInvoicesReadCounter);
   st.bind(1, company_id);
   if (!st.step()) throw AppError::database("no company row for the invoice counter");
-  return row::int64(st, 0, "last_invoice_number");
+  return int64(st, 0, "last_invoice_number");
 }
 
 std::string format_full_number(std::string_view series, std::int64_t number) {
@@ -753,7 +753,7 @@ Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::strin
     now.bind(1, id).bind(2, company_id);
     if (!now.step()) throw AppError::not_found();
     throw AppError::validation(
-        fmt::format(fmt::runtime(kInvoicesNotDraft), row::text(now, 0, "status")));
+        fmt::format(fmt::runtime(kInvoicesNotDraft), text(now, 0, "status")));
   }
   conn->cached(kInvoicesDeleteLines).bind(1, id).bind(2, company_id).exec();
   invoices_insert_lines(*conn, id, lines);
@@ -793,7 +793,7 @@ std::string set_invoice_status(Pool& pool, const std::string& id, const std::str
     auto again = conn->prepare(kStatusOf);
     again.bind(1, id).bind(2, company_id);
     if (again.step()) {
-      const std::string stored = row::text(again, 0, "status");
+      const std::string stored = text(again, 0, "status");
       if (stored != current.status) {
         throw AppError::validation(
             fmt::format(fmt::runtime(kStatusChanged), current.status, stored));
@@ -903,7 +903,7 @@ void reopen_rejected_invoice(Pool& pool, const std::string& id, const std::strin
     auto st = conn->prepare(kRejectedIssueDate);
     st.bind(1, id).bind(2, company_id);
     if (st.step()) {
-      const std::string period = period_or_refuse(row::text(st, 0, "issue_date"));
+      const std::string period = period_or_refuse(text(st, 0, "issue_date"));
       if (check_period_lock(*conn, company_id, period, Booking::kVat)) {
         throw AppError::validation(fmt::format(
             fmt::runtime(kReopenLocked), util::iso_to_ro_month(period),

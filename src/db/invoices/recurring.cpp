@@ -50,20 +50,20 @@ constexpr const char* kInvoicesRecurringDelete =
 
 RecurringInvoice invoices_recurring_read_template(const Statement& st) {
   RecurringInvoice r;
-  r.id = row::text(st, 0, "id");
-  r.company_id = row::text(st, 1, "company_id");
-  r.template_name = row::text(st, 2, "template_name");
-  r.client_id = row::text(st, 3, "client_id");
-  r.frequency = row::text(st, 4, "frequency");
-  r.next_issue_date = row::text(st, 5, "next_issue_date");
-  r.day_of_month = row::int64(st, 6, "day_of_month");
-  r.auto_submit_anaf = row::flag(st, 7, "auto_submit_anaf");
-  r.active = row::flag(st, 8, "active");
-  r.series = row::text(st, 9, "series");
-  r.lines_json = row::text(st, 10, "lines_json");
+  r.id = text(st, 0, "id");
+  r.company_id = text(st, 1, "company_id");
+  r.template_name = text(st, 2, "template_name");
+  r.client_id = text(st, 3, "client_id");
+  r.frequency = text(st, 4, "frequency");
+  r.next_issue_date = text(st, 5, "next_issue_date");
+  r.day_of_month = int64(st, 6, "day_of_month");
+  r.auto_submit_anaf = flag(st, 7, "auto_submit_anaf");
+  r.active = flag(st, 8, "active");
+  r.series = text(st, 9, "series");
+  r.lines_json = text(st, 10, "lines_json");
   r.notes = st.optional_text(11);
-  r.created_at = row::int64(st, 12, "created_at");
-  r.updated_at = row::int64(st, 13, "updated_at");
+  r.created_at = int64(st, 12, "created_at");
+  r.updated_at = int64(st, 13, "updated_at");
   r.contract_id = st.optional_text(14);
   return r;
 }

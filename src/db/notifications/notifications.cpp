@@ -32,15 +32,15 @@ constexpr const char* kUnreadKeys =
 
 Notification db_notifications_read_row(const Statement& st) {
   Notification n;
-  n.id = row::text(st, 0, "id");
-  n.notification_type = row::text(st, 1, "notification_type");
-  n.title = row::text(st, 2, "title");
-  n.body = row::text(st, 3, "body");
+  n.id = text(st, 0, "id");
+  n.notification_type = text(st, 1, "notification_type");
+  n.title = text(st, 2, "title");
+  n.body = text(st, 3, "body");
   n.data = st.optional_text(4);
-  n.is_read = row::flag(st, 5, "is_read");
+  n.is_read = flag(st, 5, "is_read");
   n.read_at = st.optional_int64(6);
-  n.os_notification_shown = row::flag(st, 7, "os_notification_shown");
-  n.created_at = row::int64(st, 8, "created_at");
+  n.os_notification_shown = flag(st, 7, "os_notification_shown");
+  n.created_at = int64(st, 8, "created_at");
   return n;
 }
 

@@ -79,15 +79,15 @@ std::int64_t db_accounts_now_seconds() { return util::unix_seconds_now(); }
 
 Account db_accounts_read_account(const Statement& st) {
   Account a;
-  a.id = row::text(st, 0, "id");
-  a.company_id = row::text(st, 1, "company_id");
-  a.account_code = row::text(st, 2, "account_code");
-  a.account_name = row::text(st, 3, "account_name");
+  a.id = text(st, 0, "id");
+  a.company_id = text(st, 1, "company_id");
+  a.account_code = text(st, 2, "account_code");
+  a.account_name = text(st, 3, "account_name");
   a.account_class = st.optional_int64(4);
   a.parent_code = st.optional_text(5);
-  a.active = row::flag(st, 6, "active");
-  a.created_at = row::int64(st, 7, "created_at");
-  a.updated_at = row::int64(st, 8, "updated_at");
+  a.active = flag(st, 6, "active");
+  a.created_at = int64(st, 7, "created_at");
+  a.updated_at = int64(st, 8, "updated_at");
   return a;
 }
 

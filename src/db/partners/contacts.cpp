@@ -79,18 +79,18 @@ std::int64_t db_contacts_now_seconds() { return util::unix_seconds_now(); }
 
 Contact read_contact(const Statement& st) {
   Contact c;
-  c.id = row::text(st, 0, "id");
-  c.company_id = row::text(st, 1, "company_id");
-  c.contact_type = row::text(st, 2, "contact_type");
+  c.id = text(st, 0, "id");
+  c.company_id = text(st, 1, "company_id");
+  c.contact_type = text(st, 2, "contact_type");
   c.cui = st.optional_text(3);
-  c.legal_name = row::text(st, 4, "legal_name");
-  c.vat_payer = row::flag(st, 5, "vat_payer");
-  c.is_individual = row::flag(st, 6, "is_individual");
-  c.cash_vat = row::flag(st, 7, "cash_vat");
+  c.legal_name = text(st, 4, "legal_name");
+  c.vat_payer = flag(st, 5, "vat_payer");
+  c.is_individual = flag(st, 6, "is_individual");
+  c.cash_vat = flag(st, 7, "cash_vat");
   c.address = st.optional_text(8);
   c.city = st.optional_text(9);
   c.county = st.optional_text(10);
-  c.country = row::text(st, 11, "country");
+  c.country = text(st, 11, "country");
   c.email = st.optional_text(12);
   c.phone = st.optional_text(13);
   c.currency = st.optional_text(14);
@@ -98,8 +98,8 @@ Contact read_contact(const Statement& st) {
   c.bank_name = st.optional_text(16);
   c.swift = st.optional_text(17);
   c.payment_term_days = st.optional_int64(18);
-  c.created_at = row::int64(st, 19, "created_at");
-  c.updated_at = row::int64(st, 20, "updated_at");
+  c.created_at = int64(st, 19, "created_at");
+  c.updated_at = int64(st, 20, "updated_at");
   return c;
 }
 
@@ -115,7 +115,7 @@ void refuse_own_company(Connection& conn, const std::string& company_id, const s
   auto st = conn.cached(kDbContactsCompanyCui);
   st.bind(1, company_id);
   if (!st.step()) throw AppError::not_found();
-  if (util::normalize_cui(row::text(st, 0, "cui")) == key) {
+  if (util::normalize_cui(text(st, 0, "cui")) == key) {
     throw AppError::validation(std::string(kOwnCompany));
   }
 }

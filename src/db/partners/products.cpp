@@ -110,25 +110,25 @@ std::optional<std::int64_t> allowed_vat_rate(const std::string& vat_rate) {
 
 Product read_product(const Statement& st) {
   Product p;
-  p.id = row::text(st, 0, "id");
-  p.company_id = row::text(st, 1, "company_id");
-  p.name = row::text(st, 2, "name");
-  p.unit = row::text(st, 3, "unit");
-  p.unit_price = row::text(st, 4, "unit_price");
-  p.vat_rate = row::text(st, 5, "vat_rate");
-  p.vat_category = row::text(st, 6, "vat_category");
+  p.id = text(st, 0, "id");
+  p.company_id = text(st, 1, "company_id");
+  p.name = text(st, 2, "name");
+  p.unit = text(st, 3, "unit");
+  p.unit_price = text(st, 4, "unit_price");
+  p.vat_rate = text(st, 5, "vat_rate");
+  p.vat_category = text(st, 6, "vat_category");
   p.code = st.optional_text(7);
   p.barcode = st.optional_text(8);
   p.stock_qty = st.optional_text(9);
   p.art331_code = st.optional_text(10);
   p.valuation_method = st.optional_text(11);
   p.stock_account = st.optional_text(12);
-  p.is_service = row::flag(st, 13, "is_service");
-  p.product_type = row::text(st, 14, "product_type");
+  p.is_service = flag(st, 13, "is_service");
+  p.product_type = text(st, 14, "product_type");
   p.product_group_id = st.optional_text(15);
-  p.active = row::flag(st, 16, "active");
-  p.created_at = row::int64(st, 17, "created_at");
-  p.updated_at = row::int64(st, 18, "updated_at");
+  p.active = flag(st, 16, "active");
+  p.created_at = int64(st, 17, "created_at");
+  p.updated_at = int64(st, 18, "updated_at");
   return p;
 }
 
@@ -148,21 +148,21 @@ void refuse_duplicate_code(Statement st, const std::string& code) {
 
 AccountMapping read_mapping(const Statement& st) {
   AccountMapping m;
-  m.id = row::text(st, 0, "id");
-  m.company_id = row::text(st, 1, "company_id");
-  m.product_type = row::text(st, 2, "product_type");
+  m.id = text(st, 0, "id");
+  m.company_id = text(st, 1, "company_id");
+  m.product_type = text(st, 2, "product_type");
   m.accounts.stock_account = st.optional_text(3);
   m.accounts.expense_account = st.optional_text(4);
   m.accounts.income_account = st.optional_text(5);
-  m.accounts.uses_stock = row::flag(st, 6, "uses_stock");
-  m.accounts.retail_capable = row::flag(st, 7, "retail_capable");
-  m.updated_at = row::int64(st, 8, "updated_at");
+  m.accounts.uses_stock = flag(st, 6, "uses_stock");
+  m.accounts.retail_capable = flag(st, 7, "retail_capable");
+  m.updated_at = int64(st, 8, "updated_at");
   return m;
 }
 
 ProductGroup read_group(const Statement& st) {
-  return {row::text(st, 0, "id"), row::text(st, 1, "company_id"), row::text(st, 2, "name"),
-          row::int64(st, 3, "created_at")};
+  return {text(st, 0, "id"), text(st, 1, "company_id"), text(st, 2, "name"),
+          int64(st, 3, "created_at")};
 }
 
 class DbProductsJoinedTransaction {

@@ -28,12 +28,12 @@ constexpr const char* kDbVatRatesDelete = "DELETE FROM vat_rates WHERE id = ?1";
 
 VatRate read_rate(const Statement& st) {
   VatRate r;
-  r.id = row::text(st, 0, "id");
-  r.rate = row::text(st, 1, "rate");
-  r.label = row::text(st, 2, "label");
-  r.active = row::flag(st, 3, "active");
-  r.sort_order = row::int64(st, 4, "sort_order");
-  r.created_at = row::int64(st, 5, "created_at");
+  r.id = text(st, 0, "id");
+  r.rate = text(st, 1, "rate");
+  r.label = text(st, 2, "label");
+  r.active = flag(st, 3, "active");
+  r.sort_order = int64(st, 4, "sort_order");
+  r.created_at = int64(st, 5, "created_at");
   return r;
 }
 

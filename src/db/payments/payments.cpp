@@ -114,16 +114,16 @@ struct PaymentsRow {
 
 PaymentsRow payments_read_row(const Statement& st) {
   PaymentsRow r;
-  r.id = row::text(st, 0, "id");
-  r.invoice_id = row::text(st, 1, "invoice_id");
-  r.company_id = row::text(st, 2, "company_id");
-  r.amount = row::text(st, 3, "amount");
-  r.currency = row::text(st, 4, "currency");
-  r.paid_at = row::text(st, 5, "paid_at");
-  r.method = row::text(st, 6, "method");
+  r.id = text(st, 0, "id");
+  r.invoice_id = text(st, 1, "invoice_id");
+  r.company_id = text(st, 2, "company_id");
+  r.amount = text(st, 3, "amount");
+  r.currency = text(st, 4, "currency");
+  r.paid_at = text(st, 5, "paid_at");
+  r.method = text(st, 6, "method");
   r.reference = st.optional_text(7);
   r.notes = st.optional_text(8);
-  r.created_at = row::int64(st, 9, "created_at");
+  r.created_at = int64(st, 9, "created_at");
   return r;
 }
 

@@ -161,31 +161,31 @@ std::vector<ReceivedXmlRef> db_received_xml_refs(Statement& st) {
 
 ReceivedInvoice db_received_read_invoice(const Statement& st) {
   ReceivedInvoice r;
-  r.id = row::text(st, 0, "id");
-  r.company_id = row::text(st, 1, "company_id");
-  r.anaf_download_id = row::text(st, 2, "anaf_download_id");
+  r.id = text(st, 0, "id");
+  r.company_id = text(st, 1, "company_id");
+  r.anaf_download_id = text(st, 2, "anaf_download_id");
   r.anaf_index = st.optional_text(3);
-  r.issuer_cui = row::text(st, 4, "issuer_cui");
-  r.issuer_name = row::text(st, 5, "issuer_name");
+  r.issuer_cui = text(st, 4, "issuer_cui");
+  r.issuer_name = text(st, 5, "issuer_name");
   r.series = st.optional_text(6);
   r.number = st.optional_text(7);
-  r.total_amount = row::text(st, 8, "total_amount");
+  r.total_amount = text(st, 8, "total_amount");
   r.net_amount = st.optional_text(9);
   r.vat_amount = st.optional_text(10);
   r.vat_amount_document = st.optional_text(11);
-  r.currency = row::text(st, 12, "currency");
+  r.currency = text(st, 12, "currency");
   if (!st.is_null(13)) {
     const double rate = st.real(13);
     if (std::isfinite(rate)) r.exchange_rate = rate;
   }
-  r.issue_date = row::text(st, 14, "issue_date");
-  r.xml_path = resolved_kept_text(row::text(st, 15, "xml_path"));
+  r.issue_date = text(st, 14, "issue_date");
+  r.xml_path = resolved_kept_text(text(st, 15, "xml_path"));
   r.pdf_path = resolved_kept_text(st.optional_text(16));
-  r.status = row::text(st, 17, "status");
-  r.intra_eu_kind = row::text(st, 18, "intra_eu_kind");
-  r.is_advance = row::flag(st, 19, "is_advance");
-  r.downloaded_at = row::int64(st, 20, "downloaded_at");
-  r.created_at = row::int64(st, 21, "created_at");
+  r.status = text(st, 17, "status");
+  r.intra_eu_kind = text(st, 18, "intra_eu_kind");
+  r.is_advance = flag(st, 19, "is_advance");
+  r.downloaded_at = int64(st, 20, "downloaded_at");
+  r.created_at = int64(st, 21, "created_at");
   r.net_amount_ron = st.optional_text(22);
   r.vat_amount_ron = st.optional_text(23);
   r.total_amount_ron = st.optional_text(24);

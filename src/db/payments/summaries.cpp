@@ -39,7 +39,7 @@ std::string read_total(Pool& pool, const char* sql, const std::string& id,
   auto st = conn->prepare(sql);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
-  return row::text(st, 0, "total_amount");
+  return text(st, 0, "total_amount");
 }
 
 template <class Record>
@@ -112,7 +112,7 @@ void for_each_payment_summary(Pool& pool, const std::string& company_id,
   const auto settled = settled_advance_amounts(*conn, company_id);
   auto st = conn->prepare(kCompanySummaries);
   st.bind(1, company_id);
-  auto required = [&](int column, const char* name) { return row::text_view(st, column, name); };
+  auto required = [&](int column, const char* name) { return text_view(st, column, name); };
   std::string invoice_id, total;  // the invoice being read
   Decimal paid;
   bool open = false;
@@ -146,7 +146,7 @@ void for_each_payment_summary(Pool& pool, const std::string& company_id,
                         required(6, "method"),
                         st.optional_text_view(7),
                         st.optional_text_view(8),
-                        row::int64(st, 9, "created_at")};
+                        int64(st, 9, "created_at")};
     paid += read_stored_money("payments.amount", p.amount);
     payment(p);
   }

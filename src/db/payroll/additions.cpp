@@ -37,31 +37,31 @@ constexpr const char* kDeleteRetinere =
 
 Spor read_spor(const Statement& st) {
   Spor s;
-  s.id = row::text(st, 0, "id");
-  s.company_id = row::text(st, 1, "company_id");
-  s.employee_id = row::text(st, 2, "employee_id");
-  s.period = row::text(st, 3, "period");
-  s.amount = row::text(st, 4, "amount");
-  s.kind = row::text(st, 5, "kind");
-  s.description = row::text(st, 6, "description");
-  s.created_at = row::int64(st, 7, "created_at");
-  s.updated_at = row::int64(st, 8, "updated_at");
+  s.id = text(st, 0, "id");
+  s.company_id = text(st, 1, "company_id");
+  s.employee_id = text(st, 2, "employee_id");
+  s.period = text(st, 3, "period");
+  s.amount = text(st, 4, "amount");
+  s.kind = text(st, 5, "kind");
+  s.description = text(st, 6, "description");
+  s.created_at = int64(st, 7, "created_at");
+  s.updated_at = int64(st, 8, "updated_at");
   return s;
 }
 
 Retinere read_retinere(const Statement& st) {
   Retinere r;
-  r.id = row::text(st, 0, "id");
-  r.company_id = row::text(st, 1, "company_id");
-  r.employee_id = row::text(st, 2, "employee_id");
-  r.period = row::text(st, 3, "period");
-  r.amount = row::text(st, 4, "amount");
-  r.kind = row::text(st, 5, "kind");
-  r.creditor = row::text(st, 6, "creditor");
-  r.account = row::text(st, 7, "account");
-  r.priority = row::int64(st, 8, "priority");
-  r.created_at = row::int64(st, 9, "created_at");
-  r.updated_at = row::int64(st, 10, "updated_at");
+  r.id = text(st, 0, "id");
+  r.company_id = text(st, 1, "company_id");
+  r.employee_id = text(st, 2, "employee_id");
+  r.period = text(st, 3, "period");
+  r.amount = text(st, 4, "amount");
+  r.kind = text(st, 5, "kind");
+  r.creditor = text(st, 6, "creditor");
+  r.account = text(st, 7, "account");
+  r.priority = int64(st, 8, "priority");
+  r.created_at = int64(st, 9, "created_at");
+  r.updated_at = int64(st, 10, "updated_at");
   return r;
 }
 

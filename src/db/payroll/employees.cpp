@@ -35,27 +35,27 @@ constexpr const char* kPayrollEmployeesDelete =
 
 Employee read_employee(const Statement& st) {
   Employee e;
-  e.id = row::text(st, 0, "id");
-  e.company_id = row::text(st, 1, "company_id");
-  e.cnp = row::text(st, 2, "cnp");
-  e.full_name = row::text(st, 3, "full_name");
-  e.gross_salary = row::text(st, 4, "gross_salary");
-  e.personal_deduction = row::text(st, 5, "personal_deduction");
-  e.deducere_suplimentara_copii = row::text(st, 6, "deducere_suplimentara_copii");
+  e.id = text(st, 0, "id");
+  e.company_id = text(st, 1, "company_id");
+  e.cnp = text(st, 2, "cnp");
+  e.full_name = text(st, 3, "full_name");
+  e.gross_salary = text(st, 4, "gross_salary");
+  e.personal_deduction = text(st, 5, "personal_deduction");
+  e.deducere_suplimentara_copii = text(st, 6, "deducere_suplimentara_copii");
   e.employment_date = st.optional_text(7);
   e.contract_end_date = st.optional_text(8);
-  e.active = row::flag(st, 9, "active");
-  e.tip_asigurat = row::text(st, 10, "tip_asigurat");
-  e.pensionar = row::flag(st, 11, "pensionar");
-  e.tip_contract = row::text(st, 12, "tip_contract");
-  e.ore_norma = row::int64(st, 13, "ore_norma");
-  e.exceptie_cas_min = row::text(st, 14, "exceptie_cas_min");
-  e.sediu_cif = row::text(st, 15, "sediu_cif");
-  e.beneficiar_suma_netaxabila = row::flag(st, 16, "beneficiar_suma_netaxabila");
-  e.functia = row::text(st, 17, "functia");
-  e.cod_cor = row::text(st, 18, "cod_cor");
-  e.created_at = row::int64(st, 19, "created_at");
-  e.updated_at = row::int64(st, 20, "updated_at");
+  e.active = flag(st, 9, "active");
+  e.tip_asigurat = text(st, 10, "tip_asigurat");
+  e.pensionar = flag(st, 11, "pensionar");
+  e.tip_contract = text(st, 12, "tip_contract");
+  e.ore_norma = int64(st, 13, "ore_norma");
+  e.exceptie_cas_min = text(st, 14, "exceptie_cas_min");
+  e.sediu_cif = text(st, 15, "sediu_cif");
+  e.beneficiar_suma_netaxabila = flag(st, 16, "beneficiar_suma_netaxabila");
+  e.functia = text(st, 17, "functia");
+  e.cod_cor = text(st, 18, "cod_cor");
+  e.created_at = int64(st, 19, "created_at");
+  e.updated_at = int64(st, 20, "updated_at");
   if (!st.is_null(21)) e.persoane_intretinere = st.int64(21);
   return e;
 }

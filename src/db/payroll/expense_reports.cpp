@@ -33,8 +33,8 @@ constexpr const char* kDeconturiExpenseReportsDeleteDraft =
 
 ExpenseReport read_report(const Statement& st) {
   ExpenseReport r;
-  r.id = row::text(st, 0, "id");
-  r.company_id = row::text(st, 1, "company_id");
+  r.id = text(st, 0, "id");
+  r.company_id = text(st, 1, "company_id");
   r.advance_id = st.optional_text(2);
   r.employee_id = st.optional_text(3);
   r.delegation_from = st.optional_text(4);
@@ -47,11 +47,11 @@ ExpenseReport read_report(const Statement& st) {
   r.salariu_baza = st.optional_text(11);
   r.diurna_interna = st.optional_text(12);
   r.diurna_breakdown_json = st.optional_text(13);
-  r.report_date = row::text(st, 14, "report_date");
-  r.status = row::text(st, 15, "status");
+  r.report_date = text(st, 14, "report_date");
+  r.status = text(st, 15, "status");
   r.notes = st.optional_text(16);
-  r.created_at = row::int64(st, 17, "created_at");
-  r.updated_at = row::int64(st, 18, "updated_at");
+  r.created_at = int64(st, 17, "created_at");
+  r.updated_at = int64(st, 18, "updated_at");
   return r;
 }
 
@@ -78,9 +78,9 @@ std::vector<ExpenseLine> list_expense_lines(Connection& conn, const std::string&
   st.bind(1, report_id);
   std::vector<ExpenseLine> out;
   while (st.step()) {
-    out.push_back({row::text(st, 0, "id"), row::text(st, 1, "report_id"),
-                   row::text(st, 2, "category"), st.optional_text(3), row::text(st, 4, "amount"),
-                   st.optional_text(5), row::text(st, 6, "account_code")});
+    out.push_back({text(st, 0, "id"), text(st, 1, "report_id"), text(st, 2, "category"),
+                   st.optional_text(3), text(st, 4, "amount"), st.optional_text(5),
+                   text(st, 6, "account_code")});
   }
   return out;
 }

@@ -43,21 +43,21 @@ PayrollExtraIncome upsert_payroll_extra_income(Connection& conn, const std::stri
   st.bind(1, company_id).bind(2, source_ref).bind(3, employee_id).bind(4, period);
   if (!st.step()) throw AppError::database("payroll_extra_income row missing after upsert");
   PayrollExtraIncome r;
-  r.id = row::text(st, 0, "id");
-  r.company_id = row::text(st, 1, "company_id");
-  r.employee_id = row::text(st, 2, "employee_id");
-  r.period = row::text(st, 3, "period");
-  r.kind = row::text(st, 4, "kind");
-  r.source = row::text(st, 5, "source");
-  r.source_ref = row::text(st, 6, "source_ref");
-  r.amount = row::text(st, 7, "amount");
-  r.flag_cas = row::flag(st, 8, "flag_cas");
-  r.flag_cass = row::flag(st, 9, "flag_cass");
-  r.flag_impozit = row::flag(st, 10, "flag_impozit");
-  r.flag_cam = row::flag(st, 11, "flag_cam");
-  r.period_lock_status = row::text(st, 12, "period_lock_status");
-  r.created_at = row::int64(st, 13, "created_at");
-  r.updated_at = row::int64(st, 14, "updated_at");
+  r.id = text(st, 0, "id");
+  r.company_id = text(st, 1, "company_id");
+  r.employee_id = text(st, 2, "employee_id");
+  r.period = text(st, 3, "period");
+  r.kind = text(st, 4, "kind");
+  r.source = text(st, 5, "source");
+  r.source_ref = text(st, 6, "source_ref");
+  r.amount = text(st, 7, "amount");
+  r.flag_cas = flag(st, 8, "flag_cas");
+  r.flag_cass = flag(st, 9, "flag_cass");
+  r.flag_impozit = flag(st, 10, "flag_impozit");
+  r.flag_cam = flag(st, 11, "flag_cam");
+  r.period_lock_status = text(st, 12, "period_lock_status");
+  r.created_at = int64(st, 13, "created_at");
+  r.updated_at = int64(st, 14, "updated_at");
   return r;
 }
 

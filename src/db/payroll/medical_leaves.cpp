@@ -31,26 +31,26 @@ std::string with_columns(const char* fmt_text) {
 
 MedicalLeave read_leave(const Statement& st) {
   MedicalLeave m;
-  m.id = row::text(st, 0, "id");
-  m.company_id = row::text(st, 1, "company_id");
-  m.employee_id = row::text(st, 2, "employee_id");
-  m.period_ym = row::text(st, 3, "period_ym");
-  m.serie = row::text(st, 4, "serie");
-  m.numar = row::text(st, 5, "numar");
-  m.cod_indemnizatie = row::text(st, 6, "cod_indemnizatie");
-  m.data_acordare = row::text(st, 7, "data_acordare");
-  m.data_inceput = row::text(st, 8, "data_inceput");
-  m.data_sfarsit = row::text(st, 9, "data_sfarsit");
-  m.zile_angajator = row::int64(st, 10, "zile_angajator");
-  m.zile_fnuass = row::int64(st, 11, "zile_fnuass");
-  m.baza_calcul = row::text(st, 12, "baza_calcul");
-  m.zile_baza = row::int64(st, 13, "zile_baza");
-  m.suma_angajator = row::text(st, 14, "suma_angajator");
-  m.suma_fnuass = row::text(st, 15, "suma_fnuass");
-  m.procent = row::int64(st, 16, "procent");
-  m.loc_prescriere = row::int64(st, 17, "loc_prescriere");
-  m.cod_boala = row::text(st, 18, "cod_boala");
-  m.created_at = row::int64(st, 19, "created_at");
+  m.id = text(st, 0, "id");
+  m.company_id = text(st, 1, "company_id");
+  m.employee_id = text(st, 2, "employee_id");
+  m.period_ym = text(st, 3, "period_ym");
+  m.serie = text(st, 4, "serie");
+  m.numar = text(st, 5, "numar");
+  m.cod_indemnizatie = text(st, 6, "cod_indemnizatie");
+  m.data_acordare = text(st, 7, "data_acordare");
+  m.data_inceput = text(st, 8, "data_inceput");
+  m.data_sfarsit = text(st, 9, "data_sfarsit");
+  m.zile_angajator = int64(st, 10, "zile_angajator");
+  m.zile_fnuass = int64(st, 11, "zile_fnuass");
+  m.baza_calcul = text(st, 12, "baza_calcul");
+  m.zile_baza = int64(st, 13, "zile_baza");
+  m.suma_angajator = text(st, 14, "suma_angajator");
+  m.suma_fnuass = text(st, 15, "suma_fnuass");
+  m.procent = int64(st, 16, "procent");
+  m.loc_prescriere = int64(st, 17, "loc_prescriere");
+  m.cod_boala = text(st, 18, "cod_boala");
+  m.created_at = int64(st, 19, "created_at");
   return m;
 }
 
@@ -78,7 +78,7 @@ bool medical_leave_overlaps(Connection& conn, const std::string& company_id,
                             const std::string& end) {
   auto st = conn.prepare(kOverlapCount);
   st.bind(1, company_id).bind(2, employee_id).bind(3, start).bind(4, end);
-  return st.step() && row::int64(st, 0, "count") > 0;
+  return st.step() && int64(st, 0, "count") > 0;
 }
 
 void insert_medical_leave(Connection& conn, const MedicalLeave& m) {

@@ -31,8 +31,7 @@ namespace {
 std::vector<EmployeeAmountRow> amount_rows(Statement st) {
   std::vector<EmployeeAmountRow> out;
   while (st.step()) {
-    out.push_back(
-        {row::text(st, 0, "id"), row::text(st, 1, "employee_id"), row::text(st, 2, "amount")});
+    out.push_back({text(st, 0, "id"), text(st, 1, "employee_id"), text(st, 2, "amount")});
   }
   return out;
 }
@@ -53,9 +52,8 @@ std::vector<RetinereRow> month_retineri(Connection& conn, const std::string& com
   auto st = month_query(conn, kRetineri, company_id, period);
   std::vector<RetinereRow> out;
   while (st.step()) {
-    out.push_back({row::text(st, 0, "id"), row::text(st, 1, "employee_id"),
-                   row::text(st, 2, "amount"), row::text(st, 3, "kind"),
-                   row::text(st, 4, "account")});
+    out.push_back({text(st, 0, "id"), text(st, 1, "employee_id"), text(st, 2, "amount"),
+                   text(st, 3, "kind"), text(st, 4, "account")});
   }
   return out;
 }
@@ -64,8 +62,7 @@ std::vector<TimesheetRow> month_timesheets(Connection& conn, const std::string& 
                                            const std::string& period) {
   auto st = month_query(conn, kTimesheets, company_id, period);
   std::vector<TimesheetRow> out;
-  while (st.step())
-    out.push_back({row::text(st, 0, "employee_id"), row::int64(st, 1, "worked_days")});
+  while (st.step()) out.push_back({text(st, 0, "employee_id"), int64(st, 1, "worked_days")});
   return out;
 }
 

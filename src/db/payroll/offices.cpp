@@ -22,8 +22,8 @@ std::vector<SecondaryOffice> list_secondary_offices(Pool& pool, const std::strin
   st.bind(1, company_id);
   std::vector<SecondaryOffice> out;
   while (st.step()) {
-    out.push_back({row::text(st, 0, "id"), row::text(st, 1, "company_id"), row::text(st, 2, "cif"),
-                   row::text(st, 3, "name"), row::int64(st, 4, "created_at")});
+    out.push_back({text(st, 0, "id"), text(st, 1, "company_id"), text(st, 2, "cif"),
+                   text(st, 3, "name"), int64(st, 4, "created_at")});
   }
   return out;
 }

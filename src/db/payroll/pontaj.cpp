@@ -23,18 +23,18 @@ constexpr const char* kDbPontajDelete = "DELETE FROM pontaje WHERE id=?1 AND com
 
 Pontaj read_pontaj(const Statement& st) {
   Pontaj p;
-  p.id = row::text(st, 0, "id");
-  p.company_id = row::text(st, 1, "company_id");
-  p.employee_id = row::text(st, 2, "employee_id");
-  p.period = row::text(st, 3, "period");
-  p.worked_days = row::int64(st, 4, "worked_days");
-  p.overtime_hours = row::text(st, 5, "overtime_hours");
-  p.night_hours = row::text(st, 6, "night_hours");
-  p.absence_days = row::int64(st, 7, "absence_days");
-  p.leave_days = row::int64(st, 8, "leave_days");
-  p.notes = row::text(st, 9, "notes");
-  p.created_at = row::int64(st, 10, "created_at");
-  p.updated_at = row::int64(st, 11, "updated_at");
+  p.id = text(st, 0, "id");
+  p.company_id = text(st, 1, "company_id");
+  p.employee_id = text(st, 2, "employee_id");
+  p.period = text(st, 3, "period");
+  p.worked_days = int64(st, 4, "worked_days");
+  p.overtime_hours = text(st, 5, "overtime_hours");
+  p.night_hours = text(st, 6, "night_hours");
+  p.absence_days = int64(st, 7, "absence_days");
+  p.leave_days = int64(st, 8, "leave_days");
+  p.notes = text(st, 9, "notes");
+  p.created_at = int64(st, 10, "created_at");
+  p.updated_at = int64(st, 11, "updated_at");
   return p;
 }
 

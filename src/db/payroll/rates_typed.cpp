@@ -26,15 +26,15 @@ constexpr const char* kMonthRun =
 
 TypedPayrollRates read_typed_rates(const Statement& st) {
   TypedPayrollRates r;
-  r.month = row::text(st, 0, "month");
-  r.min_wage = row::text(st, 1, "min_wage");
-  r.min_wage_source = row::text(st, 2, "min_wage_source");
-  r.carve_out = row::text(st, 3, "carve_out");
-  r.carve_out_source = row::text(st, 4, "carve_out_source");
-  r.carve_out_gross_ceiling = row::text(st, 5, "carve_out_gross_ceiling");
-  r.carve_out_gross_ceiling_source = row::text(st, 6, "carve_out_gross_ceiling_source");
-  r.typed_by = row::text(st, 7, "typed_by");
-  r.typed_at = row::int64(st, 8, "typed_at");
+  r.month = text(st, 0, "month");
+  r.min_wage = text(st, 1, "min_wage");
+  r.min_wage_source = text(st, 2, "min_wage_source");
+  r.carve_out = text(st, 3, "carve_out");
+  r.carve_out_source = text(st, 4, "carve_out_source");
+  r.carve_out_gross_ceiling = text(st, 5, "carve_out_gross_ceiling");
+  r.carve_out_gross_ceiling_source = text(st, 6, "carve_out_gross_ceiling_source");
+  r.typed_by = text(st, 7, "typed_by");
+  r.typed_at = int64(st, 8, "typed_at");
   return r;
 }
 

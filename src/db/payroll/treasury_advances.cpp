@@ -27,17 +27,17 @@ constexpr const char* kDbTreasuryAdvancesNoteMonths =
 
 TreasuryAdvance read_advance(const Statement& st) {
   TreasuryAdvance a;
-  a.id = row::text(st, 0, "id");
-  a.company_id = row::text(st, 1, "company_id");
+  a.id = text(st, 0, "id");
+  a.company_id = text(st, 1, "company_id");
   a.employee_id = st.optional_text(2);
-  a.amount = row::text(st, 3, "amount");
-  a.currency = row::text(st, 4, "currency");
-  a.granted_date = row::text(st, 5, "granted_date");
-  a.method = row::text(st, 6, "method");
-  a.status = row::text(st, 7, "status");
+  a.amount = text(st, 3, "amount");
+  a.currency = text(st, 4, "currency");
+  a.granted_date = text(st, 5, "granted_date");
+  a.method = text(st, 6, "method");
+  a.status = text(st, 7, "status");
   a.notes = st.optional_text(8);
-  a.created_at = row::int64(st, 9, "created_at");
-  a.updated_at = row::int64(st, 10, "updated_at");
+  a.created_at = int64(st, 9, "created_at");
+  a.updated_at = int64(st, 10, "updated_at");
   return a;
 }
 

@@ -66,48 +66,48 @@ constexpr const char* kMarkPosted =
 
 Dezmembrare dezmembrari_read_doc(const Statement& st) {
   Dezmembrare d;
-  d.id = row::text(st, 0, "id");
-  d.company_id = row::text(st, 1, "company_id");
-  d.gestiune_id = row::text(st, 2, "gestiune_id");
-  d.dismantled_product_id = row::text(st, 3, "dismantled_product_id");
-  d.dismantled_qty = row::text(st, 4, "dismantled_qty");
-  d.dismantled_carrying_cost = row::text(st, 5, "dismantled_carrying_cost");
-  d.dezmembrare_date = row::text(st, 6, "dezmembrare_date");
-  d.status = row::text(st, 7, "status");
+  d.id = text(st, 0, "id");
+  d.company_id = text(st, 1, "company_id");
+  d.gestiune_id = text(st, 2, "gestiune_id");
+  d.dismantled_product_id = text(st, 3, "dismantled_product_id");
+  d.dismantled_qty = text(st, 4, "dismantled_qty");
+  d.dismantled_carrying_cost = text(st, 5, "dismantled_carrying_cost");
+  d.dezmembrare_date = text(st, 6, "dezmembrare_date");
+  d.status = text(st, 7, "status");
   d.notes = st.optional_text(8);
-  d.created_at = row::int64(st, 9, "created_at");
-  d.updated_at = row::int64(st, 10, "updated_at");
+  d.created_at = int64(st, 9, "created_at");
+  d.updated_at = int64(st, 10, "updated_at");
   return d;
 }
 
 DezmembrareLine dezmembrari_read_line(const Statement& st) {
-  return {row::text(st, 0, "id"),
-          row::text(st, 1, "dezmembrare_id"),
-          row::int64(st, 2, "position"),
-          row::text(st, 3, "product_id"),
-          row::text(st, 4, "qty"),
-          row::text(st, 5, "unit_fair_value"),
-          row::text(st, 6, "total_fair_value")};
+  return {text(st, 0, "id"),
+          text(st, 1, "dezmembrare_id"),
+          int64(st, 2, "position"),
+          text(st, 3, "product_id"),
+          text(st, 4, "qty"),
+          text(st, 5, "unit_fair_value"),
+          text(st, 6, "total_fair_value")};
 }
 
 std::string stock_account(Connection& conn, std::string_view company_id,
                           std::string_view product_id) {
-  const auto product = stock_document::stock_product(conn, company_id, product_id);
+  const auto product = stock_product(conn, company_id, product_id);
   return product ? product->stock_account : "371";
 }
 
 }  // namespace
 
 Dezmembrare fetch_dezmembrare(Connection& conn, std::string_view company_id, std::string_view id) {
-  return stock_document::fetch(conn, kDezmembrariColumns, id, company_id, dezmembrari_read_doc);
+  return fetch(conn, kDezmembrariColumns, id, company_id, dezmembrari_read_doc);
 }
 
 std::vector<DezmembrareLine> fetch_dezmembrare_lines(Connection& conn, std::string_view id) {
-  return stock_document::rows(conn, kDezmembrariLines, id, dezmembrari_read_line);
+  return rows(conn, kDezmembrariLines, id, dezmembrari_read_line);
 }
 
 DezmembrareDetail create_dezmembrare(Pool& pool, const CreateDezmembrareInput& input) {
-  const Decimal qty = stock_document::typed(input.dismantled_qty, kDezmembrariBadQty);
+  const Decimal qty = typed(input.dismantled_qty, kDezmembrariBadQty);
   if (qty <= Decimal()) throw AppError::validation(std::string(kDezmembrariQtyNotPositive));
   if (input.lines.empty()) throw AppError::validation(std::string(kDezmembrariNoLines));
   struct Checked {
@@ -120,12 +120,10 @@ DezmembrareDetail create_dezmembrare(Pool& pool, const CreateDezmembrareInput& i
     const std::size_t n = i + 1;
     if (l.unit_fair_value < 0)
       throw AppError::validation(fmt::format(fmt::runtime(kNegativeFair), n));
-    const Decimal line_qty =
-        stock_document::typed(l.qty, fmt::format(fmt::runtime(kDezmembrariBadLineQty), n));
+    const Decimal line_qty = typed(l.qty, fmt::format(fmt::runtime(kDezmembrariBadLineQty), n));
     if (line_qty <= Decimal())
       throw AppError::validation(fmt::format(fmt::runtime(kDezmembrariLineNotPositive), n));
-    const Decimal unit =
-        stock_document::typed(l.unit_fair_value, fmt::format(fmt::runtime(kBadFair), n));
+    const Decimal unit = typed(l.unit_fair_value, fmt::format(fmt::runtime(kBadFair), n));
     checked.push_back({line_qty, unit});
   }
 
@@ -144,12 +142,10 @@ DezmembrareDetail create_dezmembrare(Pool& pool, const CreateDezmembrareInput& i
   const Decimal on_hand =
       fetch_warehouse_run_qty(*conn, company, input.dismantled_product_id, gestiune);
   if (on_hand < qty)
-    throw AppError::validation(fmt::format(fmt::runtime(kShortCreate),
-                                           stock_document::qty_text(on_hand),
-                                           stock_document::qty_text(qty)));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kShortCreate), qty_text(on_hand), qty_text(qty)));
   // The stock card orders rows by date, so the day must be real too.
-  stock_document::open_month(*conn, company, input.dezmembrare_date, kDezmembrariBadDate,
-                             kLockedCreate);
+  open_month(*conn, company, input.dezmembrare_date, kDezmembrariBadDate, kLockedCreate);
 
   const std::string id = util::uuid_v7();
   const std::int64_t now = util::unix_seconds_now();
@@ -158,7 +154,7 @@ DezmembrareDetail create_dezmembrare(Pool& pool, const CreateDezmembrareInput& i
       .bind(2, company)
       .bind(3, gestiune)
       .bind(4, input.dismantled_product_id)
-      .bind(5, stock_document::qty_text(qty))
+      .bind(5, qty_text(qty))
       .bind(6, input.dezmembrare_date)
       .bind(7, input.notes)
       .bind(8, now)
@@ -166,14 +162,14 @@ DezmembrareDetail create_dezmembrare(Pool& pool, const CreateDezmembrareInput& i
       .exec();
   DezmembrareDetail out;
   for (std::size_t i = 0; i < input.lines.size(); ++i) {
-    const Decimal total = gl::round2(checked[i].qty * checked[i].unit);
+    const Decimal total = round2(checked[i].qty * checked[i].unit);
     DezmembrareLine line{util::uuid_v7(),
                          id,
                          static_cast<std::int64_t>(i + 1),
                          input.lines[i].product_id,
-                         stock_document::qty_text(checked[i].qty),
-                         stock_document::money_text(checked[i].unit),
-                         stock_document::money_text(total)};
+                         qty_text(checked[i].qty),
+                         money_text(checked[i].unit),
+                         money_text(total)};
     conn->cached(kDezmembrariInsertLine)
         .bind(1, line.id)
         .bind(2, line.dezmembrare_id)
@@ -200,11 +196,10 @@ DezmembrareDetail get_dezmembrare(Pool& pool, std::string_view company_id, std::
 
 std::vector<Dezmembrare> list_dezmembrari(Pool& pool, std::string_view company_id) {
   auto conn = pool.acquire();
-  return stock_document::rows(
-      *conn,
-      std::string(kDezmembrariColumns) +
-          "WHERE company_id=?1 ORDER BY dezmembrare_date DESC, created_at DESC",
-      company_id, dezmembrari_read_doc);
+  return rows(*conn,
+              std::string(kDezmembrariColumns) +
+                  "WHERE company_id=?1 ORDER BY dezmembrare_date DESC, created_at DESC",
+              company_id, dezmembrari_read_doc);
 }
 
 Dezmembrare post_dezmembrare(Pool& pool, std::string_view company_id, std::string_view id) {
@@ -214,45 +209,40 @@ Dezmembrare post_dezmembrare(Pool& pool, std::string_view company_id, std::strin
   const Dezmembrare doc = fetch_dezmembrare(*conn, company_id, id);
   if (doc.status != "DRAFT")
     throw AppError::validation(fmt::format(fmt::runtime(kDezmembrariNotDraft), doc.status));
-  stock_document::open_month(*conn, company_id, doc.dezmembrare_date, kDezmembrariBadDate,
-                             kDezmembrariLockedPost);
+  open_month(*conn, company_id, doc.dezmembrare_date, kDezmembrariBadDate, kDezmembrariLockedPost);
   const auto lines = fetch_dezmembrare_lines(*conn, doc.id);
   if (lines.empty()) throw AppError::validation(std::string(kNoLinesPost));
-  const Decimal needed = stock_document::stored(doc.dismantled_qty);
+  const Decimal needed = stored(doc.dismantled_qty);
   const Decimal on_hand =
       fetch_warehouse_run_qty(*conn, company_id, doc.dismantled_product_id, doc.gestiune_id);
   if (on_hand < needed)
-    throw AppError::validation(fmt::format(fmt::runtime(kShortPost),
-                                           stock_document::qty_text(on_hand),
-                                           stock_document::qty_text(needed)));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kShortPost), qty_text(on_hand), qty_text(needed)));
 
   const std::string company(company_id);
-  record_movement(
-      *conn,
-      {company, doc.dismantled_product_id, doc.dezmembrare_date, stock_document::qty_text(needed),
-       std::nullopt, "DEZMEMBRARE", doc.id, doc.gestiune_id},
-      Dir::Out);
+  record_movement(*conn,
+                  {company, doc.dismantled_product_id, doc.dezmembrare_date, qty_text(needed),
+                   std::nullopt, "DEZMEMBRARE", doc.id, doc.gestiune_id},
+                  Dir::Out);
   // Each component enters at its line's fair value, so its row and the note agree.
   Decimal total_fair;
   std::vector<GlNoteLine> note;
   for (const auto& l : lines) {
-    const Decimal fair = stock_document::stored(l.total_fair_value);
+    const Decimal fair = stored(l.total_fair_value);
     record_movement(*conn,
-                    {company, l.product_id, doc.dezmembrare_date,
-                     stock_document::qty_text(stock_document::stored(l.qty)),
-                     stock_document::money_text(stock_document::stored(l.unit_fair_value)),
-                     "DEZMEMBRARE", doc.id, doc.gestiune_id},
+                    {company, l.product_id, doc.dezmembrare_date, qty_text(stored(l.qty)),
+                     money_text(stored(l.unit_fair_value)), "DEZMEMBRARE", doc.id, doc.gestiune_id},
                     Dir::In, {fair, std::nullopt});
     note.push_back(
         {stock_expense_account(stock_account(*conn, company_id, l.product_id)), fair, Decimal()});
     total_fair += fair;
   }
-  total_fair = gl::round2(total_fair);
+  total_fair = round2(total_fair);
   Decimal carrying;
   {
     auto st = conn->prepare(kOutValue);
     st.bind(1, company_id).bind(2, doc.id);
-    if (st.step()) carrying = gl::round2(stock_document::stored(st.text(0)));
+    if (st.step()) carrying = round2(stored(st.text(0)));
   }
   if (total_fair.is_zero()) {
     delete_gl_note(*conn, company_id, "DEZMEMBRARE", doc.id);
@@ -261,13 +251,13 @@ Dezmembrare post_dezmembrare(Pool& pool, std::string_view company_id, std::strin
     post_gl_note(
         *conn,
         {company, "STOCURI", "STOCK_DISMANTLING", "DEZMEMBRARE", doc.id, doc.dezmembrare_date,
-         "Dezmembrare stoc " + stock_document::short_reference(doc.id), std::nullopt, std::nullopt},
+         "Dezmembrare stoc " + short_reference(doc.id), std::nullopt, std::nullopt},
         note);
   }
   if (conn->prepare(kMarkPosted)
           .bind(1, doc.id)
           .bind(2, company_id)
-          .bind(3, stock_document::money_text(carrying))
+          .bind(3, money_text(carrying))
           .bind(4, util::unix_seconds_now())
           .exec() != 1)
     throw AppError::validation(fmt::format(fmt::runtime(kDezmembrariNotDraft), "POSTED"));

@@ -18,7 +18,6 @@
 namespace tovanel::db {
 namespace {
 
-using gl::normalize_vat_rate;
 using util::Decimal;
 
 constexpr std::string_view kDbFiscalReceiptsBadDate =
@@ -199,7 +198,7 @@ Header checked_header(const FiscalReceiptInput& in, const std::string& date) {
       in.tichete ? db_fiscal_receipts_checked_amount("Tichete", *in.tichete) : Decimal();
   const Decimal sum = db_fiscal_receipts_add(db_fiscal_receipts_add(numerar, card), tichete);
   if (!within_half_ban(total, sum))
-    db_fiscal_receipts_refuse(kDbFiscalReceiptsTotals, gl::fixed2(sum), gl::fixed2(total));
+    db_fiscal_receipts_refuse(kDbFiscalReceiptsTotals, fixed2(sum), fixed2(total));
   h.total = util::trim(in.total);
   h.numerar = util::trim(in.numerar);
   h.card = util::trim(in.card);
@@ -261,7 +260,7 @@ void db_fiscal_receipts_post(Connection& conn, const std::string& id,
     if (st.step()) lines = st.int64(0);
   }
   if (lines == 0) throw AppError::validation(std::string(kDbFiscalReceiptsNoVatLines));
-  gl::post_fiscal_receipt_gl(conn, company_id, id);
+  post_fiscal_receipt_gl(conn, company_id, id);
   move_status(conn, id, company_id, "DRAFT", "POSTED");
 }
 
@@ -371,8 +370,7 @@ std::vector<FiscalReceiptVatLine> set_fiscal_receipt_vat_lines(
   }
   // The stored total was checked on input; an older unreadable one counts as zero.
   const Decimal total = Decimal::parse(util::trim(before.total)).value_or(Decimal());
-  if (!within_half_ban(total, sum))
-    db_fiscal_receipts_refuse(kVatSum, gl::fixed2(sum), gl::fixed2(total));
+  if (!within_half_ban(total, sum)) db_fiscal_receipts_refuse(kVatSum, fixed2(sum), fixed2(total));
   {
     Transaction tx(*conn);
     require_status(*conn, receipt_id, company_id, "DRAFT", kVatNotDraft);

@@ -50,19 +50,19 @@ constexpr const char* kSetPdfPath =
 
 Receipt db_receipts_read_receipt(const Statement& st) {
   Receipt r;
-  r.id = row::text(st, 0, "id");
-  r.company_id = row::text(st, 1, "company_id");
-  r.series = row::text(st, 2, "series");
-  r.number = row::int64(st, 3, "number");
+  r.id = text(st, 0, "id");
+  r.company_id = text(st, 1, "company_id");
+  r.series = text(st, 2, "series");
+  r.number = int64(st, 3, "number");
   r.contact_id = st.optional_text(4);
   r.invoice_id = st.optional_text(5);
-  r.amount = row::text(st, 6, "amount");
-  r.currency = row::text(st, 7, "currency");
-  r.issue_date = row::text(st, 8, "issue_date");
+  r.amount = text(st, 6, "amount");
+  r.currency = text(st, 7, "currency");
+  r.issue_date = text(st, 8, "issue_date");
   r.payer_name = st.optional_text(9);
   r.notes = st.optional_text(10);
   r.pdf_path = resolved_kept_text(st.optional_text(11));
-  r.created_at = row::int64(st, 12, "created_at");
+  r.created_at = int64(st, 12, "created_at");
   return r;
 }
 
@@ -130,7 +130,7 @@ Receipt create_receipt(Pool& pool, const std::string& company_id, const ReceiptI
       auto st = conn->prepare(kDbReceiptsReadCounter);
       st.bind(1, company_id).bind(2, series);
       if (!st.step()) throw AppError::database("receipt counter missing after its advance");
-      number = row::int64(st, 0, "last_number");
+      number = int64(st, 0, "last_number");
     }
     conn->prepare(kDbReceiptsInsert)
         .bind(1, id)

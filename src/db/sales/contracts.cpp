@@ -60,42 +60,42 @@ constexpr const char* kSelectTemplates =
 
 Contract read_contract(const Statement& st) {
   Contract c;
-  c.id = row::text(st, 0, "id");
-  c.company_id = row::text(st, 1, "company_id");
+  c.id = text(st, 0, "id");
+  c.company_id = text(st, 1, "company_id");
   c.contact_id = st.optional_text(2);
   c.number = st.optional_text(3);
-  c.title = row::text(st, 4, "title");
+  c.title = text(st, 4, "title");
   c.object = st.optional_text(5);
   c.value = st.optional_text(6);
-  c.currency = row::text(st, 7, "currency");
-  c.start_date = row::text(st, 8, "start_date");
+  c.currency = text(st, 7, "currency");
+  c.start_date = text(st, 8, "start_date");
   c.end_date = st.optional_text(9);
-  c.status = row::text(st, 10, "status");
+  c.status = text(st, 10, "status");
   c.payment_terms_days = st.optional_int64(11);
-  c.auto_renew = row::flag(st, 12, "auto_renew");
-  c.renewal_notice_days = row::int64(st, 13, "renewal_notice_days");
+  c.auto_renew = flag(st, 12, "auto_renew");
+  c.renewal_notice_days = int64(st, 13, "renewal_notice_days");
   c.notes = st.optional_text(14);
-  c.created_at = row::int64(st, 15, "created_at");
-  c.updated_at = row::int64(st, 16, "updated_at");
+  c.created_at = int64(st, 15, "created_at");
+  c.updated_at = int64(st, 16, "updated_at");
   return c;
 }
 
 RecurringInvoice db_contracts_read_template(const Statement& st) {
   RecurringInvoice r;
-  r.id = row::text(st, 0, "id");
-  r.company_id = row::text(st, 1, "company_id");
-  r.template_name = row::text(st, 2, "template_name");
-  r.client_id = row::text(st, 3, "client_id");
-  r.frequency = row::text(st, 4, "frequency");
-  r.next_issue_date = row::text(st, 5, "next_issue_date");
-  r.day_of_month = row::int64(st, 6, "day_of_month");
-  r.auto_submit_anaf = row::flag(st, 7, "auto_submit_anaf");
-  r.active = row::flag(st, 8, "active");
-  r.series = row::text(st, 9, "series");
-  r.lines_json = row::text(st, 10, "lines_json");
+  r.id = text(st, 0, "id");
+  r.company_id = text(st, 1, "company_id");
+  r.template_name = text(st, 2, "template_name");
+  r.client_id = text(st, 3, "client_id");
+  r.frequency = text(st, 4, "frequency");
+  r.next_issue_date = text(st, 5, "next_issue_date");
+  r.day_of_month = int64(st, 6, "day_of_month");
+  r.auto_submit_anaf = flag(st, 7, "auto_submit_anaf");
+  r.active = flag(st, 8, "active");
+  r.series = text(st, 9, "series");
+  r.lines_json = text(st, 10, "lines_json");
   r.notes = st.optional_text(11);
-  r.created_at = row::int64(st, 12, "created_at");
-  r.updated_at = row::int64(st, 13, "updated_at");
+  r.created_at = int64(st, 12, "created_at");
+  r.updated_at = int64(st, 13, "updated_at");
   return r;
 }
 
@@ -255,7 +255,7 @@ void set_contract_status(Pool& pool, const std::string& id, const std::string& c
     auto st = conn->prepare(kSelectStatus);
     st.bind(1, id).bind(2, company_id);
     if (!st.step()) throw AppError::not_found();
-    current = row::text(st, 0, "status");
+    current = text(st, 0, "status");
   }
   if (!can_transition_contract(current, status)) {
     throw AppError::validation(fmt::format(fmt::runtime(kDbContractsTransition), current, status));
@@ -267,8 +267,8 @@ void set_contract_status(Pool& pool, const std::string& id, const std::string& c
     auto again = conn->prepare(kSelectStatus);
     again.bind(1, id).bind(2, company_id);
     if (!again.step()) throw AppError::not_found();
-    throw AppError::validation(fmt::format(fmt::runtime(kDbContractsChangedMeanwhile), current,
-                                           row::text(again, 0, "status")));
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kDbContractsChangedMeanwhile), current, text(again, 0, "status")));
   }
 }
 

@@ -164,77 +164,77 @@ const Twin kOrders{
 
 Quote read_quote(const Statement& st) {
   Quote q;
-  q.id = row::text(st, 0, "id");
-  q.company_id = row::text(st, 1, "company_id");
+  q.id = text(st, 0, "id");
+  q.company_id = text(st, 1, "company_id");
   q.contact_id = st.optional_text(2);
-  q.kind = row::text(st, 3, "kind");
+  q.kind = text(st, 3, "kind");
   q.series = st.optional_text(4);
-  q.number = row::int64(st, 5, "number");
+  q.number = int64(st, 5, "number");
   q.full_number = st.optional_text(6);
-  q.issue_date = row::text(st, 7, "issue_date");
+  q.issue_date = text(st, 7, "issue_date");
   q.valid_until = st.optional_text(8);
-  q.currency = row::text(st, 9, "currency");
+  q.currency = text(st, 9, "currency");
   q.exchange_rate = st.optional_text(10);
-  q.subtotal_amount = row::text(st, 11, "subtotal_amount");
-  q.vat_amount = row::text(st, 12, "vat_amount");
-  q.total_amount = row::text(st, 13, "total_amount");
-  q.status = row::text(st, 14, "status");
+  q.subtotal_amount = text(st, 11, "subtotal_amount");
+  q.vat_amount = text(st, 12, "vat_amount");
+  q.total_amount = text(st, 13, "total_amount");
+  q.status = text(st, 14, "status");
   q.notes = st.optional_text(15);
   q.accepted_at = st.optional_int64(16);
   q.converted_invoice_id = st.optional_text(17);
-  q.created_at = row::int64(st, 18, "created_at");
-  q.updated_at = row::int64(st, 19, "updated_at");
+  q.created_at = int64(st, 18, "created_at");
+  q.updated_at = int64(st, 19, "updated_at");
   return q;
 }
 
 Order db_quotes_read_order(const Statement& st) {
   Order o;
-  o.id = row::text(st, 0, "id");
-  o.company_id = row::text(st, 1, "company_id");
+  o.id = text(st, 0, "id");
+  o.company_id = text(st, 1, "company_id");
   o.contact_id = st.optional_text(2);
   o.series = st.optional_text(3);
-  o.number = row::int64(st, 4, "number");
+  o.number = int64(st, 4, "number");
   o.full_number = st.optional_text(5);
-  o.order_date = row::text(st, 6, "order_date");
+  o.order_date = text(st, 6, "order_date");
   o.expected_delivery = st.optional_text(7);
-  o.currency = row::text(st, 8, "currency");
+  o.currency = text(st, 8, "currency");
   o.exchange_rate = st.optional_text(9);
-  o.subtotal_amount = row::text(st, 10, "subtotal_amount");
-  o.vat_amount = row::text(st, 11, "vat_amount");
-  o.total_amount = row::text(st, 12, "total_amount");
-  o.status = row::text(st, 13, "status");
+  o.subtotal_amount = text(st, 10, "subtotal_amount");
+  o.vat_amount = text(st, 11, "vat_amount");
+  o.total_amount = text(st, 12, "total_amount");
+  o.status = text(st, 13, "status");
   o.notes = st.optional_text(14);
   o.converted_invoice_id = st.optional_text(15);
-  o.created_at = row::int64(st, 16, "created_at");
-  o.updated_at = row::int64(st, 17, "updated_at");
+  o.created_at = int64(st, 16, "created_at");
+  o.updated_at = int64(st, 17, "updated_at");
   return o;
 }
 
 template <class Line>
 Line db_quotes_read_line(const Statement& st) {
   Line l;
-  l.id = row::text(st, 0, "id");
+  l.id = text(st, 0, "id");
   if constexpr (std::is_same_v<Line, QuoteLine>) {
-    l.quote_id = row::text(st, 1, "quote_id");
+    l.quote_id = text(st, 1, "quote_id");
   } else {
-    l.order_id = row::text(st, 1, "order_id");
+    l.order_id = text(st, 1, "order_id");
   }
-  l.position = row::int64(st, 2, "position");
-  l.name = row::text(st, 3, "name");
+  l.position = int64(st, 2, "position");
+  l.name = text(st, 3, "name");
   l.description = st.optional_text(4);
-  l.quantity = row::text(st, 5, "quantity");
+  l.quantity = text(st, 5, "quantity");
   l.unit = st.optional_text(6);
-  l.unit_price = row::text(st, 7, "unit_price");
-  l.vat_rate = row::text(st, 8, "vat_rate");
+  l.unit_price = text(st, 7, "unit_price");
+  l.vat_rate = text(st, 8, "vat_rate");
   l.vat_category = st.optional_text(9);
-  l.subtotal_amount = row::text(st, 10, "subtotal_amount");
-  l.vat_amount = row::text(st, 11, "vat_amount");
-  l.total_amount = row::text(st, 12, "total_amount");
+  l.subtotal_amount = text(st, 10, "subtotal_amount");
+  l.vat_amount = text(st, 11, "vat_amount");
+  l.total_amount = text(st, 12, "total_amount");
   l.revenue_kind = st.optional_text(13);
   if constexpr (std::is_same_v<Line, QuoteLine>) {
     l.cost_section = st.optional_text(14);
   } else {
-    l.qty_reserved = row::text(st, 14, "qty_reserved");
+    l.qty_reserved = text(st, 14, "qty_reserved");
   }
   return l;
 }
@@ -300,7 +300,7 @@ std::string stored_status(Connection& conn, const Twin& tw, const std::string& i
   auto st = conn.prepare(tw.select_state);
   st.bind(1, id).bind(2, company_id);
   if (!st.step()) throw AppError::not_found();
-  return row::text(st, 0, "status");
+  return text(st, 0, "status");
 }
 
 // A guarded write found nothing: the document is gone or its status moved on.
@@ -453,7 +453,7 @@ std::string create_doc(Pool& pool, const Twin& tw, const std::string& company_id
     auto st = conn->prepare(tw.read_counter);
     st.bind(1, company_id);
     if (!st.step()) throw AppError::database("company row missing for the document counter");
-    number = row::int64(st, 0, "counter");
+    number = int64(st, 0, "counter");
   }
   db_quotes_require_company_contact(*conn, p.contact_id, company_id);
   auto st = conn->prepare(tw.insert_header);

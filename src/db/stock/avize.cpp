@@ -94,48 +94,48 @@ std::string currency_code(std::string_view currency) {
 
 Aviz read_aviz(const Statement& st) {
   Aviz a;
-  a.id = row::text(st, 0, "id");
-  a.company_id = row::text(st, 1, "company_id");
-  a.contact_id = row::text(st, 2, "contact_id");
-  a.series = row::text(st, 3, "series");
-  a.number = row::int64(st, 4, "number");
-  a.full_number = row::text(st, 5, "full_number");
-  a.aviz_date = row::text(st, 6, "aviz_date");
+  a.id = text(st, 0, "id");
+  a.company_id = text(st, 1, "company_id");
+  a.contact_id = text(st, 2, "contact_id");
+  a.series = text(st, 3, "series");
+  a.number = int64(st, 4, "number");
+  a.full_number = text(st, 5, "full_number");
+  a.aviz_date = text(st, 6, "aviz_date");
   a.transport_means = st.optional_text(7);
   a.driver_name = st.optional_text(8);
   a.vehicle_plate = st.optional_text(9);
   a.destination = st.optional_text(10);
-  a.status = row::text(st, 11, "status");
+  a.status = text(st, 11, "status");
   a.invoice_id = st.optional_text(12);
   a.gestiune_id = st.optional_text(13);
-  a.currency = row::text(st, 14, "currency");
+  a.currency = text(st, 14, "currency");
   if (!st.is_null(15)) a.exchange_rate = st.real(15);
-  a.subtotal_amount = row::text(st, 16, "subtotal_amount");
-  a.vat_amount = row::text(st, 17, "vat_amount");
-  a.total_amount = row::text(st, 18, "total_amount");
+  a.subtotal_amount = text(st, 16, "subtotal_amount");
+  a.vat_amount = text(st, 17, "vat_amount");
+  a.total_amount = text(st, 18, "total_amount");
   a.notes = st.optional_text(19);
-  a.created_at = row::int64(st, 20, "created_at");
-  a.updated_at = row::int64(st, 21, "updated_at");
+  a.created_at = int64(st, 20, "created_at");
+  a.updated_at = int64(st, 21, "updated_at");
   return a;
 }
 
 AvizLine read_aviz_line(const Statement& st) {
   AvizLine l;
-  l.id = row::text(st, 0, "id");
-  l.aviz_id = row::text(st, 1, "aviz_id");
-  l.position = row::int64(st, 2, "position");
+  l.id = text(st, 0, "id");
+  l.aviz_id = text(st, 1, "aviz_id");
+  l.position = int64(st, 2, "position");
   l.product_id = st.optional_text(3);
-  l.name = row::text(st, 4, "name");
+  l.name = text(st, 4, "name");
   l.description = st.optional_text(5);
-  l.quantity = row::text(st, 6, "quantity");
-  l.unit = row::text(st, 7, "unit");
-  l.unit_price = row::text(st, 8, "unit_price");
-  l.vat_rate = row::text(st, 9, "vat_rate");
-  l.vat_category = row::text(st, 10, "vat_category");
-  l.subtotal_amount = row::text(st, 11, "subtotal_amount");
-  l.vat_amount = row::text(st, 12, "vat_amount");
-  l.total_amount = row::text(st, 13, "total_amount");
-  l.revenue_kind = row::text(st, 14, "revenue_kind");
+  l.quantity = text(st, 6, "quantity");
+  l.unit = text(st, 7, "unit");
+  l.unit_price = text(st, 8, "unit_price");
+  l.vat_rate = text(st, 9, "vat_rate");
+  l.vat_category = text(st, 10, "vat_category");
+  l.subtotal_amount = text(st, 11, "subtotal_amount");
+  l.vat_amount = text(st, 12, "vat_amount");
+  l.total_amount = text(st, 13, "total_amount");
+  l.revenue_kind = text(st, 14, "revenue_kind");
   return l;
 }
 
@@ -176,13 +176,12 @@ LeiAmounts lei_amounts(const Aviz& a, const std::vector<AvizLine>& lines) {
     rate = *r;
   }
   LeiAmounts out;
-  for (const auto& l : lines)
-    out.revenue[l.revenue_kind] += stock_document::stored(l.subtotal_amount);
+  for (const auto& l : lines) out.revenue[l.revenue_kind] += stored(l.subtotal_amount);
   for (auto& [kind, amount] : out.revenue) {
-    amount = gl::round2(amount * rate);
+    amount = round2(amount * rate);
     out.total += amount;
   }
-  out.vat = gl::round2(stock_document::stored(a.vat_amount) * rate);
+  out.vat = round2(stored(a.vat_amount) * rate);
   out.total += out.vat;
   return out;
 }
@@ -196,11 +195,11 @@ std::string kept_text(const Decimal& d, unsigned least, unsigned most) {
 }  // namespace
 
 Aviz fetch_aviz(Connection& conn, std::string_view aviz_id, std::string_view company_id) {
-  return stock_document::fetch(conn, kAvizColumns, aviz_id, company_id, read_aviz);
+  return fetch(conn, kAvizColumns, aviz_id, company_id, read_aviz);
 }
 
 std::vector<AvizLine> fetch_aviz_lines(Connection& conn, std::string_view aviz_id) {
-  return stock_document::rows(conn, kDbAvizeLines, aviz_id, read_aviz_line);
+  return rows(conn, kDbAvizeLines, aviz_id, read_aviz_line);
 }
 
 AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
@@ -217,11 +216,9 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
   Decimal subtotal, vat;
   for (std::size_t i = 0; i < in.lines.size(); ++i) {
     const auto& li = in.lines[i];
-    const Decimal qty =
-        stock_document::typed(li.quantity, kDbAvizeBadQty).rescale(6, RoundingMode::TowardZero);
-    const Decimal price = stock_document::typed(li.unit_price, kDbAvizeBadPrice);
-    const Decimal rate =
-        stock_document::typed(li.vat_rate, kDbAvizeBadRate).rescale(2, RoundingMode::TowardZero);
+    const Decimal qty = typed(li.quantity, kDbAvizeBadQty).rescale(6, RoundingMode::TowardZero);
+    const Decimal price = typed(li.unit_price, kDbAvizeBadPrice);
+    const Decimal rate = typed(li.vat_rate, kDbAvizeBadRate).rescale(2, RoundingMode::TowardZero);
     AvizLine l;
     l.id = util::uuid_v7();
     l.aviz_id = aviz_id;
@@ -230,7 +227,7 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
     if (l.product_id && l.product_id->empty()) l.product_id.reset();
     l.name = li.name;
     l.description = li.description;
-    l.quantity = stock_document::qty_text(qty);
+    l.quantity = qty_text(qty);
     l.unit = li.unit;
     // The price is kept as typed (as invoice lines keep it), so quantity × price is the
     // line's amount.
@@ -238,11 +235,11 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
     l.vat_rate = rate.to_string_fixed(2, RoundingMode::TowardZero);
     l.vat_category = li.vat_category;
     const auto line_sub = Decimal::parse(l.quantity).value() * Decimal::parse(l.unit_price).value();
-    const Decimal sub = gl::round2(line_sub);
-    const Decimal line_vat = gl::round2(sub * rate / Decimal(100));
-    l.subtotal_amount = stock_document::money_text(sub);
-    l.vat_amount = stock_document::money_text(line_vat);
-    l.total_amount = stock_document::money_text(gl::round2(sub + line_vat));
+    const Decimal sub = round2(line_sub);
+    const Decimal line_vat = round2(sub * rate / Decimal(100));
+    l.subtotal_amount = money_text(sub);
+    l.vat_amount = money_text(line_vat);
+    l.total_amount = money_text(round2(sub + line_vat));
     l.revenue_kind = li.revenue_kind.value_or("goods");
     subtotal += sub;
     vat += line_vat;
@@ -253,15 +250,14 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
   // The number is read and taken under the write lock, so parallel creations queue and
   // get consecutive numbers.
   Transaction tx(*conn);
-  stock_document::open_month(*conn, in.company_id, in.aviz_date, kDbAvizeBadDate, kDbAvizeLocked);
+  open_month(*conn, in.company_id, in.aviz_date, kDbAvizeBadDate, kDbAvizeLocked);
   if (!conn->prepare(kDbAvizeContactOfCompany).bind(1, in.contact_id).bind(2, in.company_id).step())
     throw AppError::validation(std::string(kContactMissing));
   if (in.gestiune_id && !in.gestiune_id->empty())
-    stock_document::require_warehouse(*conn, in.company_id, *in.gestiune_id);
+    require_warehouse(*conn, in.company_id, *in.gestiune_id);
   for (const auto& l : lines) {
     if (l.product_id)
-      stock_document::line_product(*conn, in.company_id, static_cast<std::size_t>(l.position),
-                                   *l.product_id);
+      line_product(*conn, in.company_id, static_cast<std::size_t>(l.position), *l.product_id);
   }
   auto next = conn->prepare(kNextNumber);
   next.bind(1, in.company_id).bind(2, in.series);
@@ -285,9 +281,9 @@ AvizWithLines create_aviz(Pool& pool, const CreateAvizInput& in) {
                                                            : std::optional<std::string>())
       .bind(13, currency)
       .bind(14, in.exchange_rate)
-      .bind(15, stock_document::money_text(subtotal))
-      .bind(16, stock_document::money_text(vat))
-      .bind(17, stock_document::money_text(gl::round2(subtotal + vat)))
+      .bind(15, money_text(subtotal))
+      .bind(16, money_text(vat))
+      .bind(17, money_text(round2(subtotal + vat)))
       .bind(18, in.notes)
       .bind(19, now)
       .exec();
@@ -325,7 +321,7 @@ AvizWithLines get_aviz(Pool& pool, std::string_view company_id, std::string_view
 
 std::vector<Aviz> list_avize(Pool& pool, std::string_view company_id) {
   auto conn = pool.acquire();
-  return stock_document::rows(
+  return rows(
       *conn,
       std::string(kAvizColumns) + "WHERE company_id = ?1 ORDER BY aviz_date DESC, number DESC",
       company_id, read_aviz);
@@ -337,7 +333,7 @@ IssuedAviz issue_aviz(Pool& pool, std::string_view company_id, std::string_view 
   const Aviz a = fetch_aviz(*conn, aviz_id, company_id);
   if (a.status != "DRAFT")
     throw AppError::validation(fmt::format(fmt::runtime(kDbAvizeNotDraft), a.status));
-  stock_document::open_month(*conn, company_id, a.aviz_date, kDbAvizeBadDate, kDbAvizeLocked);
+  open_month(*conn, company_id, a.aviz_date, kDbAvizeBadDate, kDbAvizeLocked);
   const auto lines = fetch_aviz_lines(*conn, a.id);
   const LeiAmounts lei = lei_amounts(a, lines);
 
@@ -402,14 +398,13 @@ Aviz convert_aviz_to_invoice(Pool& pool, std::string_view company_id, std::strin
   if (contact != a.contact_id) throw AppError::validation(std::string(kOtherCustomer));
   // The invoice may bill more than the goods (a transport, a service): the ledger books
   // those lines from the invoice. It cannot bill less than the note carried.
-  if (currency != currency_code(a.currency) ||
-      stock_document::stored(total) < stock_document::stored(a.total_amount)) {
-    throw AppError::validation(fmt::format(
-        fmt::runtime(kOtherTotal), util::ro_amount_text(stock_document::stored(total)), currency,
-        util::ro_amount_text(stock_document::stored(a.total_amount)), currency_code(a.currency)));
+  if (currency != currency_code(a.currency) || stored(total) < stored(a.total_amount)) {
+    throw AppError::validation(
+        fmt::format(fmt::runtime(kOtherTotal), util::ro_amount_text(stored(total)), currency,
+                    util::ro_amount_text(stored(a.total_amount)), currency_code(a.currency)));
   }
   if (linked && *linked != a.id) throw AppError::validation(std::string(kInvoiceTaken));
-  stock_document::open_month(*conn, company_id, issue_date, kInvoiceBadDate, kInvoiceLocked);
+  open_month(*conn, company_id, issue_date, kInvoiceBadDate, kInvoiceLocked);
 
   const LeiAmounts lei = lei_amounts(a, fetch_aviz_lines(*conn, a.id));
   GlNote note{a.company_id,

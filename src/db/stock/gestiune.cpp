@@ -47,18 +47,18 @@ constexpr const char* kGestiuneList = "WHERE company_id = ?1 ORDER BY is_default
 
 Gestiune read_gestiune(const Statement& st) {
   Gestiune g;
-  g.id = row::text(st, 0, "id");
-  g.company_id = row::text(st, 1, "company_id");
-  g.cod = row::text(st, 2, "cod");
-  g.denumire = row::text(st, 3, "denumire");
-  g.tip = row::text(st, 4, "tip");
-  g.metoda_evaluare = row::text(st, 5, "metoda_evaluare");
-  g.cont_stoc = row::text(st, 6, "cont_stoc");
+  g.id = text(st, 0, "id");
+  g.company_id = text(st, 1, "company_id");
+  g.cod = text(st, 2, "cod");
+  g.denumire = text(st, 3, "denumire");
+  g.tip = text(st, 4, "tip");
+  g.metoda_evaluare = text(st, 5, "metoda_evaluare");
+  g.cont_stoc = text(st, 6, "cont_stoc");
   g.adresa = st.optional_text(7);
-  g.dispersata_teritorial = row::int64(st, 8, "dispersata_teritorial");
-  g.is_default = row::int64(st, 9, "is_default");
-  g.activ = row::int64(st, 10, "activ");
-  g.created_at = row::int64(st, 11, "created_at");
+  g.dispersata_teritorial = int64(st, 8, "dispersata_teritorial");
+  g.is_default = int64(st, 9, "is_default");
+  g.activ = int64(st, 10, "activ");
+  g.created_at = int64(st, 11, "created_at");
   return g;
 }
 
@@ -101,7 +101,7 @@ std::string ensure_default_gestiune(Connection& conn, std::string_view company_i
   {
     auto st = conn.cached(kDefault);
     st.bind(1, company_id);
-    if (st.step()) return row::text(st, 0, "id");
+    if (st.step()) return text(st, 0, "id");
   }
   const std::string id = "gest-default-" + std::string(company_id);
   conn.cached(kInsertDefault)

@@ -183,39 +183,39 @@ std::string inventory_quantity(const Decimal& v) {
 
 InventorySession read_session(const Statement& st) {
   InventorySession s;
-  s.id = row::text(st, 0, "id");
-  s.company_id = row::text(st, 1, "company_id");
-  s.reference_date = row::text(st, 2, "reference_date");
-  s.fiscal_year = row::int64(st, 3, "fiscal_year");
-  s.type = row::text(st, 4, "type");
+  s.id = text(st, 0, "id");
+  s.company_id = text(st, 1, "company_id");
+  s.reference_date = text(st, 2, "reference_date");
+  s.fiscal_year = int64(st, 3, "fiscal_year");
+  s.type = text(st, 4, "type");
   s.gestiune = st.optional_text(5);
-  s.status = row::text(st, 6, "status");
-  s.comisie_members = row::text(st, 7, "comisie_members");
+  s.status = text(st, 6, "status");
+  s.comisie_members = text(st, 7, "comisie_members");
   s.notes = st.optional_text(8);
-  s.created_at = row::int64(st, 9, "created_at");
-  s.updated_at = row::int64(st, 10, "updated_at");
+  s.created_at = int64(st, 9, "created_at");
+  s.updated_at = int64(st, 10, "updated_at");
   s.gestiune_id = st.optional_text(11);
   return s;
 }
 
 InventoryLine inventory_read_line(const Statement& st) {
   InventoryLine l;
-  l.id = row::text(st, 0, "id");
-  l.session_id = row::text(st, 1, "session_id");
-  l.account_code = row::text(st, 2, "account_code");
-  l.item_name = row::text(st, 3, "item_name");
-  l.um = row::text(st, 4, "um");
-  l.qty_scriptic = row::text(st, 5, "qty_scriptic");
-  l.qty_faptic = row::text(st, 6, "qty_faptic");
-  l.unit_price = row::text(st, 7, "unit_price");
-  l.value_contabila = row::text(st, 8, "value_contabila");
-  l.value_inventar = row::text(st, 9, "value_inventar");
-  l.diff_value = row::text(st, 10, "diff_value");
+  l.id = text(st, 0, "id");
+  l.session_id = text(st, 1, "session_id");
+  l.account_code = text(st, 2, "account_code");
+  l.item_name = text(st, 3, "item_name");
+  l.um = text(st, 4, "um");
+  l.qty_scriptic = text(st, 5, "qty_scriptic");
+  l.qty_faptic = text(st, 6, "qty_faptic");
+  l.unit_price = text(st, 7, "unit_price");
+  l.value_contabila = text(st, 8, "value_contabila");
+  l.value_inventar = text(st, 9, "value_inventar");
+  l.diff_value = text(st, 10, "diff_value");
   l.diff_cause = st.optional_text(11);
-  l.imputable = row::int64(st, 12, "imputable");
+  l.imputable = int64(st, 12, "imputable");
   l.product_id = st.optional_text(13);
-  l.created_at = row::int64(st, 14, "created_at");
-  l.updated_at = row::int64(st, 15, "updated_at");
+  l.created_at = int64(st, 14, "created_at");
+  l.updated_at = int64(st, 15, "updated_at");
   l.gestiune_id = st.optional_text(16);
   return l;
 }
@@ -599,12 +599,11 @@ std::vector<RegistruInventarEntry> list_registru_inventar(Pool& pool, std::strin
   st.bind(1, company_id).bind(2, fiscal_year);
   std::vector<RegistruInventarEntry> out;
   while (st.step()) {
-    out.push_back({row::text(st, 0, "id"), row::text(st, 1, "company_id"),
-                   row::int64(st, 2, "fiscal_year"), row::int64(st, 3, "seq_no"),
-                   row::text(st, 4, "recap_text"), row::text(st, 5, "value_contabila"),
-                   row::text(st, 6, "value_inventar"), row::text(st, 7, "diff_value"),
-                   row::text(st, 8, "diff_cause"), st.optional_text(9),
-                   row::int64(st, 10, "created_at"), st.optional_text(11)});
+    out.push_back({text(st, 0, "id"), text(st, 1, "company_id"), int64(st, 2, "fiscal_year"),
+                   int64(st, 3, "seq_no"), text(st, 4, "recap_text"),
+                   text(st, 5, "value_contabila"), text(st, 6, "value_inventar"),
+                   text(st, 7, "diff_value"), text(st, 8, "diff_cause"), st.optional_text(9),
+                   int64(st, 10, "created_at"), st.optional_text(11)});
   }
   return out;
 }
@@ -651,12 +650,11 @@ void post_inventory_note(Connection& conn, std::string_view company_id,
     delete_gl_note(conn, company_id, "INVENTORY", session_id);
     return;
   }
-  post_gl_note(
-      conn,
-      {std::string(company_id), "INV-" + s.id.substr(0, 8), "MEM", "INVENTORY", s.id, date,
-       fmt::format(fmt::runtime(kNoteDescription), stock_document::short_reference(s.id), date),
-       std::nullopt, std::nullopt},
-      lines);
+  post_gl_note(conn,
+               {std::string(company_id), "INV-" + s.id.substr(0, 8), "MEM", "INVENTORY", s.id, date,
+                fmt::format(fmt::runtime(kNoteDescription), short_reference(s.id), date),
+                std::nullopt, std::nullopt},
+               lines);
 }
 
 void post_inventory_diffs(Pool& pool, std::string_view session_id, std::string_view company_id) {

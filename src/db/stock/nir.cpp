@@ -96,9 +96,9 @@ std::string nir_cost_with_vat(const std::string& category, const std::string& ra
   const auto v = Decimal::parse(util::trim(vat)).value_or(Decimal());
   if (!b) return base;
   Decimal added = v;
-  if (const auto own = gl::self_assess_vat(util::trim(category),
-                                           Decimal::parse(util::trim(rate)).value_or(Decimal()), *b,
-                                           v, date, "factura primită"))
+  if (const auto own = self_assess_vat(util::trim(category),
+                                       Decimal::parse(util::trim(rate)).value_or(Decimal()), *b, v,
+                                       date, "factura primită"))
     added = own->vat;
   return (*b + added).to_string();
 }
@@ -113,40 +113,40 @@ bool db_nir_blank(const std::optional<std::string>& s) { return !s || util::trim
 
 NirDocument db_nir_read_doc(const Statement& st) {
   NirDocument d;
-  d.id = row::text(st, 0, "id");
-  d.company_id = row::text(st, 1, "company_id");
-  d.gestiune_id = row::text(st, 2, "gestiune_id");
+  d.id = text(st, 0, "id");
+  d.company_id = text(st, 1, "company_id");
+  d.gestiune_id = text(st, 2, "gestiune_id");
   d.received_invoice_id = st.optional_text(3);
   d.supplier_name = st.optional_text(4);
   d.supplier_cui = st.optional_text(5);
   d.nir_series = st.optional_text(6);
-  d.nir_number = row::int64(st, 7, "nir_number");
-  d.nir_date = row::text(st, 8, "nir_date");
-  d.retail_mode = row::int64(st, 9, "retail_mode") != 0;
-  d.status = row::text(st, 10, "status");
+  d.nir_number = int64(st, 7, "nir_number");
+  d.nir_date = text(st, 8, "nir_date");
+  d.retail_mode = int64(st, 9, "retail_mode") != 0;
+  d.status = text(st, 10, "status");
   d.comisie_receptie = st.optional_text(11);
   d.observatii = st.optional_text(12);
-  d.created_at = row::int64(st, 13, "created_at");
+  d.created_at = int64(st, 13, "created_at");
   d.finalized_at = st.optional_int64(14);
   return d;
 }
 
 NirLine db_nir_read_line(const Statement& st) {
   NirLine l;
-  l.id = row::text(st, 0, "id");
-  l.nir_id = row::text(st, 1, "nir_id");
+  l.id = text(st, 0, "id");
+  l.nir_id = text(st, 1, "nir_id");
   l.product_id = st.optional_text(2);
-  l.denumire = row::text(st, 3, "denumire");
+  l.denumire = text(st, 3, "denumire");
   l.um = st.optional_text(4);
-  l.qty = row::text(st, 5, "qty");
-  l.unit_cost = row::text(st, 6, "unit_cost");
-  l.vat_rate = row::text(st, 7, "vat_rate");
+  l.qty = text(st, 5, "qty");
+  l.unit_cost = text(st, 6, "unit_cost");
+  l.vat_rate = text(st, 7, "vat_rate");
   l.adaos_pct = st.optional_text(8);
-  l.value_cost = row::text(st, 9, "value_cost");
-  l.value_adaos = row::text(st, 10, "value_adaos");
-  l.value_tva_neex = row::text(st, 11, "value_tva_neex");
-  l.pret_amanunt = row::text(st, 12, "pret_amanunt");
-  l.line_no = row::int64(st, 13, "line_no");
+  l.value_cost = text(st, 9, "value_cost");
+  l.value_adaos = text(st, 10, "value_adaos");
+  l.value_tva_neex = text(st, 11, "value_tva_neex");
+  l.pret_amanunt = text(st, 12, "pret_amanunt");
+  l.line_no = int64(st, 13, "line_no");
   return l;
 }
 
@@ -173,7 +173,7 @@ std::vector<StockedLine> stocked_lines(Connection& conn, const NirDocument& doc,
           fmt::format("NIR {}: linia '{}' fără product_id — omisă din stoc.", doc.id, l.denumire));
       continue;
     }
-    const auto product = stock_document::line_product(conn, doc.company_id, pos, *l.product_id);
+    const auto product = line_product(conn, doc.company_id, pos, *l.product_id);
     parse_decimal_field(l.qty, fmt::format("Linia {} cantitate", pos));
     parse_decimal_field(l.unit_cost, fmt::format("Linia {} cost unitar", pos));
     if (!fetch_account_mapping(conn, doc.company_id, product.type).uses_stock) {
@@ -183,8 +183,7 @@ std::vector<StockedLine> stocked_lines(Connection& conn, const NirDocument& doc,
       continue;
     }
     out.push_back({&l, product.stock_account, stock_expense_account(product.stock_account),
-                   stock_document::stored(l.value_cost), stock_document::stored(l.value_adaos),
-                   stock_document::stored(l.value_tva_neex)});
+                   stored(l.value_cost), stored(l.value_adaos), stored(l.value_tva_neex)});
   }
   return out;
 }
@@ -253,11 +252,11 @@ void post_nir_note(Connection& conn, const NirDocument& doc,
 
 NirDocument fetch_nir_document(Connection& conn, std::string_view company_id,
                                std::string_view nir_id) {
-  return stock_document::fetch(conn, kDocColumns, nir_id, company_id, db_nir_read_doc);
+  return fetch(conn, kDocColumns, nir_id, company_id, db_nir_read_doc);
 }
 
 std::vector<NirLine> fetch_nir_lines(Connection& conn, std::string_view nir_id) {
-  return stock_document::rows(conn, kDbNirLines, nir_id, db_nir_read_line);
+  return rows(conn, kDbNirLines, nir_id, db_nir_read_line);
 }
 
 NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& input) {
@@ -270,7 +269,7 @@ NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& 
 
   auto conn = pool.acquire();
   Transaction tx(*conn);
-  stock_document::require_warehouse(*conn, company_id, input.gestiune_id);
+  require_warehouse(*conn, company_id, input.gestiune_id);
   if (input.received_invoice_id && !conn->prepare(kDbNirReceivedOfCompany)
                                         .bind(1, *input.received_invoice_id)
                                         .bind(2, company_id)
@@ -313,14 +312,14 @@ NirDocument create_nir(Pool& pool, std::string_view company_id, const NirInput& 
       markup = parse_decimal_field(*in.adaos_pct, fmt::format("Linia {} adaos %", pos));
     if (!db_nir_blank(in.product_id)) {
       l.product_id = *in.product_id;
-      stock_document::line_product(*conn, company_id, pos, *l.product_id);
+      line_product(*conn, company_id, pos, *l.product_id);
     }
     if (!db_nir_blank(in.um)) l.um = *in.um;
-    const Decimal value_cost = gl::round2(qty * cost);
+    const Decimal value_cost = round2(qty * cost);
     Decimal adaos, tva, retail_price;
     if (retail && markup) {
-      adaos = gl::round2(value_cost * *markup / Decimal(100));
-      tva = gl::round2((value_cost + adaos) * *rate / Decimal(100));
+      adaos = round2(value_cost * *markup / Decimal(100));
+      tva = round2((value_cost + adaos) * *rate / Decimal(100));
       retail_price = value_cost + adaos + tva;
     }
     l.qty = qty.to_string();
@@ -387,7 +386,7 @@ NirDocument finalize_nir(Pool& pool, std::string_view company_id, std::string_vi
   Transaction tx(*conn);
   const NirDocument doc = fetch_nir_document(*conn, company_id, nir_id);
   if (doc.status != "draft") throw AppError::validation(std::string(kDbNirAlreadyFinal));
-  stock_document::open_month(*conn, company_id, doc.nir_date, kFinalBadDate, kFinalLocked);
+  open_month(*conn, company_id, doc.nir_date, kFinalBadDate, kFinalLocked);
   // Rows an earlier version left for this note.
   delete_ledger_rows_by_ref(*conn, company_id, "NIR", doc.id);
 
@@ -559,7 +558,7 @@ std::optional<std::vector<Decimal>> nir_nets_to_bases(
     const bool negative = base->second.is_negative();
     const Decimal whole = base->second.abs() * Decimal(100);
     if (sum.is_zero() || sum.is_negative() != negative ||
-        whole.round_dp(0, RoundingMode::TowardZero) != whole)
+        whole.round_dp(0, util::RoundingMode::TowardZero) != whole)
       return std::nullopt;
     std::vector<std::pair<Decimal, std::size_t>> remainders;
     Decimal given;
@@ -567,7 +566,7 @@ std::optional<std::vector<Decimal>> nir_nets_to_bases(
       const Decimal weight = lines[i].net / sum;
       if (weight.is_negative()) return std::nullopt;
       const Decimal raw = whole * weight;
-      const Decimal cents = raw.round_dp(0, RoundingMode::Floor);
+      const Decimal cents = raw.round_dp(0, util::RoundingMode::Floor);
       out[i] = cents;
       given += cents;
       remainders.emplace_back(raw - cents, i);
@@ -579,7 +578,7 @@ std::optional<std::vector<Decimal>> nir_nets_to_bases(
       given += Decimal(1);
     }
     for (const std::size_t i : of_rate) {
-      out[i] = (out[i] / Decimal(100)).rescale(2, RoundingMode::HalfAwayFromZero);
+      out[i] = (out[i] / Decimal(100)).rescale(2, util::RoundingMode::HalfAwayFromZero);
       if (negative) out[i] = -out[i];
     }
   }
@@ -631,7 +630,7 @@ std::vector<std::optional<CatalogueProduct>> catalogue_products_for(
 
 std::vector<NirDocument> list_nir(Pool& pool, std::string_view company_id) {
   auto conn = pool.acquire();
-  return stock_document::rows(
+  return rows(
       *conn,
       std::string(kDocColumns) + "WHERE company_id = ?1 ORDER BY nir_date DESC, nir_number DESC",
       company_id, db_nir_read_doc);

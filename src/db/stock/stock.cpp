@@ -51,20 +51,20 @@ constexpr const char* kDbStockDelete =
 
 StockMovement read_header(const Statement& st) {
   StockMovement m;
-  m.id = row::text(st, 0, "id");
-  m.company_id = row::text(st, 1, "company_id");
-  m.movement_ref = row::text(st, 2, "movement_ref");
-  m.movement_date = row::text(st, 3, "movement_date");
-  m.posting_date = row::text(st, 4, "posting_date");
-  m.movement_type = row::text(st, 5, "movement_type");
-  m.direction = row::text(st, 6, "direction");
+  m.id = text(st, 0, "id");
+  m.company_id = text(st, 1, "company_id");
+  m.movement_ref = text(st, 2, "movement_ref");
+  m.movement_date = text(st, 3, "movement_date");
+  m.posting_date = text(st, 4, "posting_date");
+  m.movement_type = text(st, 5, "movement_type");
+  m.direction = text(st, 6, "direction");
   m.document_type = st.optional_text(7);
   m.document_number = st.optional_text(8);
   m.source_type = st.optional_text(9);
   m.source_id = st.optional_text(10);
   m.notes = st.optional_text(11);
-  m.created_at = row::int64(st, 12, "created_at");
-  m.updated_at = row::int64(st, 13, "updated_at");
+  m.created_at = int64(st, 12, "created_at");
+  m.updated_at = int64(st, 13, "updated_at");
   return m;
 }
 
@@ -73,13 +73,12 @@ std::vector<StockMovementLine> fetch_lines(Connection& conn, std::string_view mo
   st.bind(1, movement_id);
   std::vector<StockMovementLine> out;
   while (st.step()) {
-    out.push_back({row::text(st, 0, "id"), row::text(st, 1, "movement_id"),
-                   row::int64(st, 2, "line_number"), st.optional_text(3),
-                   row::text(st, 4, "product_code"), row::text(st, 5, "account_id"),
-                   row::text(st, 6, "customer_id"), row::text(st, 7, "supplier_id"),
-                   row::text(st, 8, "quantity"), row::text(st, 9, "unit_of_measure"),
-                   row::text(st, 10, "uom_conv_factor"), row::text(st, 11, "book_value"),
-                   row::text(st, 12, "movement_subtype"), st.optional_text(13)});
+    out.push_back({text(st, 0, "id"), text(st, 1, "movement_id"), int64(st, 2, "line_number"),
+                   st.optional_text(3), text(st, 4, "product_code"), text(st, 5, "account_id"),
+                   text(st, 6, "customer_id"), text(st, 7, "supplier_id"), text(st, 8, "quantity"),
+                   text(st, 9, "unit_of_measure"), text(st, 10, "uom_conv_factor"),
+                   text(st, 11, "book_value"), text(st, 12, "movement_subtype"),
+                   st.optional_text(13)});
   }
   return out;
 }

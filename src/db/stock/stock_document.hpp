@@ -20,7 +20,7 @@
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::stock_document {
+namespace tovanel::db {
 
 using util::Decimal;
 
@@ -120,4 +120,4 @@ auto rows(Connection& conn, const std::string& sql, std::string_view key, Read r
   return out;
 }
 
-}  // namespace tovanel::db::stock_document
+}  // namespace tovanel::db

@@ -51,18 +51,18 @@ Decimal db_stock_transfer_read_decimal(std::string_view text) {
 
 StockTransfer read_transfer(const Statement& st) {
   StockTransfer t;
-  t.id = row::text(st, 0, "id");
-  t.company_id = row::text(st, 1, "company_id");
-  t.product_id = row::text(st, 2, "product_id");
-  t.from_gestiune_id = row::text(st, 3, "from_gestiune_id");
-  t.to_gestiune_id = row::text(st, 4, "to_gestiune_id");
-  t.transfer_date = row::text(st, 5, "transfer_date");
-  t.qty = row::text(st, 6, "qty");
-  t.unit_cost = row::text(st, 7, "unit_cost");
-  t.value = row::text(st, 8, "value");
+  t.id = text(st, 0, "id");
+  t.company_id = text(st, 1, "company_id");
+  t.product_id = text(st, 2, "product_id");
+  t.from_gestiune_id = text(st, 3, "from_gestiune_id");
+  t.to_gestiune_id = text(st, 4, "to_gestiune_id");
+  t.transfer_date = text(st, 5, "transfer_date");
+  t.qty = text(st, 6, "qty");
+  t.unit_cost = text(st, 7, "unit_cost");
+  t.value = text(st, 8, "value");
   t.transfer_ref = st.optional_text(9);
   t.notes = st.optional_text(10);
-  t.created_at = row::int64(st, 11, "created_at");
+  t.created_at = int64(st, 11, "created_at");
   return t;
 }
 

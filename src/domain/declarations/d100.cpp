@@ -13,7 +13,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 constexpr auto kDeclD100HalfUp = util::RoundingMode::HalfAwayFromZero;
@@ -245,4 +245,4 @@ std::vector<D100DividendObligation> d100_dividend_rows(std::uint32_t quarter, st
   return rows;
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -15,7 +15,7 @@
 #include "util/decimal.hpp"
 #include "util/json_record.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 // The obligations the program computes. Every code with `in_d100` set is one of the D100
 // schema's codes; the non-resident dividend tax is reported with the D207 statement and has
@@ -133,4 +133,4 @@ struct D100Dividend {
 std::vector<D100DividendObligation> d100_dividend_rows(std::uint32_t quarter, std::int32_t year,
                                                        const std::vector<D100Dividend>& dividends);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

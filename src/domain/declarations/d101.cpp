@@ -11,7 +11,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 constexpr auto kDeclD101HalfUp = util::RoundingMode::HalfAwayFromZero;
@@ -131,4 +131,4 @@ std::string write_d101_xml(const D101Header& h) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + version.root + " " + a + "/>\n";
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

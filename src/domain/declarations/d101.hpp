@@ -8,7 +8,7 @@
 
 #include "domain/declarations/form_json.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 struct D101Input {
   FormAmount accounting_result;
@@ -55,4 +55,4 @@ struct D101Header {
 // the form-version table lacks.
 std::string write_d101_xml(const D101Header& h);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

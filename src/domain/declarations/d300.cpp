@@ -14,10 +14,10 @@
 #include "util/vat_rate_table.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
-using db::declarations::D300VatGroup;
+using db::D300VatGroup;
 using util::Decimal;
 using util::RoundingMode;
 
@@ -169,7 +169,7 @@ std::optional<std::vector<std::string>> period_months_of_type(std::string_view t
   return months;
 }
 
-D300Rows compute_d300_rows(const db::declarations::D300Data& data, const D300Submission& s,
+D300Rows compute_d300_rows(const db::D300Data& data, const D300Submission& s,
                            const D300Company& company, std::string_view period_date,
                            std::int64_t capital_goods) {
   D300Rows r;
@@ -381,4 +381,4 @@ std::string write_d300_xml(const D300Rows& r, const FormVersion& version) {
   return util::xml_pretty_print(util::finish_xml_writer(std::move(w)) + "\n");
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -13,7 +13,7 @@
 #include "db/declarations/d300_data.hpp"
 #include "domain/declarations/form_versions.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 // What the books cannot know: declarant, bank, period type, options, balances carried
 // from the previous return and optional overrides of the old-rate rows.
@@ -80,10 +80,10 @@ std::optional<std::vector<std::string>> period_months_of_type(std::string_view t
 
 // Validation: year outside 2017..2100, a company code the schema refuses, both previous
 // balances above 0, a period before the current form.
-D300Rows compute_d300_rows(const db::declarations::D300Data& data, const D300Submission& submission,
+D300Rows compute_d300_rows(const db::D300Data& data, const D300Submission& submission,
                            const D300Company& company, std::string_view period_date,
                            std::int64_t capital_goods);
 
 std::string write_d300_xml(const D300Rows& rows, const FormVersion& version);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

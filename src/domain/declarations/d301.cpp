@@ -11,7 +11,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -152,4 +152,4 @@ std::string write_d301_xml(const D301Header& h, const std::vector<D301Sectiune>&
   return util::xml_pretty_print(util::finish_xml_writer(std::move(w)));
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -10,7 +10,7 @@
 #include "domain/declarations/form_versions.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 struct D301Sectiune {
   std::uint8_t tip_operatie = 0;  // 1 to 5; 2 is a means of transport
@@ -51,4 +51,4 @@ std::string d301_nr_evid(std::uint32_t luna, std::int32_t an, bool transport);
 std::string write_d301_xml(const D301Header& header, const std::vector<D301Sectiune>& rows,
                            const FormVersion& version);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -13,7 +13,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 std::string or_default(const std::string& typed, std::string fallback) {
@@ -72,7 +72,7 @@ void check_d390_call_off(const std::vector<D390CallOff>& lines) {
   }
 }
 
-std::string write_d390_xml(const db::declarations::D390Data& data, const D390Submission& submission,
+std::string write_d390_xml(const db::D390Data& data, const D390Submission& submission,
                            const D390Company& company, const FormVersion& version) {
   // The six type sums, in the order of the summary's attributes.
   constexpr std::array<char, 6> kTypes = {'L', 'T', 'A', 'P', 'S', 'R'};
@@ -103,7 +103,7 @@ std::string write_d390_xml(const db::declarations::D390Data& data, const D390Sub
       {"prenume_declar", util::sanitize_xml_text(or_default(submission.prenume_declar, "-"), 75)},
       {"functie_declar",
        util::sanitize_xml_text(or_default(submission.functie_declar, "Administrator"), 50)},
-      {"cui", db::declarations::normalize_partner_cui(company.cui)},
+      {"cui", db::normalize_partner_cui(company.cui)},
       {"den", util::sanitize_xml_text(company.legal_name, 200)},
       {"adresa", util::sanitize_xml_text(adresa, 1000)},
   };
@@ -146,4 +146,4 @@ std::string write_d390_xml(const db::declarations::D390Data& data, const D390Sub
   return text;
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -10,7 +10,7 @@
 #include "db/declarations/d390_data.hpp"
 #include "domain/declarations/form_versions.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 // Goods sent to another member state under call-off stock (the customer draws them later):
 // "A" the transfer to the intended customer, "B" the intended customer replaced (`motiv`
@@ -45,7 +45,7 @@ struct D390Company {
 // The statement's text: the declaration, the root with its attributes, `rezumat`, one `cos`
 // per call-off line and one `operatie` per operation, each on its own line, with no line break
 // after the end tag.
-std::string write_d390_xml(const db::declarations::D390Data& data, const D390Submission& submission,
+std::string write_d390_xml(const db::D390Data& data, const D390Submission& submission,
                            const D390Company& company, const FormVersion& version);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

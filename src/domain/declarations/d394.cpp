@@ -18,7 +18,7 @@
 #include "util/vat_rate_table.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -328,7 +328,7 @@ int classify_d394_partner(std::string_view cui) {
   if (t.size() >= 2 && decl_d394_is_ascii_letter(t[0]) && decl_d394_is_ascii_letter(t[1]) &&
       util::ascii_upper(t.substr(0, 2)) != "RO")
     return 4;
-  const std::string n = db::declarations::normalize_partner_cui(t);
+  const std::string n = db::normalize_partner_cui(t);
   if (n.empty()) return 3;
   for (const char c : n)
     if (c < '0' || c > '9') return 2;
@@ -336,8 +336,8 @@ int classify_d394_partner(std::string_view cui) {
   return 1;
 }
 
-D394Sections build_d394_sections(const db::declarations::D394Data& data,
-                                 const D394Submission& submission, std::string_view period_start,
+D394Sections build_d394_sections(const db::D394Data& data, const D394Submission& submission,
+                                 std::string_view period_start,
                                  std::vector<ValidationIssue>& warnings) {
   D394Sections s;
   s.op1.reserve(data.partners.size() + data.purchase_partners.size());
@@ -357,14 +357,13 @@ D394Sections build_d394_sections(const db::declarations::D394Data& data,
     warnings.push_back({"warning", std::move(code), std::move(message), std::string(hint)});
   };
 
-  const auto operation = [&](const db::declarations::D394PartnerGroup& g, std::string tip_op,
-                             int tp, std::int64_t cota) {
+  const auto operation = [&](const db::D394PartnerGroup& g, std::string tip_op, int tp,
+                             std::int64_t cota) {
     D394Op1 op;
     op.tip = std::move(tip_op);
     op.tip_partener = tp;
     op.cota = cota;
-    op.cui_p =
-        util::truncate_code_points(db::declarations::normalize_partner_cui(g.partner_cui), 50);
+    op.cui_p = util::truncate_code_points(db::normalize_partner_cui(g.partner_cui), 50);
     op.den_p = denp(g.partner_name);
     op.nr_fact = g.invoice_count;
     op.baza = whole_lei(g.base);
@@ -389,8 +388,7 @@ D394Sections build_d394_sections(const db::declarations::D394Data& data,
     }
     s.op1.push_back(std::move(op));
   };
-  const auto rate_of =
-      [](const db::declarations::D394PartnerGroup& g) -> std::optional<std::int64_t> {
+  const auto rate_of = [](const db::D394PartnerGroup& g) -> std::optional<std::int64_t> {
     const auto v = parse_int(g.vat_rate);
     if (!v || !allowed_cota(*v)) return std::nullopt;
     return v;
@@ -721,7 +719,7 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
       .attr("tip_D394", sub.tip_d394)
       .attr("sistemTVA", sub.sistem_tva ? "1" : "0")
       .attr("op_efectuate", op_efectuate ? "1" : "0")
-      .attr("cui", db::declarations::normalize_partner_cui(company.cui))
+      .attr("cui", db::normalize_partner_cui(company.cui))
       .attr("caen", util::truncate_code_points(sub.caen, 15))
       .attr("den", decl_d394_cleaned(company.legal_name, 200))
       .attr("adresa", adresa)
@@ -870,4 +868,4 @@ std::string write_d394_xml(const D394Sections& s, const D394Submission& sub,
   return out;
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -17,7 +17,7 @@
 #include "domain/declarations/form_versions.hpp"
 #include "util/json.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 // Per-rate amounts typed by the user (cash receipts I1/I2, simplified invoices, fiscal
 // receipts), whole lei, in the order of the form's summary.
@@ -49,7 +49,7 @@ struct D394Submission {
   std::int64_t nr_bf_i1 = 0;
   std::vector<D394CashRow> cash_rows;
   // The cash-register takings (I1) month by month; absent: the posted Z reports' figures.
-  std::optional<std::vector<db::declarations::D394CashRegisterMonth>> op2;
+  std::optional<std::vector<db::D394CashRegisterMonth>> op2;
 };
 
 // Object form (keys exact, unknown keys ignored, defaults for the optional ones) or array
@@ -147,8 +147,8 @@ int classify_d394_partner(std::string_view cui);
 // more rates than its summary holds, a cash-register month outside the period, twice, with
 // a negative figure or a rate the section has no column for. Warnings name what was left out or
 // replaced.
-D394Sections build_d394_sections(const db::declarations::D394Data& data,
-                                 const D394Submission& submission, std::string_view period_start,
+D394Sections build_d394_sections(const db::D394Data& data, const D394Submission& submission,
+                                 std::string_view period_start,
                                  std::vector<ValidationIssue>& warnings);
 
 struct D394Company {
@@ -158,4 +158,4 @@ struct D394Company {
 std::string write_d394_xml(const D394Sections& sections, const D394Submission& submission,
                            const D394Company& company, const FormVersion& version);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -5,7 +5,7 @@
 #include "db/declarations/d394_data.hpp"
 #include "util/json_record.hpp"
 
-namespace tovanel::db::declarations {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(D394PartnerGroup, partner_cui, partner_name, vat_category, vat_rate,
                     invoice_count, base, vat, art331_code, vat_registered, cash_vat)
 TOVANEL_JSON_RECORD(D394InvoiceSeries, series, first, last)
@@ -16,4 +16,4 @@ TOVANEL_JSON_RECORD(D394Data, company_cui, period_from, period_to, partners, tot
                     invoice_count, declared_sales_invoice_count, purchase_partners,
                     total_purchase_base, total_purchase_vat, purchase_invoice_count,
                     purchase_unparsed_count, invoice_series, cash_register)
-}  // namespace tovanel::db::declarations
+}  // namespace tovanel::db

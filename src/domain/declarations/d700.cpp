@@ -12,7 +12,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kNoSection =
@@ -205,4 +205,4 @@ std::string write_d700_xml(const D700Input& in, std::string_view today) {
   return util::xml_pretty_print(util::finish_xml_writer(std::move(w)));
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

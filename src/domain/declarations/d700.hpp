@@ -11,7 +11,7 @@
 
 #include "util/json.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 enum class TvaMentiune {
   Inregistrare,
@@ -89,4 +89,4 @@ void from_json(const util::Json& in, D700Input& out);
 // `today` (YYYY-MM-DD) is the day of filing, which chooses the form version.
 std::string write_d700_xml(const D700Input& input, std::string_view today);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -12,7 +12,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kD710Empty =
@@ -175,4 +175,4 @@ std::string write_d710_xml(const D710Input& input) {
   return util::xml_pretty_print(util::finish_xml_writer(std::move(w)));
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

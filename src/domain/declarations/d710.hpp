@@ -9,7 +9,7 @@
 
 #include "domain/declarations/form_json.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 struct D710Header {
   std::string cui, den, adresa;
@@ -47,4 +47,4 @@ void from_json(const util::Json& in, D710Input& out);
 // document in the namespace the form-version table gives for the month.
 std::string write_d710_xml(const D710Input& input);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

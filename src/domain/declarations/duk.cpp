@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 namespace fs = std::filesystem;
@@ -323,4 +323,4 @@ ValidationIssue duk_not_validated_issue() {
   return {"warning", "DUK", std::string(kNotValidated), std::string(kNotValidatedHint)};
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

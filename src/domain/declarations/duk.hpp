@@ -23,7 +23,7 @@
 
 #include "domain/declarations/form_versions.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 struct ValidationIssue {
   std::string severity;  // "error" or "warning"
@@ -68,4 +68,4 @@ DukOutcome classify_duk_output(std::string_view remarks, bool has_result_file,
 // The warning an export adds when the kit was missing and the file was not validated.
 ValidationIssue duk_not_validated_issue();
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

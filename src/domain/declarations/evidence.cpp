@@ -9,7 +9,7 @@
 #include "error/app_error.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kTooLong =
@@ -71,4 +71,4 @@ std::string obligation_evidence_number(std::uint64_t given, std::uint32_t month,
   return build_payment_evidence_number(month, year, code, *due_month, *due_year % 100);
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 // "10" code(3) "01" month(2) year(2) "25" due month(2) due year(2) "0000" control(2). A
 // number that would not have 23 digits (a code above 999, a month above 99) is refused
@@ -22,4 +22,4 @@ std::string build_payment_evidence_number(std::uint32_t month, std::int32_t year
 std::string obligation_evidence_number(std::uint64_t given, std::uint32_t month, std::int32_t year,
                                        std::uint32_t code, std::string_view scadenta);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -13,7 +13,7 @@
 #include "util/private_file.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,22 +47,22 @@ bool settle_outcome(ExportResult& result, const DeclarationExport& request, DukO
 
 // The filing row and its month locks; a failure is an error issue, the file stays.
 void record_filing(db::Pool& pool, const DeclarationExport& request, const fs::path& dest,
-                   const db::declarations::ExportLocks& locks, ExportResult& result) {
+                   const db::ExportLocks& locks, ExportResult& result) {
   result.path = dest.string();
   result.written = true;
   try {
     if (!request.record_filing) {
-      db::declarations::settle_declaration_locks(pool, request.company_id, request.kind, locks);
+      db::settle_declaration_locks(pool, request.company_id, request.kind, locks);
       return;
     }
-    db::declarations::record_declaration_filing(pool, request.company_id, request.kind,
-                                                request.period, request.last_period,
-                                                request.is_rectificative, result.path, locks);
+    db::record_declaration_filing(pool, request.company_id, request.kind, request.period,
+                                  request.last_period, request.is_rectificative, result.path,
+                                  locks);
   } catch (const AppError& e) {
     result.issues.push_back(filing_failed_issue(e.what()));
     // The file is declared: the months it locked before reading stay locked.
     try {
-      db::declarations::settle_declaration_locks(pool, request.company_id, request.kind, locks);
+      db::settle_declaration_locks(pool, request.company_id, request.kind, locks);
     } catch (const AppError&) {
       // Still the export's own: the next start releases them.
     }
@@ -111,13 +111,13 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
   fs::path staged = dest;
   staged += ".tmp-" + util::uuid_v7();
   // A form with no filing and no month to lock (D700, D710) has nothing to settle at start.
-  std::optional<db::declarations::ExportJournal> journal;
+  std::optional<db::ExportJournal> journal;
   if (request.record_filing || !request.months.empty())
-    journal = db::declarations::ExportJournal{staged.string(),          dest.string(),
-                                              request.period,           request.last_period,
-                                              request.is_rectificative, request.record_filing};
-  const db::declarations::ExportLocks locks = db::declarations::take_declaration_locks(
-      pool, request.company_id, request.kind, request.months, journal);
+    journal = db::ExportJournal{staged.string(),          dest.string(),
+                                request.period,           request.last_period,
+                                request.is_rectificative, request.record_filing};
+  const db::ExportLocks locks =
+      db::take_declaration_locks(pool, request.company_id, request.kind, request.months, journal);
   ExportResult result;
   // Let go of after the filing, which would otherwise wait for its blocks to be freed.
   util::ReplacedFile replaced;
@@ -133,10 +133,10 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
       outcome = run_duk_validation_file(kit.root, *request.validator_kind, staged, kit.time_limit);
     if (!settle_outcome(result, request, outcome, warnings)) {
       drop_staged();
-      db::declarations::release_declaration_locks(pool, request.company_id, locks);
+      db::release_declaration_locks(pool, request.company_id, locks);
       return result;
     }
-    db::declarations::mark_export_renaming(pool, locks, staged.string());
+    db::mark_export_renaming(pool, locks, staged.string());
     try {
       replaced = util::replace_file(staged, dest);
     } catch (const AppError& e) {
@@ -144,7 +144,7 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
     }
   } catch (...) {
     drop_staged();
-    db::declarations::release_declaration_locks(pool, request.company_id, locks);
+    db::release_declaration_locks(pool, request.company_id, locks);
     throw;
   }
   if (request.after_rename) request.after_rename();
@@ -152,4 +152,4 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
   return result;
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -3,7 +3,7 @@
 // DeclarationExport and hands over the function that reads the books and builds the XML;
 // nothing else writes a declaration file or a filing record.
 //
-//   ExportResult r = domain::declarations::export_declaration(pool, kit, {company, DeclKind::D300,
+//   ExportResult r = domain::export_declaration(pool, kit, {company, DeclKind::D300,
 //   "D300",
 //       "2026-03", std::nullopt, false, dest, override}, [&](auto& warnings) { return xml(); });
 //
@@ -13,7 +13,7 @@
 //      before the books are read, so no dated write can land while the file is built;
 //      these locks are the export's own, with a journal row naming its staged file, its
 //      destination and this process, so a start after a crash settles them
-//      (db::declarations::settle_interrupted_exports);
+//      (db::settle_interrupted_exports);
 //   3. `build` reads the books and answers the XML (its error ends the call);
 //   4. the validator runs; a missing kit goes on with `dukAvailable` false and a
 //      "not validated" warning issue, never as a pass;
@@ -38,7 +38,7 @@
 #include "db/pool/pool.hpp"
 #include "domain/declarations/duk.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 struct ExportResult {
   std::string path;  // empty when nothing was written
@@ -108,4 +108,4 @@ ExportResult export_declaration_file(db::Pool& pool, const DukKit& kit,
 // The error issue of a filing that could not be recorded.
 ValidationIssue filing_failed_issue(std::string_view detail);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -13,7 +13,7 @@
 #include "util/json.hpp"
 #include "util/json_record.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 struct FormAmount {
   util::Decimal value;
@@ -66,4 +66,4 @@ void read_field(const util::Json& object, std::string_view key, T& out) {
   util::json_detail::read_member(object, key, out);
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

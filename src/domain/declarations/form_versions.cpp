@@ -8,7 +8,7 @@
 #include "error/app_error.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kNoVersion =
@@ -112,4 +112,4 @@ std::optional<std::vector<FormVersionCheck>> compare_form_catalogue(std::string_
   return out;
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 // The three annual balance-sheet forms follow the declarations: micro (S1005), small
 // (S1003), full (S1002). D207 has no row in the form-version table: its namespace is fixed;
@@ -74,4 +74,4 @@ struct FormVersionStatus {
 std::optional<std::vector<FormVersionCheck>> compare_form_catalogue(std::string_view body,
                                                                     std::string_view today);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -10,7 +10,7 @@
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kCompanyMissing = "Compania selectată nu a fost găsită în baza de date.";
@@ -105,7 +105,7 @@ std::optional<ValidationIssue> count_storno_draft_credit_notes(db::Pool& pool,
                                                                std::string_view company_id,
                                                                std::string_view from,
                                                                std::string_view to) {
-  const std::int64_t n = db::declarations::count_storno_draft(pool, company_id, from, to);
+  const std::int64_t n = db::count_storno_draft(pool, company_id, from, to);
   if (n <= 0) return std::nullopt;
   return issue("warning", "D300_STORNO_DRAFT_CN", fmt::format(kDeclPreflightStornoDraft, n),
                kStornoDraftHint);
@@ -117,7 +117,7 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
   const CheckSet set = check_set(kind);
   const bool vat_sets = set != CheckSet::Saft;
   std::vector<ValidationIssue> out;
-  const auto company = db::declarations::preflight_company(pool, company_id);
+  const auto company = db::preflight_company(pool, company_id);
   if (!company) {
     out.push_back(issue("error", "FIRMA_LIPSA", std::string(kCompanyMissing), kCompanyMissingHint));
   } else {
@@ -142,8 +142,7 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
     // whole year up to the period's end is looked at.
     if (set == CheckSet::D300 && payer && company->vat_period == "quarterly" && to.size() >= 4) {
       const std::string year_start = std::string(to.substr(0, 4)) + "-01-01";
-      if (const auto month =
-              db::declarations::first_eu_goods_acquisition_month(pool, company_id, year_start, to);
+      if (const auto month = db::first_eu_goods_acquisition_month(pool, company_id, year_start, to);
           month && month->size() == 7) {
         const int m = std::atoi(month->substr(5).c_str());
         if (m >= 1 && m <= 12)
@@ -155,39 +154,36 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
       }
     }
     std::int64_t bad_customers = 0;
-    for (const auto& cui : db::declarations::period_customer_cuis(pool, company_id, from, to))
+    for (const auto& cui : db::period_customer_cuis(pool, company_id, from, to))
       if (!util::validate_cui(cui)) ++bad_customers;
     if (bad_customers > 0)
       out.push_back(
           issue("warning", "CUI_CLIENTI", fmt::format(kCustomers, bad_customers), kCustomersHint));
     std::int64_t bad_suppliers = 0;
-    for (const auto& cui : db::declarations::period_supplier_cuis(pool, company_id, from, to))
+    for (const auto& cui : db::period_supplier_cuis(pool, company_id, from, to))
       if (bad_romanian_supplier(cui)) ++bad_suppliers;
     if (bad_suppliers > 0)
       out.push_back(issue("warning", "CUI_FURNIZORI", fmt::format(kSuppliers, bad_suppliers),
                           kSuppliersHint));
     if (vat_sets) {
-      const std::int64_t unparsed =
-          db::declarations::count_unparsed_received(pool, company_id, from, to);
+      const std::int64_t unparsed = db::count_unparsed_received(pool, company_id, from, to);
       if (unparsed > 0)
         out.push_back(issue("warning", "TVA_NEPARSAT",
                             fmt::format(kDeclPreflightUnparsed, unparsed), kUnparsedHint));
     }
     if (set == CheckSet::D394)
-      for (const auto& invoice :
-           db::declarations::purchases_without_art331(pool, company_id, from, to))
+      for (const auto& invoice : db::purchases_without_art331(pool, company_id, from, to))
         out.push_back(issue("error", "D394_ART331_LIPSA", fmt::format(kWithoutArt331, invoice),
                             kWithoutArt331Hint));
     if (set == CheckSet::D300) {
-      const std::int64_t sales = db::declarations::count_old_rate_sales(pool, company_id, from, to);
-      const std::int64_t purchases =
-          db::declarations::count_old_rate_purchases(pool, company_id, from, to);
+      const std::int64_t sales = db::count_old_rate_sales(pool, company_id, from, to);
+      const std::int64_t purchases = db::count_old_rate_purchases(pool, company_id, from, to);
       if (sales > 0 || purchases > 0)
         out.push_back(issue("warning", "D300_COTE_VECHI", fmt::format(kOldRates, sales, purchases),
                             kOldRatesHint));
     }
-    if (db::declarations::count_period_issued(pool, company_id, from, to) == 0 &&
-        db::declarations::count_period_received(pool, company_id, from, to) == 0)
+    if (db::count_period_issued(pool, company_id, from, to) == 0 &&
+        db::count_period_received(pool, company_id, from, to) == 0)
       out.push_back(
           issue("warning", "FARA_OPERATIUNI", std::string(kNoOperations), kNoOperationsHint));
   }
@@ -197,4 +193,4 @@ std::vector<ValidationIssue> preflight_declaration(db::Pool& pool, std::string_v
   return out;
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

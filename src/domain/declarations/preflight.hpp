@@ -9,7 +9,7 @@
 #include "db/pool/pool.hpp"
 #include "domain/declarations/duk.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 // The issues in check order. Database errors of the company, partner and storno queries
 // end the call; the other counts answer 0 when they fail.
@@ -24,4 +24,4 @@ std::optional<ValidationIssue> count_storno_draft_credit_notes(db::Pool& pool,
                                                                std::string_view from,
                                                                std::string_view to);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

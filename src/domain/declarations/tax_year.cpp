@@ -8,7 +8,7 @@
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kNoYear =
@@ -130,4 +130,4 @@ std::string d101_due_date(int fiscal_year) {
   return fmt::format("{}.{}", tax_year_figures(fiscal_year).d101_due, fiscal_year + 1);
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

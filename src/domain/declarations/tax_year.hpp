@@ -11,7 +11,7 @@
 
 #include "util/decimal.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 // The micro-enterprise rule of a year: the low rate, and where the law has one, the higher
 // rate that applies from the quarter in which the year's revenue passes a ceiling in euro
@@ -74,4 +74,4 @@ bool is_listed_micro_activity(std::string_view caen);
 // The D101 due date (DD.MM.YYYY) of a fiscal year.
 std::string d101_due_date(int fiscal_year);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

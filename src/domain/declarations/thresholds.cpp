@@ -7,7 +7,7 @@
 
 #include "error/app_error.hpp"
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kNoRow =
@@ -42,4 +42,4 @@ std::int64_t threshold_on(Threshold which, std::string_view date) {
   throw AppError::validation(fmt::format(kNoRow, thresholds_name_of(which), date));
 }
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tovanel::domain::declarations {
+namespace tovanel::domain {
 
 enum class Threshold { CashVatCeiling, Intrastat };
 
@@ -14,4 +14,4 @@ enum class Threshold { CashVatCeiling, Intrastat };
 // the table has no row for it.
 std::int64_t threshold_on(Threshold which, std::string_view date);
 
-}  // namespace tovanel::domain::declarations
+}  // namespace tovanel::domain

@@ -12,7 +12,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::dividends {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -88,8 +88,7 @@ std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int3
   const std::string cui = decl_d205_digits_of(company.cui);
   if (cui.empty()) throw AppError::validation(std::string(kDeclD205NoCui));
   if (year < 1 || year > 9999) throw AppError::validation(std::string(kDeclD205BadYear));
-  const declarations::FormVersion form =
-      lookup_form_version(declarations::DeclKind::D205, prefix + "-12-31");
+  const FormVersion form = lookup_form_version(DeclKind::D205, prefix + "-12-31");
 
   struct Row {
     std::string cnp;
@@ -162,4 +161,4 @@ std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int3
   return util::xml_pretty_print(util::finish_xml_writer(std::move(w)));
 }
 
-}  // namespace tovanel::domain::dividends
+}  // namespace tovanel::domain

@@ -8,11 +8,11 @@
 #include "db/companies/companies.hpp"
 #include "db/pool/pool.hpp"
 
-namespace tovanel::domain::dividends {
+namespace tovanel::domain {
 
 // The pretty-printed declaration. Validation for a register that cannot be declared (a
 // resident without CNP or name, no beneficiary, a company CUI without digits).
 std::string build_d205_xml(db::Pool& pool, const db::Company& company, std::int32_t year,
                            bool is_rectificative);
 
-}  // namespace tovanel::domain::dividends
+}  // namespace tovanel::domain

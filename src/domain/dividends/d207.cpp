@@ -12,7 +12,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::dividends {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -149,4 +149,4 @@ std::string build_d207_xml(db::Pool& pool, const db::Company& company, std::int3
   return util::xml_pretty_print(util::finish_xml_writer(std::move(w)));
 }
 
-}  // namespace tovanel::domain::dividends
+}  // namespace tovanel::domain

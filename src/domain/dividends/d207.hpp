@@ -8,11 +8,11 @@
 #include "db/companies/companies.hpp"
 #include "db/pool/pool.hpp"
 
-namespace tovanel::domain::dividends {
+namespace tovanel::domain {
 
 // The pretty-printed declaration. Validation for a non-resident without name or country,
 // no non-resident in the year, or a company CUI without digits.
 std::string build_d207_xml(db::Pool& pool, const db::Company& company, std::int32_t year,
                            bool is_rectificative);
 
-}  // namespace tovanel::domain::dividends
+}  // namespace tovanel::domain

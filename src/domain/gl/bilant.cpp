@@ -15,7 +15,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::gl {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -64,7 +64,7 @@ bool passes_any(std::string_view code, std::initializer_list<std::string_view> t
   return false;
 }
 
-DeclBilantPair line_net(const db::gl::TrialBalanceRow& l) {
+DeclBilantPair line_net(const db::TrialBalanceRow& l) {
   return {amount_value(l.opening_debit) - amount_value(l.opening_credit),
           amount_value(l.closing_debit) - amount_value(l.closing_credit)};
 }
@@ -182,14 +182,13 @@ bool is_form_code(const std::optional<std::string>& text) {
 }
 
 // A figure of the profit and loss; text that is no number counts 0.
-Decimal figure(const std::optional<db::gl::ProfitAndLoss>& pnl,
-               std::string db::gl::ProfitAndLoss::*field) {
+Decimal figure(const std::optional<db::ProfitAndLoss>& pnl, std::string db::ProfitAndLoss::*field) {
   return pnl ? amount_value((*pnl).*field) : Decimal();
 }
 
 // The year's income tax as the books hold it (691, 698): the balance sheet reads the
 // booked result, so the profit and loss states the same one; an estimate is no figure.
-Decimal booked_tax(const std::optional<db::gl::ProfitAndLoss>& pnl) {
+Decimal booked_tax(const std::optional<db::ProfitAndLoss>& pnl) {
   if (!pnl || pnl->income_tax_estimated) return Decimal();
   return amount_value(pnl->income_tax);
 }
@@ -417,20 +416,19 @@ std::string computed_bilant_form(std::string_view total_assets, std::string_view
   return count(25'000'000, 50'000'000, 50) >= 2 ? "BL" : "BS";
 }
 
-declarations::DeclKind bilant_form_kind(std::string_view form) {
-  if (form == "BL") return declarations::DeclKind::S1002;
-  if (form == "BS") return declarations::DeclKind::S1003;
-  return declarations::DeclKind::S1005;
+DeclKind bilant_form_kind(std::string_view form) {
+  if (form == "BL") return DeclKind::S1002;
+  if (form == "BS") return DeclKind::S1003;
+  return DeclKind::S1005;
 }
 
-std::optional<declarations::ValidationIssue> bilant_unposted_tax(db::Pool& pool,
-                                                                 const BilantRequest& request) {
+std::optional<ValidationIssue> bilant_unposted_tax(db::Pool& pool, const BilantRequest& request) {
   const db::Company company = db::fetch_company(pool, request.company_id);
-  const db::gl::ProfitAndLoss pnl = db::gl::compute_income_tax(
-      pool, company.id, company.tax_regime, fmt::format("{}-01-01", request.year),
-      fmt::format("{}-12-31", request.year));
+  const db::ProfitAndLoss pnl = db::compute_income_tax(pool, company.id, company.tax_regime,
+                                                       fmt::format("{}-01-01", request.year),
+                                                       fmt::format("{}-12-31", request.year));
   if (!pnl.income_tax_estimated || !(amount_value(pnl.income_tax) > Decimal())) return std::nullopt;
-  return declarations::ValidationIssue{
+  return ValidationIssue{
       "warning", "IMPOZIT_NEINREGISTRAT",
       fmt::format(fmt::runtime(kTaxNotPosted), company.tax_regime == "micro" ? "venit" : "profit",
                   request.year, pnl.income_tax),
@@ -452,13 +450,13 @@ std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
   const std::string prior_from = fmt::format("{}-01-01", request.year - 1);
   const std::string prior_to = fmt::format("{}-12-31", request.year - 1);
 
-  const db::gl::TrialBalance tb = db::gl::load_account_balances(pool, company.id, from, to);
-  const std::optional<db::gl::ProfitAndLoss> pnl =
-      db::gl::compute_income_tax(pool, company.id, company.tax_regime, from, to);
+  const db::TrialBalance tb = db::load_account_balances(pool, company.id, from, to);
+  const std::optional<db::ProfitAndLoss> pnl =
+      db::compute_income_tax(pool, company.id, company.tax_regime, from, to);
   // A prior year that cannot be read is an error: zeros would be filed as its figures.
-  const std::optional<db::gl::ProfitAndLoss> prior_pnl =
-      db::gl::compute_income_tax(pool, company.id, company.tax_regime, prior_from, prior_to);
-  const db::gl::BalanceSheetSummary size = db::gl::classify_balance_sheet(tb.rows, to);
+  const std::optional<db::ProfitAndLoss> prior_pnl =
+      db::compute_income_tax(pool, company.id, company.tax_regime, prior_from, prior_to);
+  const db::BalanceSheetSummary size = db::classify_balance_sheet(tb.rows, to);
 
   const std::int64_t employees = std::max<std::int64_t>(0, request.avg_employees.value_or(0));
   std::string form = computed_bilant_form(size.total_assets, pnl->cifra_afaceri, employees);
@@ -466,7 +464,7 @@ std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
     form = *request.form_override;
   else if (is_form_code(request.prior_year_form))
     form = *request.prior_year_form;
-  const declarations::FormVersion version = lookup_form_version(bilant_form_kind(form), to);
+  const FormVersion version = lookup_form_version(bilant_form_kind(form), to);
 
   BilantRowMap f10;
   BilantRowMap f20;
@@ -476,10 +474,10 @@ std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
     f20[k1] = row_value(prior, k1);
     f20[k2] = row_value(current, k2);
   };
-  using PL = db::gl::ProfitAndLoss;
+  using PL = db::ProfitAndLoss;
   if (form == "BL") {
-    const db::gl::TrialBalance prior_tb =
-        db::gl::load_account_balances(pool, company.id, prior_from, prior_to);
+    const db::TrialBalance prior_tb =
+        db::load_account_balances(pool, company.id, prior_from, prior_to);
     f10 = compute_bilant_f10_rows(tb.rows);
     const BilantRowMap current = sum_bilant_rows(tb.rows);
     const BilantRowMap prior = sum_bilant_rows(prior_tb.rows);
@@ -545,4 +543,4 @@ std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request) {
   return util::xml_pretty_print(text);
 }
 
-}  // namespace tovanel::domain::gl
+}  // namespace tovanel::domain

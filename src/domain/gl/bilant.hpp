@@ -20,9 +20,9 @@
 #include "domain/declarations/form_versions.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::domain::gl {
+namespace tovanel::domain {
 
-using TrialBalanceLines = std::vector<db::gl::TrialBalanceRow>;
+using TrialBalanceLines = std::vector<db::TrialBalanceRow>;
 
 // Row key ("F10_0011", or a bare "001" for the profit-and-loss rows) -> whole lei. Kept
 // sorted by key, the order the attributes are written in.
@@ -56,7 +56,7 @@ std::uint8_t county_number(std::string_view county);
 std::string computed_bilant_form(std::string_view total_assets, std::string_view turnover,
                                  std::int64_t employees);
 // The form kind of "UU", "BS" or "BL".
-declarations::DeclKind bilant_form_kind(std::string_view form);
+DeclKind bilant_form_kind(std::string_view form);
 
 struct BilantRequest {
   std::string company_id;
@@ -76,7 +76,6 @@ std::string build_bilant_xml(db::Pool& pool, const BilantRequest& request);
 
 // A warning when the year's income tax is not posted (no 691/698 entry while the year owes
 // some): both parts of the declaration then state the result before tax. None otherwise.
-std::optional<declarations::ValidationIssue> bilant_unposted_tax(db::Pool& pool,
-                                                                 const BilantRequest& request);
+std::optional<ValidationIssue> bilant_unposted_tax(db::Pool& pool, const BilantRequest& request);
 
-}  // namespace tovanel::domain::gl
+}  // namespace tovanel::domain

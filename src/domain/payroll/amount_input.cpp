@@ -5,7 +5,7 @@
 #include "error/app_error.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kScientific =
@@ -29,4 +29,4 @@ util::Decimal parse_salary_amount(std::string_view label, std::string_view value
   return *number;
 }
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -78,4 +78,4 @@ PayrollResult compute_net_from_gross(const PayrollInput& input) {
   return r;
 }
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

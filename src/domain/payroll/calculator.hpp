@@ -13,7 +13,7 @@
 #include "domain/payroll/rates.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 
 struct PayrollInput {
   util::Decimal gross;
@@ -64,4 +64,4 @@ util::Decimal total_personal_deduction(const util::Decimal& deduction,
 
 PayrollResult compute_net_from_gross(const PayrollInput& input);
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

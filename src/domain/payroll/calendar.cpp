@@ -4,7 +4,7 @@
 
 #include "util/dates.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 namespace {
 
 using namespace std::chrono;
@@ -94,4 +94,4 @@ std::optional<DayRange> employment_days(std::int32_t year, std::uint32_t month,
   return range;
 }
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

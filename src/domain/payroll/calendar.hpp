@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 
 std::uint32_t days_in_month(std::int32_t year, std::uint32_t month);
 
@@ -38,4 +38,4 @@ std::optional<DayRange> employment_days(std::int32_t year, std::uint32_t month,
                                         std::optional<std::string_view> hired,
                                         std::optional<std::string_view> ended);
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

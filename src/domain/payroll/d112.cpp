@@ -17,7 +17,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 namespace {
 
 using util::RoundingMode;
@@ -114,17 +114,16 @@ std::string d112_dot_date(const std::string& text) {
 
 std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t year,
                        std::uint32_t month, const std::string& caen, bool is_rectificative,
-                       const D112Declarant& declarant,
-                       std::vector<declarations::ValidationIssue>& warnings) {
+                       const D112Declarant& declarant, std::vector<ValidationIssue>& warnings) {
   const bool caen_ok =
       caen.size() == 4 && caen.find_first_not_of("0123456789") == std::string::npos;
   if (!caen_ok) throw AppError::validation(std::string(kPayrollD112BadCaen));
   if (month < 1 || month > 12) throw AppError::validation(std::string(kPayrollD112BadMonth));
-  const declarations::FormVersion form = declarations::lookup_form_version(
-      declarations::DeclKind::D112, fmt::format("{:04}-{:02}-01", year, month));
+  const FormVersion form =
+      lookup_form_version(DeclKind::D112, fmt::format("{:04}-{:02}-01", year, month));
   const PayrollMonth m = compute_payroll_month(pool, company.id, year, month);
 
-  std::vector<payroll::D112Employee> records;
+  std::vector<D112Employee> records;
   for (const EmployeePayroll& p : m.employees) {
     const db::Employee& e = p.employee;
     if (!util::validate_cnp(e.cnp)) {
@@ -135,7 +134,7 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
       throw AppError::validation(fmt::format(fmt::runtime(kNoHiringDate), e.full_name));
     }
     const auto name = words(e.full_name);
-    payroll::D112Employee r;
+    D112Employee r;
     r.cnp = e.cnp;
     r.nume = name.empty() ? "-" : name[0];
     if (name.size() < 2) {
@@ -187,7 +186,7 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
       }
       r.zile_lucrate = p.paid_days;
       for (const auto& c : p.medical_leaves) {
-        payroll::D112MedicalLeave d;
+        D112MedicalLeave d;
         d.serie = c.serie;
         d.numar = c.numar;
         d.cod_indemnizatie = c.cod_indemnizatie;
@@ -229,7 +228,7 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
   }
   if (records.empty()) throw AppError::validation(std::string(kNoEmployees));
 
-  payroll::D112Header h;
+  D112Header h;
   h.nume_declar = cut_chars(declarant.nume, 75);
   h.prenume_declar = cut_chars(declarant.prenume, 75);
   h.functie_declar = cut_chars(declarant.functie, 75);
@@ -249,7 +248,7 @@ std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t 
                         std::string(kNewModelHint)});
   }
   return util::xml_pretty_print(
-      between_tags_compact(payroll::write_d112_xml(h, {kCasRate, kCassRate, kCamRate}, records)));
+      between_tags_compact(write_d112_xml(h, {kCasRate, kCassRate, kCamRate}, records)));
 }
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

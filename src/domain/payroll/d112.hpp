@@ -14,7 +14,7 @@
 #include "db/pool/pool.hpp"
 #include "domain/declarations/duk.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 
 // day.month.year of a YYYY-MM-DD text; any other text unchanged.
 std::string d112_dot_date(const std::string& text);
@@ -29,7 +29,6 @@ struct D112Declarant {
 // The indented declaration XML.
 std::string build_d112(db::Pool& pool, const db::Company& company, std::int32_t year,
                        std::uint32_t month, const std::string& caen, bool is_rectificative,
-                       const D112Declarant& declarant,
-                       std::vector<declarations::ValidationIssue>& warnings);
+                       const D112Declarant& declarant, std::vector<ValidationIssue>& warnings);
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

@@ -8,7 +8,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 namespace {
 
 using util::xml_escape;
@@ -301,4 +301,4 @@ std::string write_d112_xml(const D112Header& h, const D112Rates& rates,
   return out;
 }
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

@@ -13,7 +13,7 @@
 
 #include "util/decimal.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 
 struct D112Header {
   std::string nume_declar;
@@ -62,4 +62,4 @@ struct D112Employee {
 std::string write_d112_xml(const D112Header& header, const D112Rates& rates,
                            const std::vector<D112Employee>& employees);
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

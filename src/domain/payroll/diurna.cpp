@@ -9,7 +9,7 @@
 #include "util/dates.hpp"
 #include "util/json.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -147,4 +147,4 @@ std::vector<DiurnaBreakdownSegment> read_diurna_breakdown_json(std::string_view 
   return out;
 }
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

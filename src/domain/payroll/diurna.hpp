@@ -11,7 +11,7 @@
 
 #include "util/decimal.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 
 struct DiurnaCalc {
   std::string diurna_acordata;
@@ -65,4 +65,4 @@ std::string write_diurna_breakdown_json(const std::vector<DiurnaBreakdownSegment
 // AppError (Json) when the text is not an array of such segments.
 std::vector<DiurnaBreakdownSegment> read_diurna_breakdown_json(std::string_view text);
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

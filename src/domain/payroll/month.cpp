@@ -13,7 +13,7 @@
 #include "domain/payroll/calendar.hpp"
 #include "error/app_error.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 namespace {
 
 using util::RoundingMode;
@@ -463,4 +463,4 @@ PayrollMonth compute_payroll_month(db::Pool& pool, const std::string& company_id
   return compute_payroll_month(in, year, month);
 }
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

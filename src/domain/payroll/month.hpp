@@ -20,7 +20,7 @@
 #include "domain/payroll/rates.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 
 using util::Decimal;
 
@@ -145,4 +145,4 @@ PayrollMonth compute_payroll_month(const MonthInputs& inputs, std::int32_t year,
 PayrollMonth compute_payroll_month(db::Pool& pool, const std::string& company_id, std::int32_t year,
                                    std::uint32_t month);
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

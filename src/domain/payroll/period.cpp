@@ -1,6 +1,6 @@
 #include "domain/payroll/period.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 
 std::optional<Month> parse_period(std::string_view text) {
   if (text.size() != 7 || text[4] != '-') return std::nullopt;
@@ -15,4 +15,4 @@ std::optional<Month> parse_period(std::string_view text) {
   return Month{value[0], static_cast<std::uint32_t>(value[1])};
 }
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 
 struct Month {
   std::int32_t year = 0;
@@ -15,4 +15,4 @@ struct Month {
 // Exactly four digits (year 0001 or later), a hyphen and a month 01..12; nullopt otherwise.
 std::optional<Month> parse_period(std::string_view text);
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

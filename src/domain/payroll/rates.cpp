@@ -5,7 +5,7 @@
 #include "db/payroll/rates_typed.hpp"
 #include "error/app_error.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kMonthNotTabulated =
@@ -99,4 +99,4 @@ std::optional<MinWageShortfall> min_wage_shortfall(db::Pool& pool, std::string_v
   return min_wage_shortfall(tip_contract, gross, year, month);
 }
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

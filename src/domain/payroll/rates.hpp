@@ -14,13 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "db/pool/pool_fwd.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db {
-class Pool;
-}
-
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 
 // Fixed by law for every month of the table.
 inline const util::Decimal kCasRate = util::Decimal::from_scaled(25, 2);
@@ -80,4 +77,4 @@ std::optional<MinWageShortfall> min_wage_shortfall(std::string_view tip_contract
 // "YYYY-MM" of year and month.
 std::string month_key(std::int32_t year, std::uint32_t month);
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

@@ -12,7 +12,7 @@
 #include "domain/payroll/rates.hpp"
 #include "error/app_error.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 namespace {
 
 using util::RoundingMode;
@@ -156,4 +156,4 @@ PayrollRunResult post_payroll_gl(db::Pool& pool, const std::string& company_id,
   return out;
 }
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

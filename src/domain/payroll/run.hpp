@@ -16,7 +16,7 @@
 #include "domain/payroll/month.hpp"
 #include "domain/payroll/period.hpp"
 
-namespace tovanel::domain::payroll {
+namespace tovanel::domain {
 
 // A full-time contract's gross below the month's minimum wage: the run warns, still runs.
 struct PayrollRunShortfall {
@@ -43,4 +43,4 @@ Month require_whole_month(const std::string& period_from, const std::string& per
 PayrollRunResult post_payroll_gl(db::Pool& pool, const std::string& company_id,
                                  const std::string& period_from, const std::string& period_to);
 
-}  // namespace tovanel::domain::payroll
+}  // namespace tovanel::domain

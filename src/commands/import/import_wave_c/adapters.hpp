@@ -11,7 +11,7 @@
 #include "util/decimal.hpp"
 #include "util/json.hpp"
 
-namespace tovanel::import {
+namespace tovanel {
 
 // What an adapter is given: the bytes of a file, a list of paths, or the company whose
 // online-service credentials a fetch would use.
@@ -49,9 +49,9 @@ ParsedImport parse_winmentor_txt(std::string_view bytes);
 // DD.MM.YYYY (parts of 2, 2 and 4 bytes) to YYYY-MM-DD; nothing for any other form.
 std::optional<std::string> winmentor_date_to_iso(std::string_view text);
 
-}  // namespace tovanel::import
+}  // namespace tovanel
 
-namespace tovanel::import {
+namespace tovanel {
 
 // Lenient number reading of other programs' exports: "1.234,5", "1,234.5" and "12,5" are
 // all read; an unreadable non-empty text adds a warning naming `field`.
@@ -68,4 +68,4 @@ std::string normalize_import_date(std::string_view text, std::string_view field,
 // An export's bytes as UTF-8: byte-order mark first, then the declared encoding.
 std::string decode_import_xml(std::string_view bytes);
 
-}  // namespace tovanel::import
+}  // namespace tovanel

@@ -15,7 +15,7 @@
 #include "util/iconv.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::import::dbf {
+namespace tovanel {
 namespace {
 
 using util::Decimal;
@@ -588,4 +588,4 @@ Table open_for_import(std::string_view bytes, const std::optional<Memo>& memo) {
   return Table::open(bytes, std::nullopt, memo);
 }
 
-}  // namespace tovanel::import::dbf
+}  // namespace tovanel

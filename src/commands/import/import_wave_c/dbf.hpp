@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tovanel::import::dbf {
+namespace tovanel {
 
 // A fault of the table or of one record; what() is a readable description.
 class DbfError : public std::runtime_error {
@@ -102,4 +102,4 @@ std::optional<Candidate> choose_code_page(std::string_view bytes, std::optional<
 // area holds bytes of 0x80 or more, the choice over all of them, else the declared page.
 Table open_for_import(std::string_view bytes, const std::optional<Memo>& memo = std::nullopt);
 
-}  // namespace tovanel::import::dbf
+}  // namespace tovanel

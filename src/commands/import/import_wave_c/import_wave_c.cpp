@@ -28,15 +28,11 @@ TOVANEL_JSON_RECORD(StagedCommitCounts, created, matched, skipped, errors)
 
 }  // namespace db
 
-namespace import {
-
 TOVANEL_JSON_RECORD(ImportStageResult, batch_id, counts, warnings)
 TOVANEL_JSON_RECORD(ImportPreview, counts, sample_contacts, sample_products, sample_accounts,
                     sample_invoices)
 TOVANEL_JSON_RECORD(ImportCommitResult, batch_id, contacts, products, accounts, invoices, errors)
 TOVANEL_JSON_RECORD(DetectedColumn, name, sample)
-
-}  // namespace import
 
 namespace {
 
@@ -176,13 +172,12 @@ std::optional<MemoFile> read_memo_beside(const std::string& table_path) {
   return std::nullopt;
 }
 
-std::optional<import::dbf::Memo> memo_view(const std::optional<MemoFile>& memo) {
+std::optional<Memo> memo_view(const std::optional<MemoFile>& memo) {
   if (!memo) return std::nullopt;
-  return import::dbf::Memo{memo->bytes, memo->foxpro};
+  return Memo{memo->bytes, memo->foxpro};
 }
 
-std::vector<import::DetectedColumn> import_wave_c_detect_columns(const AppState&,
-                                                                 const DetectArgs& args) {
+std::vector<DetectedColumn> import_wave_c_detect_columns(const AppState&, const DetectArgs& args) {
   const std::string source = util::ascii_upper(args.source);
   if (std::find(std::begin(kSources), std::end(kSources), source) == std::end(kSources)) {
     throw AppError::validation(fmt::format(fmt::runtime(kUnknownSource), args.source));
@@ -191,48 +186,47 @@ std::vector<import::DetectedColumn> import_wave_c_detect_columns(const AppState&
   if (args.file_paths.empty()) throw AppError::validation(kNoPath);
   const std::string bytes = read_import_file(args.file_paths.front());
   const auto memo = read_memo_beside(args.file_paths.front());
-  return import::detect_dbf_columns(bytes, memo_view(memo));
+  return detect_dbf_columns(bytes, memo_view(memo));
 }
 
-import::ImportStageResult import_wave_c_stage(const AppState& state, const StageArgs& args){
-    const std::string source = util::ascii_upper(args.source);
-if (std::find(std::begin(kSources), std::end(kSources), source) == std::end(kSources)) {
-  throw AppError::validation(fmt::format(fmt::runtime(kUnknownSource), args.source));
-}
-const auto company = db::fetch_company(state.pool(), args.company_id);
-const std::string own_cui = import::canonical_cui(company.cui);
-import::ParsedImport parsed;
-if (source == "SMARTBILL_REST") {
-  import::parse_import_file(source, {}, own_cui, args.column_map, parsed);
-} else {
-  if (args.file_paths.empty()) throw AppError::validation(kNoPath);
-  // Every chosen file goes into the one batch (a partner table beside an article table).
-  for (const auto& path : args.file_paths) {
-    const std::string bytes = read_import_file(path);
-    if (source == "SAGA_DBF") {
-      const auto memo = read_memo_beside(path);
-      import::append_parsed(parsed,
-                            import::import_saga_dbf(bytes, args.column_map, memo_view(memo)));
-    } else {
-      import::parse_import_file(source, bytes, own_cui, args.column_map, parsed);
+ImportStageResult import_wave_c_stage(const AppState& state, const StageArgs& args) {
+  const std::string source = util::ascii_upper(args.source);
+  if (std::find(std::begin(kSources), std::end(kSources), source) == std::end(kSources)) {
+    throw AppError::validation(fmt::format(fmt::runtime(kUnknownSource), args.source));
+  }
+  const auto company = db::fetch_company(state.pool(), args.company_id);
+  const std::string own_cui = canonical_cui(company.cui);
+  ParsedImport parsed;
+  if (source == "SMARTBILL_REST") {
+    parse_import_file(source, {}, own_cui, args.column_map, parsed);
+  } else {
+    if (args.file_paths.empty()) throw AppError::validation(kNoPath);
+    // Every chosen file goes into the one batch (a partner table beside an article table).
+    for (const auto& path : args.file_paths) {
+      const std::string bytes = read_import_file(path);
+      if (source == "SAGA_DBF") {
+        const auto memo = read_memo_beside(path);
+        append_parsed(parsed, import_saga_dbf(bytes, args.column_map, memo_view(memo)));
+      } else {
+        parse_import_file(source, bytes, own_cui, args.column_map, parsed);
+      }
     }
   }
-}
-import::ImportStageResult result;
-result.batch_id =
-    import::stage_parsed_import(state.pool(), args.company_id, source, parsed, args.column_map);
-auto conn = state.pool().acquire();
-result.counts = import::count_staging_resolutions(*conn, result.batch_id);
-result.warnings = std::move(parsed.warnings);
-return result;
+  ImportStageResult result;
+  result.batch_id =
+      stage_parsed_import(state.pool(), args.company_id, source, parsed, args.column_map);
+  auto conn = state.pool().acquire();
+  result.counts = count_staging_resolutions(*conn, result.batch_id);
+  result.warnings = std::move(parsed.warnings);
+  return result;
 }  // namespace
 
-import::ImportPreview import_wave_c_preview(const AppState& state, const BatchArgs& args){
-    return import::preview_import_batch(state.pool(), args.batch_id);
+ImportPreview import_wave_c_preview(const AppState& state, const BatchArgs& args) {
+  return preview_import_batch(state.pool(), args.batch_id);
 }  // namespace tovanel
 
-import::ImportCommitResult import_wave_c_commit(const AppState& state, const CommitArgs& args){
-    return import::commit_import_batch(state.pool(), args.batch_id);
+ImportCommitResult import_wave_c_commit(const AppState& state, const CommitArgs& args) {
+  return commit_import_batch(state.pool(), args.batch_id);
 }
 
 }  // namespace

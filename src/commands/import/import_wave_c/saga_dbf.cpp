@@ -10,7 +10,7 @@
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::import {
+namespace tovanel {
 namespace {
 
 constexpr const char* kCannotOpen = "SAGA DBF: nu se poate deschide fișierul: ";
@@ -110,7 +110,7 @@ std::optional<std::string> mapped_target(const std::optional<util::Json>& map,
 
 // Column index -> field of one table.
 template <typename F>
-std::vector<std::optional<F>> recognise(const std::vector<dbf::Field>& fields,
+std::vector<std::optional<F>> recognise(const std::vector<Field>& fields,
                                         const std::vector<FieldNames<F>>& table,
                                         const std::optional<util::Json>& map) {
   std::vector<std::optional<F>> out(fields.size());
@@ -150,11 +150,10 @@ std::string double_text(double d) {
   return std::string(buffer, r.ptr);
 }
 
-dbf::Table open_table(std::string_view bytes, const std::optional<dbf::Memo>& memo,
-                      const char* prefix) {
+Table open_table(std::string_view bytes, const std::optional<Memo>& memo, const char* prefix) {
   try {
-    return dbf::open_for_import(bytes, memo);
-  } catch (const dbf::DbfError& e) {
+    return open_for_import(bytes, memo);
+  } catch (const DbfError& e) {
     throw AppError::other(std::string(prefix) + e.what());
   }
 }
@@ -166,8 +165,8 @@ std::optional<std::string> saga_dbf_present(std::string text) {
 
 }  // namespace
 
-std::string dbf_value_text(const dbf::Value& v) {
-  using K = dbf::Value::Kind;
+std::string dbf_value_text(const Value& v) {
+  using K = Value::Kind;
   switch (v.kind) {
     case K::Absent:
       return {};
@@ -185,8 +184,8 @@ std::string dbf_value_text(const dbf::Value& v) {
   }
 }
 
-std::string dbf_record_json(const std::vector<dbf::Field>& fields, const dbf::Record& record) {
-  using K = dbf::Value::Kind;
+std::string dbf_record_json(const std::vector<Field>& fields, const Record& record) {
+  using K = Value::Kind;
   std::vector<std::size_t> order(fields.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
@@ -196,7 +195,7 @@ std::string dbf_record_json(const std::vector<dbf::Field>& fields, const dbf::Re
     if (out.size() > 1) out += ',';
     append_json_string(out, fields[i].name);
     out += ':';
-    const dbf::Value& v = record[i];
+    const Value& v = record[i];
     switch (v.kind) {
       case K::Numeric:
       case K::Float:
@@ -219,9 +218,9 @@ std::string dbf_record_json(const std::vector<dbf::Field>& fields, const dbf::Re
 }
 
 ParsedImport import_saga_dbf(std::string_view bytes, const std::optional<util::Json>& column_map,
-                             const std::optional<dbf::Memo>& memo) {
+                             const std::optional<Memo>& memo) {
   ParsedImport out;
-  dbf::Table table = open_table(bytes, memo, kCannotOpen);
+  Table table = open_table(bytes, memo, kCannotOpen);
   const auto& fields = table.fields();
   if (fields.empty()) {
     out.warnings.push_back(kNoColumns);
@@ -230,13 +229,13 @@ ParsedImport import_saga_dbf(std::string_view bytes, const std::optional<util::J
   const auto partner = recognise(fields, kSagaDbfPartnerFields, column_map);
   const auto article = recognise(fields, kSagaDbfArticleFields, column_map);
 
-  std::vector<dbf::Record> records;
+  std::vector<Record> records;
   while (true) {
     try {
       auto r = table.next();
       if (!r) break;
       records.push_back(std::move(*r));
-    } catch (const dbf::DbfError& e) {
+    } catch (const DbfError& e) {
       out.warnings.push_back(std::string(kUnreadable) + e.what());
     }
   }
@@ -352,12 +351,12 @@ ParsedImport import_saga_dbf(std::string_view bytes, const std::optional<util::J
 }
 
 std::vector<DetectedColumn> detect_dbf_columns(std::string_view bytes,
-                                               const std::optional<dbf::Memo>& memo) {
-  dbf::Table table = open_table(bytes, memo, kHeaderFailed);
-  std::optional<dbf::Record> first;
+                                               const std::optional<Memo>& memo) {
+  Table table = open_table(bytes, memo, kHeaderFailed);
+  std::optional<Record> first;
   try {
     first = table.next();
-  } catch (const dbf::DbfError&) {
+  } catch (const DbfError&) {
     // An undecodable first record leaves the samples empty; no later record stands in.
   }
   std::vector<DetectedColumn> out;
@@ -369,4 +368,4 @@ std::vector<DetectedColumn> detect_dbf_columns(std::string_view bytes,
   return out;
 }
 
-}  // namespace tovanel::import
+}  // namespace tovanel

@@ -6,7 +6,7 @@
 #include "error/app_error.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::import {
+namespace tovanel {
 namespace {
 
 constexpr const char* kSmartbillSource = "SMARTBILL_REST";
@@ -93,4 +93,4 @@ ParsedImport parse_smartbill_rest(const ImportInput& input) {
   return out;
 }
 
-}  // namespace tovanel::import
+}  // namespace tovanel

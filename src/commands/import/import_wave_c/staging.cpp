@@ -21,7 +21,7 @@
 #include "util/hash.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::import {
+namespace tovanel {
 namespace {
 
 using db::BatchToResolve;
@@ -543,7 +543,7 @@ StagedRecord create_invoice(CommitContext& cx, const StagedRow& row) {
 }
 
 // The three kinds made by the records' own inserts: the row's fields become the input.
-StagedRecord create_account(CommitContext& cx, const StagedRow& row) {
+StagedRecord staging_create_account(CommitContext& cx, const StagedRow& row) {
   db::AccountInput input;
   input.account_code = util::trim(*row.text("account_code"));
   const auto name = row.text("account_name");
@@ -597,7 +597,7 @@ db::ContactType staged_contact_type(const StagedRow& row) {
                               : db::ContactType::Customer;
 }
 
-StagedRecord create_contact(CommitContext& cx, const StagedRow& row) {
+StagedRecord staging_create_contact(CommitContext& cx, const StagedRow& row) {
   ContactIn input;
   fill_fields(input, row, kContactFields);
   input.company_id = cx.company_id;
@@ -606,7 +606,7 @@ StagedRecord create_contact(CommitContext& cx, const StagedRow& row) {
   return {db::insert_contact(cx.conn, input).id};
 }
 
-StagedRecord create_product(CommitContext& cx, const StagedRow& row) {
+StagedRecord staging_create_product(CommitContext& cx, const StagedRow& row) {
   ProductIn input;
   fill_fields(input, row, kProductFields);
   input.name = util::trim(*row.text("name"));
@@ -621,9 +621,9 @@ struct KindCommit {
   StagedRecord (*create)(CommitContext&, const StagedRow&);
 };
 const KindCommit kCommitOrder[] = {
-    {&db::kStagedAccounts, &ImportCommitResult::accounts, create_account},
-    {&db::kStagedContacts, &ImportCommitResult::contacts, create_contact},
-    {&db::kStagedProducts, &ImportCommitResult::products, create_product},
+    {&db::kStagedAccounts, &ImportCommitResult::accounts, staging_create_account},
+    {&db::kStagedContacts, &ImportCommitResult::contacts, staging_create_contact},
+    {&db::kStagedProducts, &ImportCommitResult::products, staging_create_product},
     {&db::kStagedInvoices, &ImportCommitResult::invoices, create_invoice},
 };
 
@@ -750,4 +750,4 @@ ImportCommitResult commit_import_batch(db::Pool& pool, const std::string& batch_
   return result;
 }
 
-}  // namespace tovanel::import
+}  // namespace tovanel

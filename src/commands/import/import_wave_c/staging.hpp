@@ -24,7 +24,7 @@
 #include "db/pool/pool.hpp"
 #include "util/json.hpp"
 
-namespace tovanel::import {
+namespace tovanel {
 
 // The staged rows and their counts are the staging tables' own records.
 using db::StagedAccount;
@@ -82,4 +82,4 @@ using db::count_staging_resolutions;
 ImportPreview preview_import_batch(db::Pool& pool, const std::string& batch_id);
 ImportCommitResult commit_import_batch(db::Pool& pool, const std::string& batch_id);
 
-}  // namespace tovanel::import
+}  // namespace tovanel

@@ -11,7 +11,7 @@
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::import {
+namespace tovanel {
 namespace {
 
 constexpr const char* kWinmentorSource = "WINMENTOR_TXT";
@@ -362,4 +362,4 @@ ParsedImport parse_winmentor_txt(std::string_view bytes) {
   return out;
 }
 
-}  // namespace tovanel::import
+}  // namespace tovanel

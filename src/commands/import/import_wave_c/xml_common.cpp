@@ -17,7 +17,7 @@
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
-namespace tovanel::import {
+namespace tovanel {
 namespace {
 
 using util::Decimal;
@@ -716,4 +716,4 @@ void parse_import_file(const std::string& source, std::string_view bytes,
   throw AppError::validation(fmt::format(fmt::runtime(kSourceUnavailable), source));
 }
 
-}  // namespace tovanel::import
+}  // namespace tovanel

@@ -261,18 +261,18 @@ void select_invoices(db::Pool& pool, const CsvExportArgs& args, bool with_lines,
     st.bind(1, args.company_id).bind(2, date_from).bind(3, date_to);
     while (st.step()) {
       ExportedInvoiceFields& i = out.invoices.emplace_back();
-      i.id = db::row::text(st, 0, "id");
-      i.contact_id = db::row::text(st, 1, "contact_id");
-      i.series = db::row::text(st, 2, "series");
-      i.number = db::row::int64(st, 3, "number");
-      i.full_number = db::row::text(st, 4, "full_number");
-      i.issue_date = db::row::text(st, 5, "issue_date");
-      i.due_date = db::row::text(st, 6, "due_date");
-      i.currency = db::row::text(st, 7, "currency");
+      i.id = db::text(st, 0, "id");
+      i.contact_id = db::text(st, 1, "contact_id");
+      i.series = db::text(st, 2, "series");
+      i.number = db::int64(st, 3, "number");
+      i.full_number = db::text(st, 4, "full_number");
+      i.issue_date = db::text(st, 5, "issue_date");
+      i.due_date = db::text(st, 6, "due_date");
+      i.currency = db::text(st, 7, "currency");
       if (!st.is_null(8)) i.exchange_rate = st.real(8);
-      i.subtotal_amount = db::row::text(st, 9, "subtotal_amount");
-      i.vat_amount = db::row::text(st, 10, "vat_amount");
-      i.total_amount = db::row::text(st, 11, "total_amount");
+      i.subtotal_amount = db::text(st, 9, "subtotal_amount");
+      i.vat_amount = db::text(st, 10, "vat_amount");
+      i.total_amount = db::text(st, 11, "total_amount");
       i.notes = st.optional_text(12);
     }
     for (const auto& invoice : out.invoices) {

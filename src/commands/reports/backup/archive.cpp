@@ -198,7 +198,7 @@ std::uint64_t get_archive_size(const AppState& state) {
 
 ArchiveIntegrityReport verify_archive_integrity(const AppState& state,
                                                 const BackupArchiveCompanyArgs& args) {
-  const std::string first_year = backup::retention_first_year(backup::kRetentionYears);
+  const std::string first_year = retention_first_year(kRetentionYears);
   struct Row {
     std::string path;
     std::string issue_date;
@@ -265,7 +265,7 @@ std::string export_invoices_zip(const AppState& state, const BackupArchiveCompan
   if (auto ec = make_private_dir(data_dir)) {
     throw AppError::io(fmt::format("{}: {}", data_dir.string(), ec.message()), ec.value());
   }
-  const fs::path dest = data_dir / ("export_" + backup::utc_stamp() + ".zip");
+  const fs::path dest = data_dir / ("export_" + utc_stamp() + ".zip");
   util::ZipWriter zip(dest);
   // Names compared without case, as the file systems the ZIP is unpacked on do.
   std::set<std::string> used;

@@ -228,7 +228,7 @@ void add_folders(util::ZipWriter& zip, const fs::path& archive_dir, const fs::pa
                                                            {data_dir / "receipts", "receipts"}};
   for (const auto& [dir, prefix] : folders) {
     std::error_code ec;
-    if (fs::is_directory(dir, ec)) backup::zip_add_dir_recursive(zip, dir, prefix);
+    if (fs::is_directory(dir, ec)) zip_add_dir_recursive(zip, dir, prefix);
   }
 }
 
@@ -239,19 +239,18 @@ std::uint64_t write_books_zip(const AppState& state, const fs::path& dest,
                               const fs::path& archive_dir, const fs::path& data_dir,
                               std::string_view readme) {
   util::ZipWriter zip(dest);
-  const backup::Snapshot snapshot(state, data_dir);
+  const Snapshot snapshot(state, data_dir);
   zip.add_file("data.db", snapshot.path());
   add_folders(zip, archive_dir, data_dir);
-  zip.add_bytes("README.txt", fmt::format(fmt::runtime(readme), backup::utc_readme_date()));
+  zip.add_bytes("README.txt", fmt::format(fmt::runtime(readme), utc_readme_date()));
   return zip.commit();
 }
 
 std::string export_backup(const AppState& state, const ExportBackupArgs& args) {
   const fs::path data_dir = app_data_dir();
   const fs::path archive_dir = resolve_archive_dir(state);
-  const fs::path dest = args.dest_path
-                            ? util::validate_export_path(*args.dest_path)
-                            : data_dir / ("zelvoran_backup_" + backup::utc_stamp() + ".zip");
+  const fs::path dest = args.dest_path ? util::validate_export_path(*args.dest_path)
+                                       : data_dir / ("zelvoran_backup_" + utc_stamp() + ".zip");
   write_books_zip(state, dest, archive_dir, data_dir, kBackupReadme);
   return util::lossy_utf8(args.dest_path ? *args.dest_path : dest.native());
 }
@@ -511,14 +510,13 @@ bool unzip_backup_database(const fs::path& zip_path, const fs::path& file) {
 class Scratch {
  public:
   explicit Scratch(const fs::path& beside) {
-    std::string name =
-        (beside.parent_path() / (backup::scratch_prefix(beside) + "XXXXXX")).string();
+    std::string name = (beside.parent_path() / (scratch_prefix(beside) + "XXXXXX")).string();
     if (::mkdtemp(name.data()) == nullptr) throw io_error(beside, errno);
     path_ = name;
   }
   ~Scratch() {
     if (later_) {
-      backup::remove_later(path_);
+      tovanel::remove_later(path_);
       return;
     }
     std::error_code ec;
@@ -887,7 +885,7 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   auto job = app.maintenance().begin();
   if (!job) throw AppError::conflict(kMaintenanceRunning);
   const fs::path live_archive = resolve_archive_dir(state);
-  backup::remove_restore_leftovers(live_db, live_archive);
+  remove_restore_leftovers(live_db, live_archive);
   Scratch staging(live_db);
   const fs::path staged_db = staging.path() / "data.db";
   const fs::path staged_invoices = staging.path() / "invoices";
@@ -1038,7 +1036,7 @@ void import_backup(App& app, const AppState& state, const ImportBackupArgs& args
   // restored archive folder.
   staging.remove_later();
   archive_staging->remove_later();
-  backup::remove_restore_leftovers(live_db, archive_dir);
+  remove_restore_leftovers(live_db, archive_dir);
   // The restored books have their own users: whoever was logged in signs in again.
   clear_session(state);
   log::info(kBackupTarget, "import_backup: backup restored",
@@ -1062,8 +1060,8 @@ void wipe_all_data(App& app, const AppState& state, const WipeArgs& args) {
     {
       auto conn = state.pool().acquire();
       auto st = conn->prepare(kRetentionCount);
-      st.bind(1, backup::retention_first_year(backup::kRetentionYears));
-      st.bind(2, backup::retention_first_year(backup::kPayrollRetentionYears));
+      st.bind(1, retention_first_year(kRetentionYears));
+      st.bind(2, retention_first_year(kPayrollRetentionYears));
       if (st.step()) count = st.int64(0);
     }
     if (count > 0) {
@@ -1120,11 +1118,11 @@ void wipe_all_data(App& app, const AppState& state, const WipeArgs& args) {
             {{"count", std::to_string(companies.size())}});
 
   // A restore's replaced folders may still be going: the wipe clears what is left.
-  backup::wait_for_removals();
+  wait_for_removals();
   std::error_code ec;
   for (const fs::path& dir : {archive_dir, data_dir / "archive", data_dir / "invoices",
                               data_dir / "receipts", documents_dir()}) {
-    if (fs::is_directory(dir, ec)) backup::clear_directory(dir);
+    if (fs::is_directory(dir, ec)) clear_directory(dir);
   }
   log::info(kGdprTarget, "GDPR wipe: archive directory cleared");
   // The previews are the wiped books written out.

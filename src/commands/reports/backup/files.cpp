@@ -23,7 +23,7 @@
 #include "util/private_file.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::backup {
+namespace tovanel {
 namespace fs = std::filesystem;
 
 namespace {
@@ -269,9 +269,9 @@ void clear_directory(const fs::path& dir) {
   if (ec) throw io_error(dir, ec);
 }
 
-}  // namespace tovanel::backup
+}  // namespace tovanel
 
-namespace tovanel::backup {
+namespace tovanel {
 
 std::string retention_first_year(int years) {
   const std::time_t now = std::time(nullptr);
@@ -280,4 +280,4 @@ std::string retention_first_year(int years) {
   return fmt::format("{:04}", tm.tm_year + 1900 - years);
 }
 
-}  // namespace tovanel::backup
+}  // namespace tovanel

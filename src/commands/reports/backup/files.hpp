@@ -9,7 +9,7 @@
 #include "state/app_state.hpp"
 #include "util/zip_writer.hpp"
 
-namespace tovanel::backup {
+namespace tovanel {
 
 // Adds every regular file under `dir` as `prefix`/relative/path ("/" between
 // components). Links are not followed and not stored; empty folders leave no entry.
@@ -59,9 +59,9 @@ std::size_t remove_stale_snapshots(const std::filesystem::path& dir);
 std::string utc_stamp();
 std::string utc_readme_date();
 
-}  // namespace tovanel::backup
+}  // namespace tovanel
 
-namespace tovanel::backup {
+namespace tovanel {
 
 // Registers and their supporting documents are kept 10 years from the end of their
 // financial year, payroll records 50.
@@ -72,4 +72,4 @@ inline constexpr int kPayrollRetentionYears = 50;
 // compared as text with it is under retention when it is not smaller.
 std::string retention_first_year(int years);
 
-}  // namespace tovanel::backup
+}  // namespace tovanel

@@ -5,7 +5,7 @@
 #include "db/gl/amounts.hpp"
 #include "error/app_error.hpp"
 
-namespace tovanel::db::vat {
+namespace tovanel::db {
 namespace {
 
 constexpr std::string_view kDeclaredAmountsNoRate =
@@ -15,14 +15,14 @@ constexpr std::string_view kDeclaredAmountsNoRate =
 }  // namespace
 
 util::Decimal declared_money(const std::string& text, std::string_view document) {
-  return gl::doc_money(text, document);
+  return doc_money(text, document);
 }
 
 util::Decimal declared_lei(const util::Decimal& amount, std::string_view currency,
                            const std::optional<util::Decimal>& rate, std::string_view document) {
-  if (gl::is_lei(currency)) return amount;
+  if (is_lei(currency)) return amount;
   if (!rate) throw AppError::validation(fmt::format(kDeclaredAmountsNoRate, document, currency));
-  return gl::round2(amount * *rate);
+  return round2(amount * *rate);
 }
 
 std::string issued_label(std::string_view number) { return "factura " + std::string(number); }
@@ -30,4 +30,4 @@ std::string received_label(std::string_view number) {
   return "factura primită " + std::string(number);
 }
 
-}  // namespace tovanel::db::vat
+}  // namespace tovanel::db

@@ -10,7 +10,7 @@
 #include "db/sqlite.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::vat {
+namespace tovanel::db {
 
 // Empty or NULL gives 0; any other text must be a number (Validation naming `document`).
 util::Decimal declared_money(const std::string& text, std::string_view document);
@@ -24,4 +24,4 @@ util::Decimal declared_lei(const util::Decimal& amount, std::string_view currenc
 std::string issued_label(std::string_view number);
 std::string received_label(std::string_view number);
 
-}  // namespace tovanel::db::vat
+}  // namespace tovanel::db

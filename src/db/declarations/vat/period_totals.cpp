@@ -12,7 +12,7 @@
 #include "util/json.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::vat {
+namespace tovanel::db {
 namespace {
 
 using util::Decimal;
@@ -116,7 +116,7 @@ constexpr const char* kStornos =
 Decimal to_lei(const Statement& st, int amount_column, int currency_column, int rate_column,
                const std::string& document) {
   return declared_lei(declared_money(st.text(amount_column), document), st.text(currency_column),
-                      gl::usable_rate(st, rate_column), document);
+                      usable_rate(st, rate_column), document);
 }
 
 struct Candidate {
@@ -141,10 +141,10 @@ CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates
     std::int64_t base = 0, vat = 0;
   };
   struct Document {
-    std::map<std::int64_t, gl::RateLine> groups;
+    std::map<std::int64_t, RateLine> groups;
     std::map<std::int64_t, Decimal> group_rates;
     std::int64_t total = 0;
-    std::vector<gl::RateLine> lines;
+    std::vector<RateLine> lines;
   };
   if (candidates.empty()) return {};
   util::Json ids = util::Json::array();
@@ -168,22 +168,22 @@ CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates
       const std::string category = st.is_null(1) ? "S" : util::trim(st.text(1));
       const Decimal base = to_lei_value(declared_money(st.text(3), c.label), c);
       const Decimal vat = to_lei_value(declared_money(st.text(4), c.label), c);
-      d.total += gl::bani(base);
-      if (category != "K" && category != "AE") d.total += gl::bani(vat);
+      d.total += bani(base);
+      if (category != "K" && category != "AE") d.total += bani(vat);
       if (category != "S") continue;
       const Decimal rate = declared_money(st.text(2), c.label);
-      const std::int64_t key = gl::rate_key(rate);
+      const std::int64_t key = rate_key(rate);
       auto& g = d.groups[key];
       g.rate_key = key;
-      g.base += gl::bani(base);
-      g.vat += gl::bani(vat);
+      g.base += bani(base);
+      g.vat += bani(vat);
       d.group_rates.emplace(key, rate);
     }
   }
   for (std::size_t k = 0; k < docs.size(); ++k) {
     Document& d = docs[k];
     if (d.groups.empty()) continue;
-    const gl::SettledAdvances settled = gl::settled_advances_of(*conn, candidates[k].id, received);
+    const SettledAdvances settled = settled_advances_of(*conn, candidates[k].id, received);
     d.total -= settled.gross;
     for (const auto& [key, off] : settled.by_key) {
       auto& g = d.groups[key];
@@ -210,11 +210,11 @@ CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates
       prior = 0;
     }
     const Candidate& c = candidates[k];
-    const std::int64_t paid = gl::bani(to_lei_value(declared_money(st.text(1), c.label), c));
+    const std::int64_t paid = bani(to_lei_value(declared_money(st.text(1), c.label), c));
     if (paid <= 0) continue;
     const std::string date = st.text(2).substr(0, 10);
     if (date >= from && date <= to)
-      for (const auto& share : gl::allocate_signed_share(d.total, d.lines, prior, paid)) {
+      for (const auto& share : allocate_signed_share(d.total, d.lines, prior, paid)) {
         if (share.base == 0 && share.vat == 0) continue;
         auto [it, fresh] = sums.try_emplace(share.rate_key);
         if (fresh) it->second.rate = d.group_rates[share.rate_key];
@@ -231,7 +231,7 @@ CashVatRows rows_at_payment(Pool& pool, const std::vector<Candidate>& candidates
 
 std::vector<Candidate> candidates_of(Statement& st) {
   std::vector<Candidate> out;
-  while (st.step()) out.push_back({st.text(0), st.text(1), gl::usable_rate(st, 2), st.text(3)});
+  while (st.step()) out.push_back({st.text(0), st.text(1), usable_rate(st, 2), st.text(3)});
   return out;
 }
 
@@ -325,15 +325,15 @@ std::map<std::int64_t, Decimal> storno_cash_vat_corrections(Pool& pool, std::str
     while (st.step()) {
       if (st.is_null(1)) continue;
       stornos.push_back(
-          {st.text(0), st.text(1), st.text(2), st.text(4), st.text(5), gl::usable_rate(st, 3)});
+          {st.text(0), st.text(1), st.text(2), st.text(4), st.text(5), usable_rate(st, 3)});
     }
   }
   std::map<std::int64_t, Decimal> out;
   for (const auto& s : stornos) {
-    if (!gl::is_lei(s.currency) && !s.rate)
+    if (!is_lei(s.currency) && !s.rate)
       declared_lei(Decimal(), s.currency, s.rate, issued_label(s.number));
-    const auto splits = gl::compute_cash_vat_exigibility(pool, company_id, s.id, s.date, s.currency,
-                                                         s.storned, from, to, s.rate);
+    const auto splits = compute_cash_vat_exigibility(pool, company_id, s.id, s.date, s.currency,
+                                                     s.storned, from, to, s.rate);
     for (const auto& [key, split] : splits)
       if (!split.deferred.is_zero()) out[key] += split.deferred;
   }
@@ -384,12 +384,12 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
     while (st.step()) {
       // A foreign invoice without its rate has no lei value yet: the journal keeps it out
       // and lists it, and so do these totals; the returns refuse it by name.
-      if (!gl::is_lei(st.text(2)) && !gl::usable_rate(st, 3)) continue;
+      if (!is_lei(st.text(2)) && !usable_rate(st, 3)) continue;
       const std::string label = received_label(st.text(8));
       Decimal vat = to_lei(st, 0, 2, 3, label);
       const std::string category = st.text(1);
-      if (const auto own = gl::self_assess_vat(category, gl::doc_rate(st.text(5), label),
-                                               to_lei(st, 4, 2, 3, label), vat, st.text(6), label))
+      if (const auto own = self_assess_vat(category, doc_rate(st.text(5), label),
+                                           to_lei(st, 4, 2, 3, label), vat, st.text(6), label))
         vat = own->vat;
       deductible += vat;
       if (category == "K" || category == "AE") collected += vat;
@@ -409,7 +409,7 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
     while (st.step()) {
       if (st.int64(4) != 0) continue;
       // An advance still waiting for its rate is out of the journal, and so is its storno.
-      if (!gl::is_lei(st.text(1)) && !gl::usable_rate(st, 2)) continue;
+      if (!is_lei(st.text(1)) && !usable_rate(st, 2)) continue;
       deductible -= to_lei(st, 0, 1, 2, received_label(st.text(3)));
     }
   }
@@ -420,4 +420,4 @@ PeriodVatTotals sum_issued_received_vat(Pool& pool, std::string_view company_id,
   return {lei(collected), lei(deductible)};
 }
 
-}  // namespace tovanel::db::vat
+}  // namespace tovanel::db

@@ -13,7 +13,7 @@
 #include "db/pool/pool.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::vat {
+namespace tovanel::db {
 
 struct PeriodVatTotals {
   util::Decimal vat_collected;   // lei, 2 decimals
@@ -71,4 +71,4 @@ std::map<std::int64_t, util::Decimal> storno_cash_vat_corrections(Pool& pool,
                                                                   std::string_view from,
                                                                   std::string_view to);
 
-}  // namespace tovanel::db::vat
+}  // namespace tovanel::db

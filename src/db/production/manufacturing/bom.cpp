@@ -49,13 +49,13 @@ std::string bom_qty6(const Decimal& d) { return d.to_string_fixed(6, RoundingMod
 
 Bom read_bom(const Statement& st) {
   Bom b;
-  b.id = row::text(st, 0, "id");
-  b.company_id = row::text(st, 1, "company_id");
-  b.product_id = row::text(st, 2, "product_id");
-  b.name = row::text(st, 3, "name");
-  b.output_qty = row::text(st, 4, "output_qty");
-  b.active = row::int64(st, 5, "active");
-  b.created_at = row::int64(st, 6, "created_at");
+  b.id = text(st, 0, "id");
+  b.company_id = text(st, 1, "company_id");
+  b.product_id = text(st, 2, "product_id");
+  b.name = text(st, 3, "name");
+  b.output_qty = text(st, 4, "output_qty");
+  b.active = int64(st, 5, "active");
+  b.created_at = int64(st, 6, "created_at");
   return b;
 }
 
@@ -137,9 +137,9 @@ FetchedBom fetch_bom(Connection& conn, std::string_view company_id, std::string_
   auto st = conn.prepare(kBomSelectLines);
   st.bind(1, bom_id);
   while (st.step()) {
-    out.lines.push_back({row::text(st, 0, "id"), row::text(st, 1, "bom_id"),
-                         row::text(st, 2, "component_product_id"), row::text(st, 3, "qty"),
-                         st.optional_text(4), row::int64(st, 5, "line_no")});
+    out.lines.push_back({text(st, 0, "id"), text(st, 1, "bom_id"),
+                         text(st, 2, "component_product_id"), text(st, 3, "qty"),
+                         st.optional_text(4), int64(st, 5, "line_no")});
   }
   return out;
 }

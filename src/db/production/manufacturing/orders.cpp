@@ -108,28 +108,28 @@ std::int64_t orders_now_seconds() { return static_cast<std::int64_t>(std::time(n
 
 ProductieOrder orders_read_order(const Statement& st) {
   ProductieOrder o;
-  o.id = row::text(st, 0, "id");
-  o.company_id = row::text(st, 1, "company_id");
-  o.bom_id = row::text(st, 2, "bom_id");
-  o.product_id = row::text(st, 3, "product_id");
-  o.gestiune_id = row::text(st, 4, "gestiune_id");
-  o.qty_produced = row::text(st, 5, "qty_produced");
-  o.production_date = row::text(st, 6, "production_date");
-  o.total_material_cost = row::text(st, 7, "total_material_cost");
-  o.unit_cost = row::text(st, 8, "unit_cost");
-  o.labour_cost = row::text(st, 9, "labour_cost");
-  o.overhead_cost = row::text(st, 10, "overhead_cost");
+  o.id = text(st, 0, "id");
+  o.company_id = text(st, 1, "company_id");
+  o.bom_id = text(st, 2, "bom_id");
+  o.product_id = text(st, 3, "product_id");
+  o.gestiune_id = text(st, 4, "gestiune_id");
+  o.qty_produced = text(st, 5, "qty_produced");
+  o.production_date = text(st, 6, "production_date");
+  o.total_material_cost = text(st, 7, "total_material_cost");
+  o.unit_cost = text(st, 8, "unit_cost");
+  o.labour_cost = text(st, 9, "labour_cost");
+  o.overhead_cost = text(st, 10, "overhead_cost");
   o.overhead_fixed = st.optional_text(11);
   o.overhead_variable = st.optional_text(12);
   o.normal_capacity_qty = st.optional_text(13);
-  o.overhead_absorbed = row::text(st, 14, "overhead_absorbed");
-  o.overhead_unabsorbed = row::text(st, 15, "overhead_unabsorbed");
-  o.full_cost = row::text(st, 16, "full_cost");
-  o.full_unit_cost = row::text(st, 17, "full_unit_cost");
-  o.status = row::text(st, 18, "status");
+  o.overhead_absorbed = text(st, 14, "overhead_absorbed");
+  o.overhead_unabsorbed = text(st, 15, "overhead_unabsorbed");
+  o.full_cost = text(st, 16, "full_cost");
+  o.full_unit_cost = text(st, 17, "full_unit_cost");
+  o.status = text(st, 18, "status");
   o.notes = st.optional_text(19);
   o.planned_date = st.optional_text(20);
-  o.created_at = row::int64(st, 21, "created_at");
+  o.created_at = int64(st, 21, "created_at");
   return o;
 }
 

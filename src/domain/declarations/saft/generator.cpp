@@ -43,7 +43,7 @@
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kBadQuarter = "Trimestrul D406 trebuie să fie 1-4.";
@@ -111,19 +111,18 @@ std::string journal_description(const std::string& journal) {
   return journal;
 }
 
-std::string note_label(const db::declarations::SaftNoteLine& r) {
+std::string note_label(const db::SaftNoteLine& r) {
   return fmt::format("nota contabilă {} ({})", r.transaction_id, r.journal_id);
 }
 
 // A note's day as doc_date reads it, with the day parsed; the label is made only for the
 // refusal of a date that is no day.
-std::pair<std::string, std::chrono::year_month_day> note_day(
-    const db::declarations::SaftNoteLine& r) {
+std::pair<std::string, std::chrono::year_month_day> note_day(const db::SaftNoteLine& r) {
   const std::string_view t(r.transaction_date);
   if (t.size() == 10 || (t.size() > 10 && (t[10] == 'T' || t[10] == ' ')))
     if (const auto ymd = util::parse_iso_date(t.substr(0, 10)))
       return {std::string(t.substr(0, 10)), *ymd};
-  const std::string date = db::gl::doc_date(std::string(r.transaction_date), note_label(r));
+  const std::string date = db::doc_date(std::string(r.transaction_date), note_label(r));
   return {date, *util::parse_iso_date(date)};
 }
 
@@ -239,7 +238,7 @@ struct SaftTask {
   std::optional<SaftJournalOpening> opening;  // a journal's piece: its first line's
   SaftSectionHead head;
   SaftUsedTaxCodes codes;
-  db::declarations::SaftLedgerSurvey survey;
+  db::SaftLedgerSurvey survey;
   std::exception_ptr error;
   bool done = false;  // under the run's mutex
 };
@@ -289,7 +288,7 @@ class SaftTaskRun {
     moved_.notify_all();
   }
   // Read before any worker starts, and kept until they are stopped.
-  void set_partners(const db::declarations::SaftPartnerBook* partners) { partners_ = partners; }
+  void set_partners(const db::SaftPartnerBook* partners) { partners_ = partners; }
 
   // A worker of its own on `conn`; none when no thread can be had, the others then doing
   // its share. Once no task is left for it, the worker calls `done`, on its own thread.
@@ -399,7 +398,7 @@ class SaftTaskRun {
   const std::size_t window_;
   const db::Company& company_;
   const SaftDocument& doc_;
-  const db::declarations::SaftPartnerBook* partners_ = nullptr;
+  const db::SaftPartnerBook* partners_ = nullptr;
   std::mutex mutex_;
   std::condition_variable moved_;  // a task done, taken in, or the run stopped
   std::size_t next_ = 0, taken_in_ = 0;
@@ -448,7 +447,7 @@ struct SaftTasks {
   // Where the pieces of each journal begin, then those of the three source sections, then
   // the end; the headers lie between two of them, or between two pieces of a journal.
   std::vector<std::size_t> begins;
-  db::declarations::SaftPartnerBook partners;
+  db::SaftPartnerBook partners;
   std::unique_ptr<SaftTaskRun> run;  // last: its workers stop before the tasks go
 };
 
@@ -456,7 +455,7 @@ struct SaftTasks {
 std::vector<std::string> saft_period_days(const SaftPeriod& period) {
   std::vector<std::string> days;
   for (std::string day = period.first; day <= period.last && days.size() < 400;
-       day = db::declarations::saft_day_after(day))
+       day = db::saft_day_after(day))
     days.push_back(day);
   return days;
 }
@@ -468,7 +467,7 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
                                        const SaftDocument& doc, const db::Company& company,
                                        const SaftPeriod& period) {
   auto out = std::make_unique<SaftTasks>();
-  out->partners = db::declarations::saft_partner_book(conn);
+  out->partners = db::saft_partner_book(conn);
   auto& tasks = out->tasks;
   // The survey and the issued invoices' codes are read in spans of days, two a reader and a
   // month at most each, so the readers end them about together: the journals and the tax
@@ -485,7 +484,7 @@ std::unique_ptr<SaftTasks> begin_tasks(db::Connection& conn,
     }
   };
   spanned([](SaftTask& t, SaftWriter&, const SectionScope& s) {
-    t.survey = db::declarations::saft_ledger_survey(s.conn, s.company_id, s.first, s.last);
+    t.survey = db::saft_ledger_survey(s.conn, s.company_id, s.first, s.last);
   });
   out->surveys = tasks.size();
   spanned(
@@ -586,8 +585,8 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   // Known at once, where the bytes the sections write are known as they are taken in: a
   // reader of a large file need not wait for them to know it is large.
   if (doc.foreseen)
-    doc.foreseen(static_cast<std::uint64_t>(db::declarations::saft_ledger_lines(
-                     *conn, company.id, period.first, period.last)) *
+    doc.foreseen(static_cast<std::uint64_t>(
+                     db::saft_ledger_lines(*conn, company.id, period.first, period.last)) *
                  kLeastLedgerLineBytes);
 
   // The readers are opened, their snapshots begun and their workers started on a thread of
@@ -641,7 +640,7 @@ void build_period(SaftDocument& doc, db::Pool& pool, const db::Company& company,
   const std::size_t surveys = tasks->surveys, codes = tasks->codes;
   std::map<std::string, std::int64_t> notes_with_lines;
   for (std::size_t k = 0; k < surveys; ++k) {
-    const db::declarations::SaftLedgerSurvey& survey = run.wait(k, *conn).survey;
+    const db::SaftLedgerSurvey& survey = run.wait(k, *conn).survey;
     for (const auto& c : survey.codes)
       if (!c.code.empty() && c.code != "000000")
         used.ledger.emplace(c.code, c.percentage.value_or(""));
@@ -754,28 +753,28 @@ void build(SaftDocument& doc, db::Pool& pool, const db::Company& company,
 
 Decimal lei_of(const Decimal& amount, std::string_view currency, const std::optional<Decimal>& rate,
                std::string_view document) {
-  if (db::gl::is_lei(currency)) return amount;
+  if (db::is_lei(currency)) return amount;
   if (!rate)
     throw AppError::validation(fmt::format(fmt::runtime(kSaftGeneratorNoRate), document, currency));
-  return db::gl::lei_value(amount, currency, rate);
+  return db::lei_value(amount, currency, rate);
 }
 
 void refuse_bad_ledger_amount(const SectionScope& s) {
-  if (const auto bad = db::declarations::saft_first_bad_amount(s.conn, s.company_id, s.last))
-    db::gl::doc_money(bad->text,
-                      fmt::format("nota contabilă {} ({})", bad->transaction_id, bad->journal_id));
+  if (const auto bad = db::saft_first_bad_amount(s.conn, s.company_id, s.last))
+    db::doc_money(bad->text,
+                  fmt::format("nota contabilă {} ({})", bad->transaction_id, bad->journal_id));
 }
 
 // Plain numbers, nearly every stored text, are read without the trimmed copy.
 Decimal money_of(const std::string& text, std::string_view document) {
   if (auto d = Decimal::parse(text)) return *d;
-  return db::gl::doc_money(text, document);
+  return db::doc_money(text, document);
 }
 
 Decimal rate_of(const std::string& text, std::string_view document) {
   if (auto d = Decimal::parse(text)) return *d;
   if (util::trim(text).empty()) return Decimal();
-  return db::gl::doc_rate(text, document);
+  return db::doc_rate(text, document);
 }
 
 SaftPeriod saft_period_bounds(std::int64_t year, std::optional<std::int64_t> month,
@@ -951,7 +950,7 @@ void write_saft_section_head(SaftWriter& w, const SaftSectionHead& head) {
 
 SaftSectionHead saft_gl_head(const SectionScope& s) {
   const auto sums = with_named_ledger_amounts(
-      s, [&] { return db::declarations::saft_ledger_sums(s.conn, s.company_id, s.first, s.last); });
+      s, [&] { return db::saft_ledger_sums(s.conn, s.company_id, s.first, s.last); });
   return {"GeneralLedgerEntries", 0, sums.debit, sums.credit};
 }
 
@@ -968,7 +967,7 @@ std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
   std::int64_t notes = 0;
   std::string note, note_customer, note_supplier, line_description;
   bool in_note = false;
-  const auto row = [&](const db::declarations::SaftNoteLine& r) {
+  const auto row = [&](const db::SaftNoteLine& r) {
     if (!opening) {
       opening.emplace().journal_id = r.journal_id;
       if (r.journal_type) opening->journal_type = std::string(*r.journal_type);
@@ -1003,7 +1002,7 @@ std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
     w.text("Description", line_description, 256);
     const auto label = [&] { return note_label(r); };
     const bool foreign = r.currency_code && r.amount_fx && !util::trim(*r.currency_code).empty() &&
-                         !db::gl::is_lei(*r.currency_code);
+                         !db::is_lei(*r.currency_code);
     // A red storno carries a negative amount on its own side: that side is written, signed.
     if (r.debit_bani && r.credit_bani && !foreign) {
       if (*r.debit_bani != 0)
@@ -1029,27 +1028,27 @@ std::int64_t write_saft_journal_notes(SaftWriter& w, const SectionScope& s,
     w.text("TaxCode", r.tax_code ? std::string_view(*r.tax_code) : "000000", 9);
     // A plain two-decimal text is already written as the file writes the amount.
     if (r.tax_percentage) {
-      if (db::gl::plain_bani(*r.tax_percentage))
+      if (db::plain_bani(*r.tax_percentage))
         w.text("TaxPercentage", *r.tax_percentage);
       else
         w.text("TaxPercentage", money_text(rate_or_refuse(*r.tax_percentage, label)));
     }
     if (r.tax_base) {
-      if (db::gl::plain_bani(*r.tax_base))
+      if (db::plain_bani(*r.tax_base))
         w.text("TaxBase", *r.tax_base);
       else
         w.text("TaxBase", money_text(money_or_refuse(*r.tax_base, label)));
     }
     if (!r.tax_amount)
       w.amount_bani("TaxAmount", 0);
-    else if (const auto bani = db::gl::plain_bani(*r.tax_amount))
+    else if (const auto bani = db::plain_bani(*r.tax_amount))
       w.amount_bani("TaxAmount", *bani);
     else
       w.amount("TaxAmount", money_or_refuse(*r.tax_amount, label));
     w.end("TaxInformation");
     w.end("TransactionLine");
   };
-  db::declarations::for_each_saft_journal_line(s.conn, s.company_id, s.first, s.last, journal, row);
+  db::for_each_saft_journal_line(s.conn, s.company_id, s.first, s.last, journal, row);
   if (in_note) w.end("Transaction");
   return notes;
 }
@@ -1066,17 +1065,17 @@ std::string payment_mechanism_code(std::string_view method) {
   return "99";
 }
 
-std::string payment_label(const db::declarations::SaftPaymentRow& r) {
+std::string payment_label(const db::SaftPaymentRow& r) {
   return (r.supplier ? "plata furnizor " : "plata ") + (r.reference ? *r.reference : r.id);
 }
 
-const std::optional<Decimal>& payment_rate(const db::declarations::SaftPaymentRow& r) {
+const std::optional<Decimal>& payment_rate(const db::SaftPaymentRow& r) {
   return r.pay_rate ? r.pay_rate : r.inv_rate;
 }
 
-Decimal payment_lei(const db::declarations::SaftPaymentRow& r) {
+Decimal payment_lei(const db::SaftPaymentRow& r) {
   // A lei payment of a plain amount needs no label, which only a refusal states.
-  if (db::gl::is_lei(r.inv_currency))
+  if (db::is_lei(r.inv_currency))
     if (auto amount = Decimal::parse(r.amount)) return *amount;
   const std::string label = payment_label(r);
   return lei_of(money_of(r.amount, label), r.inv_currency, payment_rate(r), label);
@@ -1095,11 +1094,11 @@ void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& co
   // A payment line states no tax.
   const std::string none = money_text(Decimal());
   std::string method, code = payment_mechanism_code(method);
-  db::declarations::for_each_saft_payment(
+  db::for_each_saft_payment(
       s.conn, s.company_id, s.first, s.last,
       [&](const auto& r) {
         const Decimal lei = count(r);
-        const bool foreign = !db::gl::is_lei(r.inv_currency);
+        const bool foreign = !db::is_lei(r.inv_currency);
         std::optional<ForeignAmount> fx;
         if (foreign)
           fx = ForeignAmount{r.inv_currency, money_of(r.amount, payment_label(r)), payment_rate(r)};
@@ -1147,13 +1146,13 @@ void write_payment_entries(SaftWriter& w, const SectionScope& s, const Count& co
 namespace {
 
 // What a payment adds to the header.
-Decimal count_payment(SaftSectionHead& head, const db::declarations::SaftPaymentRow& r) {
+Decimal count_payment(SaftSectionHead& head, const db::SaftPaymentRow& r) {
   const Decimal lei = payment_lei(r);
   // As doc_date reads a day; the label is made only for its refusal.
   const std::string_view t(r.paid_at);
   const bool day = (t.size() == 10 || (t.size() > 10 && (t[10] == 'T' || t[10] == ' '))) &&
                    util::parse_iso_date(t.substr(0, 10));
-  if (!day) db::gl::doc_date(r.paid_at, payment_label(r));
+  if (!day) db::doc_date(r.paid_at, payment_label(r));
   ++head.entries;
   head.debit += lei;
   head.credit += lei;
@@ -1165,14 +1164,14 @@ Decimal count_payment(SaftSectionHead& head, const db::declarations::SaftPayment
 SaftSectionHead saft_payments_head(const SectionScope& s) {
   SaftSectionHead head{"Payments", 0, {}, {}};
   try {
-    db::declarations::for_each_saft_payment(
+    db::for_each_saft_payment(
         s.conn, s.company_id, s.first, s.last, [&](const auto& r) { count_payment(head, r); },
         false);
   } catch (const AppError&) {
     // Counted unsorted: the refusal to give is the first in the file's order.
     SaftSectionHead again{"Payments", 0, {}, {}};
-    db::declarations::for_each_saft_payment(s.conn, s.company_id, s.first, s.last,
-                                            [&](const auto& r) { count_payment(again, r); });
+    db::for_each_saft_payment(s.conn, s.company_id, s.first, s.last,
+                              [&](const auto& r) { count_payment(again, r); });
     throw;
   }
   return head;
@@ -1183,8 +1182,7 @@ SaftSectionHead saft_payments_head(const SectionScope& s) {
 // The partner's own side names it; the other side is 0, as on the ledger's lines.
 void write_saft_payment_entries(SaftWriter& w, const SectionScope& s) {
   SaftSectionHead head{"Payments", 0, {}, {}};
-  write_payment_entries(
-      w, s, [&](const db::declarations::SaftPaymentRow& r) { return count_payment(head, r); });
+  write_payment_entries(w, s, [&](const db::SaftPaymentRow& r) { return count_payment(head, r); });
 }
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

@@ -16,10 +16,10 @@
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 namespace {
 
-using Balances = std::unordered_map<std::string, db::declarations::SaftBalance>;
+using Balances = std::unordered_map<std::string, db::SaftBalance>;
 
 std::string account_type(const std::optional<std::int64_t>& account_class) {
   if (!account_class) return "Bifunctional";
@@ -47,8 +47,7 @@ void write_balance(SaftWriter& w, std::string_view prefix, const Decimal& value)
 
 void write_balances(SaftWriter& w, const Balances& balances, const std::string& key) {
   const auto it = balances.find(key);
-  const db::declarations::SaftBalance b =
-      it == balances.end() ? db::declarations::SaftBalance{} : it->second;
+  const db::SaftBalance b = it == balances.end() ? db::SaftBalance{} : it->second;
   write_balance(w, "Opening", b.opening);
   write_balance(w, "Closing", b.closing);
 }
@@ -92,7 +91,7 @@ bool is_type(std::string_view stored, std::string_view a, std::string_view b) {
 
 void write_partner(SaftWriter& w, std::string_view element, std::string_view id_element,
                    std::string_view account, const std::string& id, const std::string& name,
-                   const db::declarations::SaftContact* contact, const Balances& balances) {
+                   const db::SaftContact* contact, const Balances& balances) {
   w.start(element);
   w.start("CompanyStructure");
   w.text("RegistrationNumber", id, 35);
@@ -113,8 +112,8 @@ void write_partner(SaftWriter& w, std::string_view element, std::string_view id_
 }
 
 void write_accounts(SaftWriter& w, const SectionScope& s) {
-  const db::gl::TrialBalance tb = with_named_ledger_amounts(
-      s, [&] { return db::gl::load_account_balances(s.conn, s.company_id, s.first, s.last); });
+  const db::TrialBalance tb = with_named_ledger_amounts(
+      s, [&] { return db::load_account_balances(s.conn, s.company_id, s.first, s.last); });
   Balances balances;
   for (const auto& row : tb.rows) {
     const auto d = [](const std::string& t) { return Decimal::parse(t).value_or(Decimal()); };
@@ -122,7 +121,7 @@ void write_accounts(SaftWriter& w, const SectionScope& s) {
                                   d(row.closing_debit) - d(row.closing_credit)};
   }
   w.start("GeneralLedgerAccounts");
-  for (const auto& a : db::declarations::saft_accounts(s.conn, s.company_id)) {
+  for (const auto& a : db::saft_accounts(s.conn, s.company_id)) {
     w.start("Account");
     w.text("AccountID", a.code, 70);
     w.text("AccountDescription", a.name, 256);
@@ -136,33 +135,30 @@ void write_accounts(SaftWriter& w, const SectionScope& s) {
 void write_customers(SaftWriter& w, const SectionScope& s, const Balances& balances) {
   std::unordered_set<std::string> seen;
   w.start("Customers");
-  db::declarations::for_each_saft_contact(
-      s.conn, s.company_id, [&](const db::declarations::SaftContact& c) {
-        const std::string id = util::format_saft_partner_id(c.id, c.cui);
-        if (!is_type(c.contact_type, "CUSTOMER", "BOTH") && balances.count(id) == 0) return;
-        if (!seen.insert(id).second) return;
-        write_partner(w, "Customer", "CustomerID", "4111", id, c.legal_name, &c, balances);
-      });
+  db::for_each_saft_contact(s.conn, s.company_id, [&](const db::SaftContact& c) {
+    const std::string id = util::format_saft_partner_id(c.id, c.cui);
+    if (!is_type(c.contact_type, "CUSTOMER", "BOTH") && balances.count(id) == 0) return;
+    if (!seen.insert(id).second) return;
+    write_partner(w, "Customer", "CustomerID", "4111", id, c.legal_name, &c, balances);
+  });
   w.end("Customers");
 }
 
 void write_suppliers(SaftWriter& w, const SectionScope& s, const Balances& balances) {
   std::unordered_set<std::string> seen;
   w.start("Suppliers");
-  db::declarations::for_each_saft_contact(
-      s.conn, s.company_id, [&](const db::declarations::SaftContact& c) {
-        const std::string id = util::format_saft_partner_id(c.id, c.cui);
-        if (!is_type(c.contact_type, "SUPPLIER", "BOTH") && balances.count(id) == 0) return;
-        if (!seen.insert(id).second) return;
-        write_partner(w, "Supplier", "SupplierID", "401", id, c.legal_name, &c, balances);
-      });
-  db::declarations::for_each_saft_issuer(
-      s.conn, s.company_id, [&](const db::declarations::SaftIssuer& r) {
-        if (r.cui.empty()) return;
-        const std::string id = util::format_saft_partner_id(r.first_id, r.cui);
-        if (!seen.insert(id).second) return;
-        write_partner(w, "Supplier", "SupplierID", "401", id, r.name, nullptr, balances);
-      });
+  db::for_each_saft_contact(s.conn, s.company_id, [&](const db::SaftContact& c) {
+    const std::string id = util::format_saft_partner_id(c.id, c.cui);
+    if (!is_type(c.contact_type, "SUPPLIER", "BOTH") && balances.count(id) == 0) return;
+    if (!seen.insert(id).second) return;
+    write_partner(w, "Supplier", "SupplierID", "401", id, c.legal_name, &c, balances);
+  });
+  db::for_each_saft_issuer(s.conn, s.company_id, [&](const db::SaftIssuer& r) {
+    if (r.cui.empty()) return;
+    const std::string id = util::format_saft_partner_id(r.first_id, r.cui);
+    if (!seen.insert(id).second) return;
+    write_partner(w, "Supplier", "SupplierID", "401", id, r.name, nullptr, balances);
+  });
   w.end("Suppliers");
 }
 
@@ -268,7 +264,7 @@ void write_uom_table(SaftWriter& w, const SectionScope& s) {
   w.start("UOMTable");
   std::set<std::string> written{"H87"};
   write_uom_entry(w, "H87");
-  for (const std::string& unit : db::declarations::saft_product_units(s.conn, s.company_id)) {
+  for (const std::string& unit : db::saft_product_units(s.conn, s.company_id)) {
     const std::string trimmed = util::trim(unit);
     if (trimmed.empty()) continue;
     const std::string code(ubl::map_unit_code(trimmed));
@@ -280,18 +276,17 @@ void write_uom_table(SaftWriter& w, const SectionScope& s) {
 
 void write_products(SaftWriter& w, const SectionScope& s) {
   w.start("Products");
-  db::declarations::for_each_saft_product(
-      s.conn, s.company_id, [&](const db::declarations::SaftProduct& p) {
-        const std::string code(ubl::map_unit_code(p.unit.empty() ? "buc" : p.unit));
-        w.start("Product");
-        w.text("ProductCode", p.code && !p.code->empty() ? *p.code : p.id, 70);
-        w.text("Description", p.name, 256);
-        w.text("ProductCommodityCode", "00000000");
-        w.text("UOMBase", code, 9);
-        w.text("UOMStandard", code, 9);
-        w.text("UOMToUOMBaseConversionFactor", "1");
-        w.end("Product");
-      });
+  db::for_each_saft_product(s.conn, s.company_id, [&](const db::SaftProduct& p) {
+    const std::string code(ubl::map_unit_code(p.unit.empty() ? "buc" : p.unit));
+    w.start("Product");
+    w.text("ProductCode", p.code && !p.code->empty() ? *p.code : p.id, 70);
+    w.text("Description", p.name, 256);
+    w.text("ProductCommodityCode", "00000000");
+    w.text("UOMBase", code, 9);
+    w.text("UOMStandard", code, 9);
+    w.text("UOMToUOMBaseConversionFactor", "1");
+    w.end("Product");
+  });
   w.end("Products");
 }
 
@@ -322,20 +317,19 @@ Decimal masterfiles_at_least_zero(const Decimal& d) { return d.is_negative() ? D
 void write_assets(SaftWriter& w, const SectionScope& s) {
   const std::string s7(s.first.substr(0, 7)), e7(s.last.substr(0, 7));
   w.start("Assets");
-  for (const auto& a : db::declarations::saft_assets(s.conn, s.company_id, s.first, s.last)) {
+  for (const auto& a : db::saft_assets(s.conn, s.company_id, s.first, s.last)) {
     const std::string label = "mijlocul fix " + (a.asset_code.empty() ? a.id : a.asset_code);
     const Decimal cost = money_of(a.acquisition_cost, label);
     const std::string acquired_on = a.date_of_acquisition.substr(0, 10);
     const bool acquired = acquired_on >= s.first && acquired_on <= s.last;
     const bool disposed = a.disposal_date && a.disposal_date->substr(0, 10) >= s.first &&
                           a.disposal_date->substr(0, 10) <= s.last;
-    const auto in_period =
-        db::declarations::saft_depreciation_amounts(s.conn, s.company_id, a.id, s7, e7);
+    const auto in_period = db::saft_depreciation_amounts(s.conn, s.company_id, a.id, s7, e7);
     // The register before the period: every row up to the month before its first.
     const std::int64_t previous = month_index(s.first) - 2;
-    const auto before = db::declarations::saft_depreciation_amounts(
-        s.conn, s.company_id, a.id, "",
-        fmt::format("{:04}-{:02}", previous / 12, previous % 12 + 1));
+    const auto before =
+        db::saft_depreciation_amounts(s.conn, s.company_id, a.id, "",
+                                      fmt::format("{:04}-{:02}", previous / 12, previous % 12 + 1));
     const bool has_register = !in_period.empty() || !before.empty();
     Decimal charge, accumulated_before;
     if (has_register) {
@@ -361,8 +355,7 @@ void write_assets(SaftWriter& w, const SectionScope& s) {
     Decimal appreciation, extraordinary;
     std::string extraordinary_method;
     std::optional<Decimal> fair_value;
-    for (const auto& r :
-         db::declarations::saft_asset_revaluations(s.conn, s.company_id, a.id, s.first, s.last)) {
+    for (const auto& r : db::saft_asset_revaluations(s.conn, s.company_id, a.id, s.first, s.last)) {
       const auto d = [&](const std::string& t) { return money_of(t, label); };
       const Decimal reserve = d(r.reserve_movement);
       appreciation += d(r.income_amount) + (reserve > 0 ? reserve : Decimal());
@@ -465,7 +458,7 @@ void saft_purchase_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used) {
   // A stored figure that does not read is skipped here: the invoice's own section refuses
   // it by name.
   for (const auto& [category, rate_text] :
-       db::declarations::saft_purchase_tax_pairs(s.conn, s.company_id, s.first, s.last)) {
+       db::saft_purchase_tax_pairs(s.conn, s.company_id, s.first, s.last)) {
     const auto stored = Decimal::parse(util::trim(rate_text));
     if (!stored) continue;
     const Decimal rate = saft_purchase_percentage(*stored);
@@ -473,13 +466,13 @@ void saft_purchase_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used) {
     add(util::map_saft_tax_code(category, rate, true),
         purchase_tax_description(category, percentage, rate), percentage);
   }
-  db::declarations::for_each_saft_purchase_without_lines(
-      s.conn, s.company_id, s.first, s.last, [&](const db::declarations::SaftPurchaseRow& r) {
+  db::for_each_saft_purchase_without_lines(
+      s.conn, s.company_id, s.first, s.last, [&](const db::SaftPurchaseRow& r) {
         const auto net = Decimal::parse(util::trim(r.net_amount));
         const auto vat = Decimal::parse(util::trim(r.vat_amount));
-        if (!net || !vat || (!db::gl::is_lei(r.currency) && !r.rate)) return;
+        if (!net || !vat || (!db::is_lei(r.currency) && !r.rate)) return;
         const Decimal rate =
-            saft_implied_purchase_rate(db::gl::lei_value(*net, r.currency, r.rate), *vat);
+            saft_implied_purchase_rate(db::lei_value(*net, r.currency, r.rate), *vat);
         const std::string percentage = rate.normalize().to_string();
         add(util::map_saft_tax_code("S", rate, true),
             purchase_tax_description("S", percentage, rate), percentage);
@@ -489,9 +482,8 @@ void saft_purchase_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used) {
 void write_saft_master_files_start(SaftWriter& w, const SectionScope& s) {
   w.start("MasterFiles");
   write_accounts(w, s);
-  const auto partners = with_named_ledger_amounts(s, [&] {
-    return db::declarations::saft_partner_balances(s.conn, s.company_id, s.first, s.last);
-  });
+  const auto partners = with_named_ledger_amounts(
+      s, [&] { return db::saft_partner_balances(s.conn, s.company_id, s.first, s.last); });
   write_customers(w, s, partners.customers);
   write_suppliers(w, s, partners.suppliers);
 }
@@ -508,4 +500,4 @@ void write_saft_master_files_end(SaftWriter& w, const SectionScope& s,
   w.end("MasterFiles");
 }
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

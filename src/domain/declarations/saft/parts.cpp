@@ -17,7 +17,7 @@
 #include "error/app_error.hpp"
 #include "util/private_file.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kSectionCannotOpen = "Nu s-a putut scrie fișierul D406: {}";
@@ -352,4 +352,4 @@ void SaftFileOut::write_through(std::string_view bytes) {
   }
 }
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

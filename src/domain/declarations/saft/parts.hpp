@@ -19,7 +19,7 @@
 
 #include "db/sqlite.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 
 // An unnamed private temporary file in `dir`, gone once closed, even when the program does
 // not end cleanly. Errors are Other "Nu s-a putut scrie fișierul D406: ..." (the file cannot
@@ -118,4 +118,4 @@ bool hold_books_still(db::Connection& lock, int usual_wait_ms);
 // Begins a read transaction on `conn` now, not at its first query: its snapshot is fixed.
 void start_reading(db::Connection& conn);
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

@@ -28,7 +28,7 @@
 #include "db/companies/companies.hpp"
 #include "db/pool/pool.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 
 enum class SaftKind { Month, Quarter, Year };
 
@@ -73,4 +73,4 @@ void write_saft_audit_file(db::Pool& pool, const db::Company& company, const Saf
 std::string build_simple_d406_xml(db::Pool& pool, std::string_view company_id, std::int64_t year,
                                   std::optional<std::int64_t> month);
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

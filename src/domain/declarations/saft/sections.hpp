@@ -18,13 +18,13 @@
 #include "domain/declarations/saft/writer.hpp"
 #include "error/app_error.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 
 struct SectionScope {
   db::Connection& conn;
   std::string_view company_id, first, last;
   // The file's partners, where read once for all its sections; else each row's is looked up.
-  const db::declarations::SaftPartnerBook* partners = nullptr;
+  const db::SaftPartnerBook* partners = nullptr;
 };
 
 // An amount of a document in lei: as stored for RON, amount × rate rounded half away from
@@ -141,4 +141,4 @@ void write_saft_purchase_entries(SaftWriter& w, const SectionScope& s);
 void write_saft_payment_entries(SaftWriter& w, const SectionScope& s);
 void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s);
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

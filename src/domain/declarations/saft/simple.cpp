@@ -14,7 +14,7 @@
 #include "util/text.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 namespace {
 
 using util::Decimal;
@@ -102,11 +102,11 @@ std::string build_simple_d406_xml(db::Pool& pool, std::string_view company_id, s
     tag(out, 6, "</Invoice>");
     open = false;
   };
-  db::declarations::for_each_saft_sales_row(
-      *conn, company_id, period.first, period.last, [&](const db::declarations::SaftSalesRow& r) {
+  db::for_each_saft_sales_row(
+      *conn, company_id, period.first, period.last, [&](const db::SaftSalesRow& r) {
         const std::string label = "factura " + r.full_number;
         const auto lei = [&](const std::string& text) {
-          return db::gl::lei_value(money_of(text, label), r.currency, r.rate);
+          return db::lei_value(money_of(text, label), r.currency, r.rate);
         };
         if (!open || r.id != current) {
           close();
@@ -151,4 +151,4 @@ std::string build_simple_d406_xml(db::Pool& pool, std::string_view company_id, s
   return out;
 }
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

@@ -14,12 +14,12 @@
 #include "util/saft_codes.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::string_view kSourceDocsNoNumber = "Factura {} nu are serie sau număr.";
 
-std::string sales_label(const db::declarations::SaftSalesRow& r) {
+std::string sales_label(const db::SaftSalesRow& r) {
   return r.full_number_known ? "factura " + r.full_number : "factura " + r.id;
 }
 
@@ -129,12 +129,12 @@ std::string source_docs_country2(std::string_view country) {
 namespace {
 
 // A sale coded AE to a business of another member state carries the K code, as its note.
-std::string sales_tax_code(const db::declarations::SaftSalesRow& r, const Decimal& rate) {
-  return util::map_saft_tax_code(db::gl::supplied_category(r.vat_category, r.contact_cui, ""), rate,
+std::string sales_tax_code(const db::SaftSalesRow& r, const Decimal& rate) {
+  return util::map_saft_tax_code(db::supplied_category(r.vat_category, r.contact_cui, ""), rate,
                                  false);
 }
 
-std::string purchase_number(const db::declarations::SaftPurchaseRow& r) {
+std::string purchase_number(const db::SaftPurchaseRow& r) {
   const bool series = r.series.has_value(), number = r.number.has_value();
   if (!series) return number && !r.number->empty() ? *r.number : r.id;
   if (!number) return r.series->empty() ? r.id : *r.series;
@@ -146,7 +146,7 @@ std::string purchase_number(const db::declarations::SaftPurchaseRow& r) {
 
 // The supplier's country: its contact's, else the prefix of a foreign VAT code (Greece's
 // EL is GR), else Romania.
-std::string purchase_country(const db::declarations::SaftPurchaseRow& r) {
+std::string purchase_country(const db::SaftPurchaseRow& r) {
   if (util::count_code_points(r.supplier_country) >= 2)
     return util::ascii_upper(util::truncate_code_points(r.supplier_country, 2));
   const std::string code = util::ascii_upper(util::trim(r.issuer_cui));
@@ -163,29 +163,28 @@ std::string purchase_country(const db::declarations::SaftPurchaseRow& r) {
 std::optional<ForeignAmount> foreign_of(const std::string& text, const std::string& currency,
                                         const std::optional<Decimal>& rate,
                                         const std::string& label) {
-  if (db::gl::is_lei(currency)) return std::nullopt;
+  if (db::is_lei(currency)) return std::nullopt;
   return ForeignAmount{currency, money_of(text, label), rate};
 }
 
 // What an issued invoice's line is called: its description, else its name.
-std::string_view line_text(const db::declarations::SaftSalesRow& r) {
+std::string_view line_text(const db::SaftSalesRow& r) {
   return r.description && !r.description->empty() ? std::string_view(*r.description)
                                                   : std::string_view(r.name);
 }
 
 // What the issued invoices section differs in from the received one.
 struct SalesSection {
-  using Row = db::declarations::SaftSalesRow;
+  using Row = db::SaftSalesRow;
   static constexpr std::string_view kName = "SalesInvoices";
   static constexpr std::string_view kAccount = "4111";
 
   // The invoices alone, for the refusal the header's count would give first.
   static void each_invoice(const SectionScope& s, const std::function<void(const Row&)>& row) {
-    db::declarations::for_each_saft_sales_invoice(s.conn, s.company_id, s.first, s.last, row);
+    db::for_each_saft_sales_invoice(s.conn, s.company_id, s.first, s.last, row);
   }
   static void each_row(const SectionScope& s, const std::function<void(const Row&)>& row) {
-    db::declarations::for_each_saft_sales_row(s.conn, s.company_id, s.first, s.last, row,
-                                              s.partners);
+    db::for_each_saft_sales_row(s.conn, s.company_id, s.first, s.last, row, s.partners);
   }
   static void check(const Row& r) {
     if (!r.full_number_known)
@@ -219,8 +218,8 @@ struct SalesSection {
     const Decimal rate = rate_of(r.vat_rate, label);
     // A lei line whose amounts are stored as they are written, nearly every one, is written
     // from its texts: reading and writing its figures again was a fifth of the section.
-    if (db::gl::is_lei(r.currency) && db::gl::plain_bani(r.subtotal_amount) &&
-        db::gl::plain_bani(r.unit_price) && db::gl::plain_bani(r.line_vat)) {
+    if (db::is_lei(r.currency) && db::plain_bani(r.subtotal_amount) &&
+        db::plain_bani(r.unit_price) && db::plain_bani(r.line_vat)) {
       std::string quantity, percentage;
       if (!padded_plain(r.quantity, 6, quantity))
         quantity = fixed_text(money_of(r.quantity, label), 6);
@@ -244,15 +243,15 @@ struct SalesSection {
 };
 
 struct PurchaseSection {
-  using Row = db::declarations::SaftPurchaseRow;
+  using Row = db::SaftPurchaseRow;
   static constexpr std::string_view kName = "PurchaseInvoices";
   static constexpr std::string_view kAccount = "401";
 
   static void each_invoice(const SectionScope& s, const std::function<void(const Row&)>& row) {
-    db::declarations::for_each_saft_purchase_row(s.conn, s.company_id, s.first, s.last, row);
+    db::for_each_saft_purchase_row(s.conn, s.company_id, s.first, s.last, row);
   }
   static void each_row(const SectionScope& s, const std::function<void(const Row&)>& row) {
-    db::declarations::for_each_saft_purchase_row(s.conn, s.company_id, s.first, s.last, row);
+    db::for_each_saft_purchase_row(s.conn, s.company_id, s.first, s.last, row);
   }
   static void check(const Row&) {}
   static std::string label(const Row& r) { return "factura primită " + purchase_number(r); }
@@ -299,8 +298,8 @@ struct PurchaseSection {
 // plain lei, nearly never.
 template <typename Row, typename Label>
 Decimal invoice_lei(const std::string& text, const Row& r, const Label& label) {
-  if (db::gl::is_lei(r.currency))
-    if (const auto bani = db::gl::plain_bani(text)) return Decimal::from_scaled(*bani, 2);
+  if (db::is_lei(r.currency))
+    if (const auto bani = db::plain_bani(text)) return Decimal::from_scaled(*bani, 2);
   const std::string name = label();
   return lei_of(money_of(text, name), r.currency, r.rate, name);
 }
@@ -311,7 +310,7 @@ Decimal invoice_lei(const std::string& text, const Row& r, const Label& label) {
 template <typename Section, typename Label>
 void count_invoice(SaftSectionHead& head, const typename Section::Row& r, const Label& label) {
   Section::check(r);
-  if (!db::gl::doc_date_ok(r.issue_date)) db::gl::doc_date(r.issue_date, label());
+  if (!db::doc_date_ok(r.issue_date)) db::doc_date(r.issue_date, label());
   ++head.entries;
   head.debit += invoice_lei(Section::debit_text(r), r, label);
   head.credit += invoice_lei(Section::credit_text(r), r, label);
@@ -358,7 +357,7 @@ SaftSectionHead write_invoice_body(SaftWriter& w, const SectionScope& s, const S
       const bool next = !open || r.id != current;
       if (next) {
         label = Section::label(r);
-        date = db::gl::doc_date(r.issue_date, label);
+        date = db::doc_date(r.issue_date, label);
       }
       const auto lei = [&](const std::string& text) {
         return lei_of(money_of(text, label), r.currency, r.rate, label);
@@ -415,7 +414,7 @@ SaftSectionHead saft_sales_head(const SectionScope& s) {
   // order, and is looked for again in it.
   SaftSectionHead head{SalesSection::kName, 0, {}, {}};
   try {
-    db::declarations::for_each_saft_sales_invoice(
+    db::for_each_saft_sales_invoice(
         s.conn, s.company_id, s.first, s.last,
         [&](const SalesSection::Row& r) {
           count_invoice<SalesSection>(head, r, [&] { return SalesSection::label(r); });
@@ -433,7 +432,7 @@ SaftSectionHead saft_purchase_head(const SectionScope& s) {
 }
 
 void saft_sales_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used) {
-  db::declarations::for_each_saft_sales_tax_pair(
+  db::for_each_saft_sales_tax_pair(
       s.conn, s.company_id, s.first, s.last,
       [&](bool has_line, std::string_view category, std::string_view rate) {
         if (has_line)
@@ -444,11 +443,11 @@ void saft_sales_tax_codes(const SectionScope& s, SaftUsedTaxCodes& used) {
 }
 
 void write_saft_sales_entries(SaftWriter& w, const SectionScope& s) {
-  write_invoice_body<SalesSection>(w, s, [](const db::declarations::SaftSalesRow&) {});
+  write_invoice_body<SalesSection>(w, s, [](const db::SaftSalesRow&) {});
 }
 
 void write_saft_purchase_entries(SaftWriter& w, const SectionScope& s) {
-  write_invoice_body<PurchaseSection>(w, s, [](const db::declarations::SaftPurchaseRow&) {});
+  write_invoice_body<PurchaseSection>(w, s, [](const db::SaftPurchaseRow&) {});
 }
 
 namespace {
@@ -473,7 +472,7 @@ struct AssetEntry {
   Decimal acq_cost, book_value, amount;
 };
 
-std::string asset_movement_label(const db::declarations::SaftAssetMovement& m) {
+std::string asset_movement_label(const db::SaftAssetMovement& m) {
   return "mijlocul fix " + (m.asset_code.empty() ? m.asset_id : m.asset_code);
 }
 
@@ -482,60 +481,58 @@ std::string asset_movement_label(const db::declarations::SaftAssetMovement& m) {
 void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s) {
   std::vector<AssetEntry> entries;
   std::unordered_set<std::string> seen;
-  std::vector<db::declarations::SaftAssetMovement> disposals;
-  db::declarations::for_each_saft_asset_movement(
-      s.conn, s.company_id, s.first, s.last, [&](const auto& m) {
-        const std::string label = asset_movement_label(m);
-        const auto amount = [&](const std::string& text) { return money_of(text, label); };
-        if (m.kind == "explicit") {
-          seen.insert(m.code);
-          entries.push_back({m.code, m.asset_id, asset_type(m.type), m.date, m.description,
-                             m.transaction_id.empty() ? m.code : m.transaction_id,
-                             amount(m.acq_cost), amount(m.book_value), amount(m.amount)});
-          return;
-        }
-        if (m.kind == "disposal") {
-          disposals.push_back(m);  // its depreciation is read once the movements are read
-          return;
-        }
-        std::string id;
-        AssetEntry e{"",
-                     m.asset_id,
-                     "",
-                     m.date,
-                     "",
-                     "",
-                     amount(m.acq_cost),
-                     amount(m.book_value),
-                     amount(m.amount)};
-        if (m.kind == "acquisition") {
-          id = "ACQ-" + m.asset_code;
-          e.type = "10";
-          e.description = "Achiziție " + m.asset_code;
-        } else if (m.kind == "revaluation") {
-          id = "REVAL-" + m.asset_code + "-" + m.date.substr(0, 7);
-          e.type = e.book_value.is_negative() ? "60" : "70";
-          e.description = "Reevaluare " + m.asset_code;
-        } else {
-          id = "AMORT-" + m.asset_code + "-" + m.date;
-          e.type = "30";
-          e.description = "Amortizare " + m.asset_code + " " + m.date;
-          e.date = m.date + "-01";
-        }
-        if (!seen.insert(id).second) return;
-        e.id = id;
-        e.transaction_id =
-            m.kind == "revaluation" && !m.transaction_id.empty() ? m.transaction_id : id;
-        entries.push_back(std::move(e));
-      });
+  std::vector<db::SaftAssetMovement> disposals;
+  db::for_each_saft_asset_movement(s.conn, s.company_id, s.first, s.last, [&](const auto& m) {
+    const std::string label = asset_movement_label(m);
+    const auto amount = [&](const std::string& text) { return money_of(text, label); };
+    if (m.kind == "explicit") {
+      seen.insert(m.code);
+      entries.push_back({m.code, m.asset_id, asset_type(m.type), m.date, m.description,
+                         m.transaction_id.empty() ? m.code : m.transaction_id, amount(m.acq_cost),
+                         amount(m.book_value), amount(m.amount)});
+      return;
+    }
+    if (m.kind == "disposal") {
+      disposals.push_back(m);  // its depreciation is read once the movements are read
+      return;
+    }
+    std::string id;
+    AssetEntry e{"",
+                 m.asset_id,
+                 "",
+                 m.date,
+                 "",
+                 "",
+                 amount(m.acq_cost),
+                 amount(m.book_value),
+                 amount(m.amount)};
+    if (m.kind == "acquisition") {
+      id = "ACQ-" + m.asset_code;
+      e.type = "10";
+      e.description = "Achiziție " + m.asset_code;
+    } else if (m.kind == "revaluation") {
+      id = "REVAL-" + m.asset_code + "-" + m.date.substr(0, 7);
+      e.type = e.book_value.is_negative() ? "60" : "70";
+      e.description = "Reevaluare " + m.asset_code;
+    } else {
+      id = "AMORT-" + m.asset_code + "-" + m.date;
+      e.type = "30";
+      e.description = "Amortizare " + m.asset_code + " " + m.date;
+      e.date = m.date + "-01";
+    }
+    if (!seen.insert(id).second) return;
+    e.id = id;
+    e.transaction_id = m.kind == "revaluation" && !m.transaction_id.empty() ? m.transaction_id : id;
+    entries.push_back(std::move(e));
+  });
   for (const auto& m : disposals) {
     const std::string id = "DISP-" + m.asset_code;
     if (!seen.insert(id).second) continue;
     const std::string label = asset_movement_label(m);
     const Decimal cost = money_of(m.acq_cost, label);
     Decimal accumulated;
-    for (const auto& t : db::declarations::saft_depreciation_amounts(
-             s.conn, s.company_id, m.asset_id, "", m.date.substr(0, 7)))
+    for (const auto& t :
+         db::saft_depreciation_amounts(s.conn, s.company_id, m.asset_id, "", m.date.substr(0, 7)))
       accumulated += money_of(t, label);
     accumulated = std::min(accumulated, cost);
     Decimal net = cost - accumulated;
@@ -571,4 +568,4 @@ void write_saft_asset_transactions(SaftWriter& w, const SectionScope& s) {
   w.end("AssetTransactions");
 }
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

@@ -8,7 +8,7 @@
 #include "util/utf8_scan.hpp"
 #include "util/xml.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
@@ -256,4 +256,4 @@ SaftBytes SaftWriter::take() {
   return out;
 }
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain

@@ -18,7 +18,7 @@
 
 #include "util/decimal.hpp"
 
-namespace tovanel::domain::declarations::saft {
+namespace tovanel::domain {
 
 using util::Decimal;
 
@@ -112,4 +112,4 @@ class SaftWriter {
   int depth_ = 0;
 };
 
-}  // namespace tovanel::domain::declarations::saft
+}  // namespace tovanel::domain
