@@ -200,7 +200,7 @@ void BM_GenerateYearOfInvoices(benchmark::State& state) {
   double after_s = 0;
   for (auto _ : state) {
     auto r = until_the_answer(state, after_s, [&] {
-      return tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+      return tovanel::db::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
     });
     notes = r.journals_inserted;
   }
@@ -213,12 +213,12 @@ BENCHMARK(BM_GenerateYearOfInvoices)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_RegenerateYearOfInvoices(benchmark::State& state) {
   auto pool = fresh_pool("invoices-again.db");
   add_invoices(*pool);
-  tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+  tovanel::db::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
   std::uint64_t replaced = 0;
   double after_s = 0;
   for (auto _ : state) {
     auto r = until_the_answer(state, after_s, [&] {
-      return tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+      return tovanel::db::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
     });
     replaced = r.journals_replaced;
   }
@@ -231,11 +231,11 @@ BENCHMARK(BM_RegenerateYearOfInvoices)->Unit(benchmark::kSecond)->Iterations(2);
 void BM_RegenerateMonth(benchmark::State& state) {
   auto pool = fresh_pool("invoices-month.db");
   add_invoices(*pool);
-  tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
+  tovanel::db::generate_gl_journal(*pool, "c0", "2025-01-01", "2025-12-31");
   double after_s = 0;
   for (auto _ : state)
     until_the_answer(state, after_s, [&] {
-      return tovanel::db::gl::generate_gl_journal(*pool, "c0", "2025-12-01", "2025-12-31");
+      return tovanel::db::generate_gl_journal(*pool, "c0", "2025-12-01", "2025-12-31");
     });
   state.counters["after_answer_ms"] = 1e3 * after_s / static_cast<double>(state.iterations());
 }

@@ -278,9 +278,9 @@ INSERT INTO gl_generated_months (company_id, month, source_changes)
   SELECT 'c1', '2026-03', changes FROM gl_source_changes;
 )sql");
     run_migrations(*pool, embedded_migrations());
-    EXPECT_FALSE(gl::gl_month_is_current(*pool, "c1", "2026-03"));
-    gl::generate_gl_journal(*pool, "c1", "2026-03-01", "2026-03-31");
-    EXPECT_TRUE(gl::gl_month_is_current(*pool, "c1", "2026-03"));
+    EXPECT_FALSE(gl_month_is_current(*pool, "c1", "2026-03"));
+    generate_gl_journal(*pool, "c1", "2026-03-01", "2026-03-31");
+    EXPECT_TRUE(gl_month_is_current(*pool, "c1", "2026-03"));
   }
 }
 

@@ -95,7 +95,7 @@ TEST(IssuedAdvanceSettlement, FinalInvoiceOwesWhatTheAdvanceLeavesInLeiAndInEuro
 
     db.payment("p1", "a2", c.first, "2025-09-22", "transfer", eur ? "5.1" : "NULL");
     db.payment("p2", "a2", c.second, "2025-09-28", "transfer", eur ? "5.2" : "NULL");
-    db::gl::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
+    db::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
     const auto b = balances(db);
     EXPECT_EQ(balance(b, "4111"), "0.00");
     EXPECT_EQ(balance(b, "419"), "0.00");
@@ -150,12 +150,12 @@ TEST(IssuedAdvanceSettlement, UnderCashVatTheFinalInvoiceLeavesNothingDeferredOn
   const Period nov{"2026-11-01", "2026-11-30", "1050.00"};
   const Period dec{"2026-12-01", "2026-12-31", "840.00"};
   const Period quarter{"2026-10-01", "2026-12-31", "1890.00"};
-  for (const Period& p : {nov, dec}) db::gl::generate_gl_journal(*db.pool, "c1", p.from, p.to);
+  for (const Period& p : {nov, dec}) db::generate_gl_journal(*db.pool, "c1", p.from, p.to);
   // Half the balance paid: half of what the advance left is still deferred.
   EXPECT_EQ(balance(balances(db, quarter.from, quarter.to), "4428"), "-420.00");
 
   db.payment("pf2", "fi", "2420.00", "2026-12-18");
-  db::gl::generate_gl_journal(*db.pool, "c1", dec.from, dec.to);
+  db::generate_gl_journal(*db.pool, "c1", dec.from, dec.to);
   const auto q = balances(db, quarter.from, quarter.to);
   EXPECT_EQ(balance(q, "4428"), "0.00");
   EXPECT_EQ(balance(q, "4111"), "0.00");
@@ -225,7 +225,7 @@ TEST(IssuedAdvanceSettlement, UnderCashVatPaymentsShareOutWhatTheAdvanceLeftPerR
         c.advance.base + "', '" + c.advance.vat + "', '" + c.advance.rate + "')");
     db.payment("pf1", "fi", c.first, "2026-12-10");
     db.payment("pf2", "fi", c.second, "2026-12-18");
-    db::gl::generate_gl_journal(*db.pool, "c1", "2026-11-01", "2026-12-31");
+    db::generate_gl_journal(*db.pool, "c1", "2026-11-01", "2026-12-31");
     const auto q = balances(db, "2026-10-01", "2026-12-31");
     EXPECT_EQ(balance(q, "4428"), "0.00");
     EXPECT_EQ(balance(q, "4111"), "0.00");
@@ -263,7 +263,7 @@ TEST(ReceivedAdvanceSettlement, TakesBackTheAdvanceVatInThePeriodTotals) {
         "INSERT INTO advance_received_settlements (id, company_id, final_received_id, "
         "advance_received_id, advance_base, advance_vat, advance_vat_rate) VALUES "
         "('rs1', 'c1', 'rf', 'ra', '1000.00', '210.00', '21.00')");
-    db::gl::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
+    db::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
     const auto b = balances(db);
     EXPECT_EQ(balance(b, "4426"), c.deductible);
     EXPECT_EQ(balance(b, "4091"), "0.00");
@@ -293,7 +293,7 @@ TEST(ReceivedAdvanceSettlement, UnderCashVatThePaidFinalInvoiceLeavesNothingDefe
       "paid_at, method) VALUES ('rpa', 'ra', 'c1', '6050.00', '2026-11-06', 'transfer'), "
       "('rp1', 'rf', 'c1', '2420.00', '2026-12-10', 'transfer'), "
       "('rp2', 'rf', 'c1', '2420.00', '2026-12-18', 'transfer')");
-  db::gl::generate_gl_journal(*db.pool, "c1", "2026-11-01", "2026-12-31");
+  db::generate_gl_journal(*db.pool, "c1", "2026-11-01", "2026-12-31");
   const auto q = balances(db, "2026-10-01", "2026-12-31");
   EXPECT_EQ(balance(q, "4428"), "0.00");
   EXPECT_EQ(balance(q, "4091"), "0.00");
@@ -319,7 +319,7 @@ TEST(JournalDocuments, PaymentsAndSettlementsShowTheirInvoiceNumbers) {
   db.exec(
       "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
       "paid_at, method) VALUES ('rp1', 'rb', 'c1', '121.00', '2025-09-12', 'transfer')");
-  db::gl::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
+  db::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
   std::map<std::string, std::string> seen;  // explanation → document
   for (const auto& row :
        db::journal_register(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo).rows)
@@ -347,7 +347,7 @@ TEST(PartnerCard, IndividualWithoutFiscalCode) {
   db.payment("pb", "b1", "50.00", "2025-09-06", "cash");
   db.invoice("c1i", "F2", "2025-09-07", "VALIDATED");
   db.line("c1i", "S", "21", "900.00", "189.00");
-  db::gl::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
+  db::generate_gl_journal(*db.pool, "c1", kAdvanceSettlementFrom, kAdvanceSettlementTo);
   const auto cards = db::account_ledger(*db.pool, "c1", kAdvanceSettlementFrom,
                                         kAdvanceSettlementTo, std::string("k2"));
   std::map<std::string, std::string> closing;

@@ -140,7 +140,7 @@ TEST(BilantRows, FullFormClampsAndKeepsNegativeEquity) {
 TEST(BilantRows, FullFormEquityLessTheDistributedProfit) {
   // Capital 1,000, a profit of 3,500 in 121 and a legal reserve of 175 (106 from 129):
   // equity 1,000 + 175 + 3,500 - 175 = 4,500, the assets less the debts.
-  const BilantRowMap m = domain::gl::compute_bilant_f10_rows({
+  const BilantRowMap m = domain::compute_bilant_f10_rows({
       line("1012", "0", "-1000"),
       line("1061", "0", "-175"),
       line("121", "0", "-3500"),

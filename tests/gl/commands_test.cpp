@@ -640,7 +640,7 @@ TEST_F(LedgerCommands, SearchRowsOfAGenerationFollowItsAnswer) {
       {"companyId", "c1"}, {"periodFrom", "2025-03-01"}, {"periodTo", "2025-03-31"}};
   {
     util::AnswerScope answer;
-    db::gl::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-04-30");
+    db::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-04-30");
     EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_note_search"), 0);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_note_search_pending"), 2);
     EXPECT_EQ(expect_search_pages(march, "fct-0007", {1, 100}), 3u);

@@ -78,9 +78,8 @@ std::vector<std::string> run_together(const std::vector<std::function<void()>>& 
 
 TEST_F(Busy, OneGenerationAndEightPaymentsAllSucceed) {
   std::vector<std::function<void()>> jobs;
-  gl::GlGenerationResult result;
-  jobs.push_back(
-      [&] { result = gl::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31"); });
+  GlGenerationResult result;
+  jobs.push_back([&] { result = generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31"); });
   for (int n = 1; n <= 8; ++n)
     jobs.push_back([this, n] { insert_invoice_payment(*db.pool, payment(n)); });
 
@@ -91,11 +90,11 @@ TEST_F(Busy, OneGenerationAndEightPaymentsAllSucceed) {
 }
 
 TEST_F(Busy, TenGenerationsAtOnceAllSucceedWithOneJournal) {
-  gl::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31");
+  generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31");
   const std::string alone = db.journal();
   std::vector<std::function<void()>> jobs;
   for (int n = 0; n < 10; ++n)
-    jobs.push_back([this] { gl::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31"); });
+    jobs.push_back([this] { generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-03-31"); });
 
   EXPECT_EQ(run_together(jobs), std::vector<std::string>{});
   EXPECT_EQ(db.journal(), alone);
@@ -109,15 +108,15 @@ TEST_F(Busy, TenQueuedGenerationsWriteOnlyInTheirTurn) {
   ConnectionOptions impatient{db.dir.path() / "data.db"};
   impatient.busy_timeout_ms = 20;
   const auto pool = Pool::open(impatient, tovanel::testing::MigratedDb::strict());
-  gl::generate_gl_journal(*pool, "c1", "2025-03-01", "2025-03-31");
+  generate_gl_journal(*pool, "c1", "2025-03-01", "2025-03-31");
   const std::string alone = db.journal();
   std::vector<std::function<void()>> jobs;
   for (int n = 0; n < 10; ++n)
-    jobs.push_back([&] { gl::generate_gl_journal(*pool, "c1", "2025-03-01", "2025-03-31"); });
+    jobs.push_back([&] { generate_gl_journal(*pool, "c1", "2025-03-01", "2025-03-31"); });
 
   EXPECT_EQ(run_together(jobs), std::vector<std::string>{});
   EXPECT_EQ(db.journal(), alone);
-  EXPECT_TRUE(gl::gl_month_is_current(*pool, "c1", "2025-03"));
+  EXPECT_TRUE(gl_month_is_current(*pool, "c1", "2025-03"));
   EXPECT_EQ(pool->acquires_while_writing(), 0u);
 }
 

@@ -98,12 +98,12 @@ struct FourMonths {
   }
 
   void generate() {
-    gl::generate_gl_journal(*db.pool, "c1", "2026-01-01", "2026-04-30");
-    gl::generate_gl_journal(*db.pool, "c2", "2026-03-01", "2026-03-31");
+    generate_gl_journal(*db.pool, "c1", "2026-01-01", "2026-04-30");
+    generate_gl_journal(*db.pool, "c2", "2026-03-01", "2026-03-31");
   }
 
   bool current(const std::string& company, const std::string& month) {
-    return gl::gl_month_is_current(*db.pool, company, month);
+    return gl_month_is_current(*db.pool, company, month);
   }
 
   // The notes dated in a month, line by line, with what the audit file states of them.

@@ -82,8 +82,8 @@ class SmallYear : public ::testing::Test {
     db.line("inv6", "S", "19", "10.00", "1.90");
   }
 
-  gl::GlGenerationResult generate() {
-    return gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  GlGenerationResult generate() {
+    return generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
   }
 };
 
@@ -224,7 +224,7 @@ TEST_F(SmallYear, ASourceNoLongerSelectedLosesItsNote) {
             0);
   // A note outside the range is not touched by a run over another range.
   db.exec("UPDATE invoices SET issue_date = '2025-01-15' WHERE id = 'inv1'");
-  gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-01-31");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-01-31");
   EXPECT_NE(db.journal().find("INVOICE inv1 "), std::string::npos);
   EXPECT_NE(db.journal().find("INVOICE inv5 "), std::string::npos);
 }
@@ -316,17 +316,17 @@ TEST(ManyNotes, OneThreadOrTwoGiveTheSameBooksAndTheSameFault) {
       db.line(id, "S", "19", std::to_string(100 + i) + ".00", "19.00");
       if (i % 2 == 0) db.payment("p" + std::to_string(i), id, "50.00", "2025-05-02");
     }
-    gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+    generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
     books[one_core] = db.journal();
     db.exec("UPDATE payments SET paid_at = '2025-05-0x' WHERE id = 'p148'");
     faults[one_core][0] =
-        refusal([&] { gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31"); });
+        refusal([&] { generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31"); });
     db.exec("UPDATE invoices SET issue_date = '2025-04-01' WHERE id = 'inv0'");
     db.exec(
         "INSERT INTO period_locks (id, company_id, period, locked_at, source) VALUES "
         "('l1', 'c1', '2025-01', 0, 'manual')");
     faults[one_core][1] =
-        refusal([&] { gl::generate_gl_journal(*db.pool, "c1", "2025-04-01", "2025-12-31"); });
+        refusal([&] { generate_gl_journal(*db.pool, "c1", "2025-04-01", "2025-12-31"); });
     EXPECT_EQ(db.journal(), books[one_core]);
     EXPECT_EQ(db.scalar("PRAGMA foreign_keys"), 1);
   }
@@ -379,10 +379,10 @@ TEST(ManyNotes, NotesBuiltBesideTheRunGiveTheSameBooksAndTheSameFault) {
       db.line(id, "S", "19", std::to_string(100 + i) + ".00", "19.00");
       if (i % 2 == 0) db.payment("p" + std::to_string(i), id, "50.00", day);
     }
-    const auto first = gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+    const auto first = generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
     books[one_core] = db.journal();
     const std::string ids = db.text("SELECT group_concat(id, ',') FROM gl_journal");
-    const auto again = gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+    const auto again = generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
     EXPECT_EQ(again.journals_inserted, first.journals_inserted);
     EXPECT_EQ(again.entries_inserted, first.entries_inserted);
     EXPECT_EQ(again.journals_replaced, first.journals_inserted);
@@ -391,7 +391,7 @@ TEST(ManyNotes, NotesBuiltBesideTheRunGiveTheSameBooksAndTheSameFault) {
       SCOPED_TRACE(faults[f].name);
       for (const char* sql : faults[f].sql) db.exec(sql);
       named[one_core][f] =
-          refusal([&] { gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31"); });
+          refusal([&] { generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31"); });
       db.exec("UPDATE payments SET paid_at = '2025-11-01' WHERE id = 'p140'");
       db.exec("UPDATE payments SET paid_at = '2025-02-21' WHERE id = 'p20'");
       db.exec("UPDATE invoice_line_items SET vat_amount = '19.00'");
@@ -423,14 +423,14 @@ TEST(ManyNotes, ANoteTheDatabaseRefusesDropsTheWholeRun) {
     }
     db.exec("CREATE UNIQUE INDEX one_note_a_day ON gl_journal(company_id, transaction_date)");
     const std::string got =
-        refusal([&] { gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31"); });
+        refusal([&] { generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31"); });
     EXPECT_NE(got.find("UNIQUE constraint failed"), std::string::npos) << got;
     EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_journal"), 0);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_entry"), 0);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_day_totals"), 0);
     EXPECT_EQ(db.scalar("PRAGMA foreign_keys"), 1);
     db.exec("DROP INDEX one_note_a_day");
-    gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+    generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
     EXPECT_EQ(db.scalar("SELECT count(*) FROM gl_journal"), 150);
     books[one_core] = db.journal();
   }
@@ -446,7 +446,7 @@ TEST(InvoicesOfOneDay, EachNoteCarriesItsOwnLines) {
   db.line("d1", "S", "21", "100.00", "21.00");
   db.line("d3", "S", "21", "30.00", "6.30", "service");
   db.line("d1", "S", "21", "10.00", "2.10");
-  gl::generate_gl_journal(*db.pool, "c1", "2025-04-01", "2025-04-30");
+  generate_gl_journal(*db.pool, "c1", "2025-04-01", "2025-04-30");
   const std::string j = db.journal();
   EXPECT_EQ(j.find("INVOICE d2 "), std::string::npos) << j;
   for (const char* expected : {
@@ -492,7 +492,7 @@ TEST(CashVat, PaymentsMoveTheDeferredVatAndAStornoSplitsIt) {
   db.invoice("cv3", "F12", "2025-03-10", "VALIDATED");
   db.exec("UPDATE invoices SET storno_of_invoice_id = 'cv2' WHERE id = 'cv3'");
   db.line("cv3", "S", "21", "-100.00", "-21.00");
-  gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-03-31");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-03-31");
   const std::string j = db.journal();
   for (const char* expected : {
            "INVOICE cv1 2025-01-10 VANZARI #3 4428 0.00 210.00\n",
@@ -525,7 +525,7 @@ TEST(ReceivedSelfAssessment, VatOfTheDateOnBothSides) {
     tovanel::testing::LedgerDb db;
     db.received("rk", "FK", "1", c.date);
     db.received_line("rk", c.category, c.rate, c.base, "0.00");
-    gl::generate_gl_journal(*db.pool, "c1", "2016-01-01", "2025-12-31");
+    generate_gl_journal(*db.pool, "c1", "2016-01-01", "2025-12-31");
     const std::string d = std::string(" ") + c.date + " CUMPARARI ";
     EXPECT_EQ(db.journal(), "RECEIVED_INVOICE rk" + d + "#1 607 " + c.base + " 0.00\n" +
                                 "RECEIVED_INVOICE rk" + d + "#2 4426 " + c.vat + " 0.00\n" +
@@ -542,7 +542,7 @@ TEST(ReceivedSelfAssessment, VatOfTheDateOnBothSides) {
   tovanel::testing::LedgerDb db;
   db.received("rk", "FK", "1", "2015-12-31");
   db.received_line("rk", "K", "0", "100.00", "0.00");
-  EXPECT_EQ(refusal([&] { gl::generate_gl_journal(*db.pool, "c1", "2015-01-01", "2015-12-31"); }),
+  EXPECT_EQ(refusal([&] { generate_gl_journal(*db.pool, "c1", "2015-01-01", "2015-12-31"); }),
             "Validation: Cota standard de TVA pentru data 2015-12-31 nu este cunoscută — "
             "autolichidarea TVA pentru factura primită FK1 nu poate fi calculată.");
 }
@@ -560,7 +560,7 @@ TEST(ReceivedOutsideVat, TheAdvanceCarriesItsVat) {
       "INSERT INTO advance_received_settlements (id, company_id, advance_received_id, "
       "final_received_id, advance_base, advance_vat, advance_vat_rate) VALUES ('s1', 'c1', "
       "'ra', 'rf', '100.00', '21.00', '21')");
-  gl::generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
+  generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
   EXPECT_EQ(db.journal(),
             "ADVANCE_RECV_STORNO s1 2025-09-20 CUMPARARI #1 4091 0.00 100.00\n"
             "ADVANCE_RECV_STORNO s1 2025-09-20 CUMPARARI #2 4091 0.00 21.00\n"
@@ -579,7 +579,7 @@ TEST(IssuedFixedAssetSale, PostsToItsOwnRevenueOutsideTheTurnover) {
   db.invoice("inv1", "F1", "2025-06-15", "VALIDATED");
   db.line("inv1", "S", "19", "1000.00", "190.00");
   db.line("inv1", "S", "19", "5000.00", "950.00", "fixed_asset");
-  gl::generate_gl_journal(*db.pool, "c1", "2025-06-01", "2025-06-30");
+  generate_gl_journal(*db.pool, "c1", "2025-06-01", "2025-06-30");
   EXPECT_EQ(db.journal(),
             "INVOICE inv1 2025-06-15 VANZARI #1 4111 7140.00 0.00\n"
             "INVOICE inv1 2025-06-15 VANZARI #2 7583 0.00 5000.00\n"
@@ -599,11 +599,11 @@ TEST(ReceivedWithoutRate, KeptOutOfTheJournalAndListed) {
   db.received_line("re", "K", "0", "800.00", "0.00");
   db.received("rr", "FR", "1", "2025-09-11");
   db.received_line("rr", "S", "21", "100.00", "21.00");
-  gl::generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
+  generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
   EXPECT_NE(db.journal().find("RECEIVED_INVOICE re 2025-09-10 CUMPARARI #1 607 4068.08 0.00"),
             std::string::npos);
   db.exec("UPDATE received_invoices SET exchange_rate = NULL WHERE id = 're'");
-  const auto result = gl::generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
+  const auto result = generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
   EXPECT_EQ(result.unrated_received_refs, std::vector<std::string>{"FE9"});
   EXPECT_TRUE(result.skipped_received_refs.empty());
   EXPECT_EQ(db.journal().find("RECEIVED_INVOICE re "), std::string::npos);
@@ -632,7 +632,7 @@ TEST(ForeignPaymentsInTwoParts, LeaveNothingOnThePartnerAccount) {
       "paid_at, method, exchange_rate) VALUES "
       "('rpe1', 're', 'c1', '150.00', '2025-09-15', 'transfer', 5.10),"
       "('rpe2', 're', 'c1', '217.03', '2025-09-25', 'transfer', 5.08)");
-  gl::generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
+  generate_gl_journal(*db.pool, "c1", "2025-09-01", "2025-09-30");
   const auto balance = [&](const std::string& account) {
     return db.text(
         "SELECT printf('%.2f', SUM(CAST(debit AS REAL) - CAST(credit AS REAL))) FROM "
@@ -665,7 +665,7 @@ TEST(ZReport, LinkedInvoicesSettle4111AndTheRestIsSplitByMeansOfPayment) {
       "VALUES ('zl', 'z1', 'S', '21', '1000.00', '210.00');"
       "INSERT INTO fiscal_receipt_invoice_links (id, receipt_id, invoice_id, amount, "
       "pay_means) VALUES ('zk', 'z1', 'zi', '121.00', 'CASH')");
-  const auto result = gl::generate_gl_journal(*db.pool, "c1", "2025-05-01", "2025-05-31");
+  const auto result = generate_gl_journal(*db.pool, "c1", "2025-05-01", "2025-05-31");
   EXPECT_EQ(result.journals_inserted, 2u);
   const std::string j = db.journal();
   EXPECT_NE(j.find("FISCAL_RECEIPT z1 2025-05-31 VANZARI #1 5311 121.00 0.00\n"

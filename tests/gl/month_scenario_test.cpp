@@ -165,8 +165,7 @@ class SeptemberMonth : public ::testing::Test {
 };
 
 TEST_F(SeptemberMonth, LedgerVatAndPartnersAgreeWithTheDocuments) {
-  const auto result =
-      db::gl::generate_gl_journal(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
+  const auto result = db::generate_gl_journal(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   EXPECT_TRUE(result.skipped_received_refs.empty());
   EXPECT_TRUE(result.unrated_received_refs.empty());
   // Only the invoice without a rate of its own went to the bank.
@@ -253,7 +252,7 @@ TEST_F(SeptemberMonth, AFinalInvoiceDeductsItsAdvanceOnce) {
       "INSERT INTO advance_invoice_settlements (id, company_id, final_invoice_id, "
       "advance_invoice_id, advance_base, advance_vat, advance_vat_rate) VALUES "
       "('s1', 'c1', 'a2', 'a1', '5000.00', '1050.00', '21.00')");
-  db::gl::generate_gl_journal(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
+  db::generate_gl_journal(*db.pool, "c1", kMonthScenarioFrom, kMonthScenarioTo);
   const auto balances = trial_balance();
   // The advance is paid and its account emptied; the final invoice's 8,470 is open; the
   // VAT of the sale is collected once: 2,520 = 1,050 + 1,470.

@@ -498,7 +498,7 @@ TEST_F(Posting, DayTotalsStayThoseCountedAfreshFromTheLines) {
   db.invoice("inv3", "F3", "2025-03-11", "VALIDATED");
   db.line("inv3", "S", "9", "300.00", "27.00");
   const Decimal huge = posting_d("100000000000000000.01");  // 21 characters as text
-  gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
   post_gl_note(*db.pool, manual("m1", "2025-03-10", "RO123"),
                {{"4111", huge, 0}, {"707", 0, huge}});
   post_gl_note(*db.pool, manual("m2", "2025-03-11", "RO123"),
@@ -520,7 +520,7 @@ TEST_F(Posting, DayTotalsStayThoseCountedAfreshFromTheLines) {
       "invoice_id = 'inv1' AND position = 1;"
       "UPDATE invoices SET issue_date = '2025-04-01' WHERE id = 'inv3';"
       "UPDATE invoices SET status = 'DRAFT' WHERE id = 'inv2'");
-  gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
   {
     SCOPED_TRACE("regenerated");
     expect_totals_counted_afresh(db);
@@ -528,7 +528,7 @@ TEST_F(Posting, DayTotalsStayThoseCountedAfreshFromTheLines) {
   post_gl_note(*db.pool, manual("m1", "2025-04-01", "RO123"),
                {{"4111", huge, 0}, {"707", 0, huge}});
   EXPECT_TRUE(delete_gl_note(*db.pool, "c1", "MANUAL", "m2"));
-  gl::generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-04-30");
+  generate_gl_journal(*db.pool, "c1", "2025-03-01", "2025-04-30");
   {
     SCOPED_TRACE("replaced by hand, deleted and regenerated unchanged");
     expect_totals_counted_afresh(db);

@@ -54,7 +54,7 @@ class ReceivedSamples : public ::testing::Test {
 // 607 carries the invoice's net; the rounding is an expense of its own.
 TEST_F(ReceivedSamples, APrepaidInvoiceCreditsItsWholeTotalAndOwesThePayable) {
   const std::string id = receive("m0", "ubl_b2g_example0.xml");
-  db::gl::generate_gl_journal(*db.pool, "c1", "2021-11-01", "2021-11-30");
+  db::generate_gl_journal(*db.pool, "c1", "2021-11-01", "2021-11-30");
   EXPECT_EQ(note(id),
             "607 1224.80 0.00; 4426 244.96 0.00; 607 187.50 0.00; 4426 28.13 0.00; "
             "607 -25.00 0.00; 4426 0.00 0.00; 607 -0.80 0.00; 658 0.30 0.00; 401 0.00 1659.89");
@@ -70,7 +70,7 @@ TEST_F(ReceivedSamples, APrepaidInvoiceCreditsItsWholeTotalAndOwesThePayable) {
 // each VAT group converts at it; the note carries the lei, the foreign amounts beside them.
 TEST_F(ReceivedSamples, AForeignCurrencyInvoiceIsPostedInLeiAtItsRate) {
   const std::string id = receive("m5", "ubl_b2g_example5.xml");
-  db::gl::generate_gl_journal(*db.pool, "c1", "2013-04-01", "2013-04-30");
+  db::generate_gl_journal(*db.pool, "c1", "2013-04-01", "2013-04-30");
   // 1500.00 x 0.9313 = 1396.95, 375.00 x 0.9313 = 349.24, 2500.00 x 0.9313 = 2328.25,
   // 300.00 x 0.9313 = 279.39; the supplier is owed their sum, 4353.83.
   EXPECT_EQ(note(id),
@@ -146,7 +146,7 @@ TEST_F(ReceivedSamples, VatIdsFileTheDocumentAndTheSupplierIsOwedPayablePlusPrep
     const std::string id = r.received_invoice_id.value_or("");
     EXPECT_EQ(db.text("SELECT issuer_cui FROM received_invoices WHERE id = '" + id + "'"),
               c.supplier);
-    db::gl::generate_gl_journal(*db.pool, "c1", c.from, c.to);
+    db::generate_gl_journal(*db.pool, "c1", c.from, c.to);
     EXPECT_EQ(db.text("SELECT COALESCE(e.amount_fx_foreign, printf('%.2f', e.credit)) FROM "
                       "gl_entry e JOIN gl_journal j ON j.id = e.journal_pk WHERE j.source_id = '" +
                       id + "' AND e.account_code = '401'"),
@@ -194,7 +194,7 @@ TEST_F(ReceivedSamples, AnotherStatesVatIsCostAndInNoReturn) {
                                          {"fr1", std::nullopt, "2026"}, testing::message_zip(xml));
   ASSERT_EQ(r.outcome, ReceivedImportOutcome::Imported) << r.error;
   const std::string id = r.received_invoice_id.value_or("");
-  db::gl::generate_gl_journal(*db.pool, "c1", "2026-03-01", "2026-03-31");
+  db::generate_gl_journal(*db.pool, "c1", "2026-03-01", "2026-03-31");
   // 100.00 x 5 = 500.00 and 5.50 x 5 = 27.50: both cost; the supplier is owed 527.50.
   EXPECT_EQ(note(id), "607 500.00 0.00; 607 27.50 0.00; 401 0.00 527.50");
   EXPECT_EQ(db.text("SELECT COUNT(*) FROM gl_entry e JOIN gl_journal j ON j.id = e.journal_pk "
@@ -226,7 +226,7 @@ TEST_F(ReceivedSamples, AnotherStatesVatIsCostAndInNoReturn) {
   EXPECT_THROW(db::set_received_line_account(*db.pool, id, "c2", row.foreign_vat[0].id, "625"),
                AppError);  // another company's invoice
   db::set_received_line_account(*db.pool, id, "c1", row.foreign_vat[0].id, "625");
-  db::gl::generate_gl_journal(*db.pool, "c1", "2026-03-01", "2026-03-31");
+  db::generate_gl_journal(*db.pool, "c1", "2026-03-01", "2026-03-31");
   EXPECT_EQ(note(id), "625 500.00 0.00; 625 27.50 0.00; 401 0.00 527.50");
   std::string next = xml;
   next.replace(next.find("HP-2026-17"), 10, "HP-2026-18");

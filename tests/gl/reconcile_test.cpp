@@ -72,7 +72,7 @@ TEST_F(Reconcile, SettledAdvanceVatIsCollectedOnce) {
   // The advance's VAT in its month; the final invoice's month only what remains.
   EXPECT_EQ(vat("2025-02-01", "2025-02-28"), "950.00 / 0.00");
   EXPECT_EQ(vat("2025-03-01", "2025-03-31"), "1330.00 / 0.00");
-  gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
   const GlReconciliation r = march();
   EXPECT_EQ(r.vat_collected_gl, r.vat_collected_d300) << figures(r);
   EXPECT_TRUE(r.discrepancies.empty()) << figures(r);

@@ -91,7 +91,7 @@ TEST(TrialBalance, AgreesWithAnIndependentLedgerToTheBan) {
   db.payment("p1", "i2", "60.00", "2025-04-01", "transfer", "4.99");
   db.received("r1", "FA", "1", "2025-02-10");
   db.received_line("r1", "S", "9", "333.33", "30.00");
-  gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
   note(db, "m1", "2024-12-31",
        {{"5121", reports_d("5000.01"), 0}, {"1012", 0, reports_d("5000.01")}});
   note(db, "m2", "2025-03-01",
@@ -191,7 +191,7 @@ TEST(TrialBalance, DayTotalsFollowPostingReplacingAndDeleting) {
   expect_day_totals_agree(db, "replaced");
   EXPECT_TRUE(delete_gl_note(*db.pool, "c1", "MANUAL", "m2"));
   expect_day_totals_agree(db, "deleted");
-  gl::generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
+  generate_gl_journal(*db.pool, "c1", "2025-01-01", "2025-12-31");
   db.exec("UPDATE gl_journal SET transaction_date = '2025-04-04' WHERE id = 'm3'");
   db.exec("UPDATE gl_entry SET debit = '12.00', account_code = '6028' WHERE debit = '40.00'");
   db.exec("DELETE FROM gl_entry WHERE credit = '40.00'");

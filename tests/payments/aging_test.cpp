@@ -393,7 +393,7 @@ TEST(AgingOfForeignInvoices, FollowsTheLatestRevaluationAsTheLedgerDoes) {
   db.received("r1", "FA", "1", "2026-11-12", "RO9000001", "EUR", "4.97", "'500.00'");
   db.received_line("r1", "Z", "0", "500.00", "0.00");
   db.exec("UPDATE received_invoices SET total_amount = '500.00'");
-  db::gl::generate_gl_journal(*db.pool, "c1", "2026-11-01", "2026-11-30");
+  db::generate_gl_journal(*db.pool, "c1", "2026-11-01", "2026-11-30");
   db::compute_fx_revaluation(*db.pool, "c1", "2026-11", [](std::string_view, std::string_view) {
     return *util::Decimal::parse("4.98");
   });
@@ -402,10 +402,10 @@ TEST(AgingOfForeignInvoices, FollowsTheLatestRevaluationAsTheLedgerDoes) {
       "INSERT INTO received_invoice_payments (id, received_invoice_id, company_id, amount, "
       "paid_at, method, exchange_rate) VALUES ('rp1', 'r1', 'c1', '250.00', '2026-12-11', "
       "'transfer', 4.99)");
-  db::gl::generate_gl_journal(*db.pool, "c1", "2026-12-01", "2026-12-31");
+  db::generate_gl_journal(*db.pool, "c1", "2026-12-01", "2026-12-31");
 
   const auto ledger = [&](const std::string& account, const std::string& as_of) {
-    for (const auto& row : db::gl::load_account_balances(*db.pool, "c1", "2026-01-01", as_of).rows)
+    for (const auto& row : db::load_account_balances(*db.pool, "c1", "2026-01-01", as_of).rows)
       if (row.account_code == account)
         return (*util::Decimal::parse(row.closing_debit) -
                 *util::Decimal::parse(row.closing_credit))

@@ -232,7 +232,7 @@ TEST_F(Avize, AnInvoiceBillingMoreThanTheNoteBooksOnlyWhatTheNoteDidNot) {
         "revenue_kind) VALUES " +
         lines);
     EXPECT_EQ(db::convert_aviz_to_invoice(pool, kA, a.aviz.id, invoice_id).status, "INVOICED");
-    db::gl::generate_gl_journal(pool, kA, "2025-03-01", "2025-03-31");
+    db::generate_gl_journal(pool, kA, "2025-03-01", "2025-03-31");
   };
   link("i1", "4961",
        "('l1', 'i1', 1, 'Gresie', 20, 'mp', 130, 21, 'S', 2600, 546, 3146, 'goods'), "

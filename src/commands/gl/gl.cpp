@@ -20,14 +20,10 @@
 #include "util/json_record.hpp"
 #include "util/text.hpp"
 
-// The journal generator's result is still in tovanel::db::gl, its JSON beside it.
-namespace tovanel::db::gl {
+namespace tovanel::db {
 TOVANEL_JSON_RECORD(GlGenerationResult, journals_inserted, entries_inserted, journals_replaced,
                     skipped_received, skipped_received_refs, unrated_received_refs,
                     awaiting_validation)
-}  // namespace tovanel::db::gl
-
-namespace tovanel::db {
 TOVANEL_JSON_RECORD(PeriodLock, id, company_id, period, locked_at, source, locked_by, note)
 TOVANEL_JSON_RECORD(TrialBalanceRow, account_code, account_name, opening_debit, opening_credit,
                     period_debit, period_credit, total_debit, total_credit, closing_debit,
@@ -139,11 +135,11 @@ void gl_require_month(const std::string& period) {
   if (!shaped) throw AppError::validation(fmt::format(fmt::runtime(kGlBadMonth), period));
 }
 
-db::gl::GlGenerationResult generate_gl_entries(const AppState& state, const RangeArgs& args) {
+db::GlGenerationResult generate_gl_entries(const AppState& state, const RangeArgs& args) {
   require_range_date("Data de început", args.period_from);
   require_range_date("Data de sfârșit", args.period_to);
   auto result =
-      db::gl::generate_gl_journal(state.pool(), args.company_id, args.period_from, args.period_to);
+      db::generate_gl_journal(state.pool(), args.company_id, args.period_from, args.period_to);
   result.awaiting_validation = db::count_awaiting_validation(state.pool(), args.company_id,
                                                              args.period_from, args.period_to);
   return result;

@@ -20,8 +20,6 @@
 namespace tovanel::db {
 namespace {
 
-// The ledger's side of the check is read with the ledger's own helpers.
-using namespace gl;
 using util::Decimal;
 
 constexpr const char* kGlReconcileTotals =

@@ -34,7 +34,7 @@
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db::generator_detail {
 namespace {
 
 // The file's own count (bumped to make every month stale) and the clock's tick, with which
@@ -491,13 +491,6 @@ void record_generated_months(Connection& conn, std::string_view company_id, std:
 
 }  // namespace
 
-bool gl_month_is_current(Pool& pool, std::string_view company_id, std::string_view month) {
-  auto conn = pool.acquire();
-  auto st = conn->cached(kMonthCurrent);
-  st.bind(1, company_id).bind(2, month);
-  return st.step();
-}
-
 // A second connection for the run's documents, its read begun at once: opened while the run
 // holds the write lock, it reads the books as the run found them. None when it cannot be
 // opened; the run then reads on its own transaction. An idle one of the pool is taken first.
@@ -585,8 +578,21 @@ void GlRunSide::start(std::unique_ptr<GlDocumentReader> opened, std::function<vo
 
 }  // namespace
 
+}  // namespace tovanel::db::generator_detail
+
+namespace tovanel::db {
+
+bool gl_month_is_current(Pool& pool, std::string_view company_id, std::string_view month) {
+  using namespace generator_detail;
+  auto conn = pool.acquire();
+  auto st = conn->cached(kMonthCurrent);
+  st.bind(1, company_id).bind(2, month);
+  return st.step();
+}
+
 GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
                                        std::string_view from, std::string_view to) {
+  using namespace generator_detail;
   auto locked = list_locked_periods_in_range(pool, company_id, from, to, kGeneratedNotes);
   if (!locked.empty())
     throw AppError::validation(fmt::format(
@@ -801,4 +807,4 @@ GlGenerationResult generate_gl_journal(Pool& pool, std::string_view company_id,
   return std::move(run.result);
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

@@ -27,7 +27,7 @@
 #include "db/pool/pool.hpp"
 #include "util/decimal.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db {
 
 struct GlGenerationResult {
   std::uint64_t journals_inserted = 0;
@@ -58,4 +58,4 @@ util::Decimal month_end_fx_rate(Connection& conn, std::string_view company_id,
                                 std::string_view invoice_id, std::string_view invoice_kind,
                                 std::string_view month, const util::Decimal& fallback);
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

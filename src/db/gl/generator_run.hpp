@@ -55,7 +55,9 @@
 #include "util/decimal.hpp"
 #include "util/text.hpp"
 
-namespace tovanel::db::gl {
+// The generator's files share these under a name of their own, so their short names (Run,
+// ReceivedLine, kContactCui) never meet the data layer's file-local ones in a batch.
+namespace tovanel::db::generator_detail {
 
 constexpr std::string_view kGlGeneratorTarget = "zelvoran_desktop_lib::db::gl";
 constexpr std::string_view kLockedRange =
@@ -393,4 +395,4 @@ void post_received_settlements(Run& run);
 void post_customer_payments(Run& run);
 void post_supplier_payments(Run& run);
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db::generator_detail

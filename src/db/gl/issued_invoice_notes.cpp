@@ -10,7 +10,7 @@
 #include "db/gl/self_assessment.hpp"
 #include "util/saft_codes.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db::generator_detail {
 namespace {
 
 // The run's invoices with their lines, one row per line (one with no line for an invoice
@@ -333,4 +333,4 @@ void post_advance_settlements(Run& run) {
   }
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db::generator_detail

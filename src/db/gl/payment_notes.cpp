@@ -10,7 +10,7 @@
 #include "error/app_error.hpp"
 #include "util/saft_codes.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db::generator_detail {
 namespace {
 
 constexpr std::string_view kBadFxRate =
@@ -366,9 +366,14 @@ void post_supplier_payments(Run& run) {
     post(r);
   }
 }
+}  // namespace tovanel::db::generator_detail
+
+namespace tovanel::db {
+
 util::Decimal month_end_fx_rate(Connection& conn, std::string_view company_id,
                                 std::string_view invoice_id, std::string_view invoice_kind,
                                 std::string_view month, const util::Decimal& fallback) {
+  using namespace generator_detail;
   auto st = conn.cached(kMonthEndRate);
   st.bind(1, company_id).bind(2, invoice_id).bind(3, invoice_kind).bind(4, month);
   if (!st.step()) return fallback;
@@ -377,4 +382,4 @@ util::Decimal month_end_fx_rate(Connection& conn, std::string_view company_id,
   throw AppError::validation(fmt::format(fmt::runtime(kBadFxRate), text, invoice_id));
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db

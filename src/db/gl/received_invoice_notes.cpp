@@ -7,7 +7,7 @@
 #include "db/partners/products.hpp"
 #include "util/saft_codes.hpp"
 
-namespace tovanel::db::gl {
+namespace tovanel::db::generator_detail {
 namespace {
 
 constexpr const char* kGlGeneratorReceived =
@@ -62,9 +62,9 @@ std::vector<ReceivedLine> received_lines(Run& run, const std::string& invoice_id
       if (!st.is_null(4) && !util::trim(st.text(4)).empty()) l.account = util::trim(st.text(4));
       l.base = lei_value(l.fx_base, currency, rate);
       l.vat = lei_value(*l.fx_vat, currency, rate);
-      if (const auto own =
-              foreign ? std::nullopt
-                      : gl::self_assess_vat(l.category, l.rate, l.base, l.vat, date, label)) {
+      if (const auto own = foreign
+                               ? std::nullopt
+                               : self_assess_vat(l.category, l.rate, l.base, l.vat, date, label)) {
         l.rate = own->rate;
         l.vat = own->vat;
         l.fx_vat.reset();
@@ -325,4 +325,4 @@ void post_received_settlements(Run& run) {
   }
 }
 
-}  // namespace tovanel::db::gl
+}  // namespace tovanel::db::generator_detail

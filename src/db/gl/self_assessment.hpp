@@ -53,9 +53,3 @@ std::string supplied_category(std::string_view category, std::string_view custom
                               std::string_view customer_country);
 
 }  // namespace tovanel::db
-
-// The journal generator still opens tovanel::db::gl and names this call there; the line goes
-// when the generator moves to tovanel::db with the rest of the area.
-namespace tovanel::db::gl {
-using db::self_assess_vat;
-}  // namespace tovanel::db::gl

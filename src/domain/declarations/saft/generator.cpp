@@ -833,11 +833,11 @@ void prepare_saft_export(db::Pool& pool, std::string_view company_id, std::strin
   for (const std::string& key : saft_period_months(period)) {
     if (locked.count(key) != 0) continue;
     // A month generated since its documents last changed would come out the same.
-    if (db::gl::gl_month_is_current(pool, company_id, key)) continue;
+    if (db::gl_month_is_current(pool, company_id, key)) continue;
     const int year = std::stoi(key.substr(0, 4));
     const int month = std::stoi(key.substr(5, 2));
-    db::gl::generate_gl_journal(pool, company_id, day_text(year, month, 1),
-                                day_text(year, month, month_days(year, month)));
+    db::generate_gl_journal(pool, company_id, day_text(year, month, 1),
+                            day_text(year, month, month_days(year, month)));
   }
 }
 
