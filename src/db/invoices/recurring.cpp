@@ -48,7 +48,22 @@ constexpr const char* kInvoicesRecurringSetActive =
 constexpr const char* kInvoicesRecurringDelete =
     "DELETE FROM recurring_invoices WHERE id = ?1 AND company_id = ?2";
 
-RecurringInvoice invoices_recurring_read_template(const Statement& st) {
+// A contract named by a template is one of the company's, made with the template's client.
+void invoices_recurring_check_contract(Connection& conn, const std::string& company_id,
+                                       const std::string& client_id,
+                                       const std::optional<std::string>& contract_id) {
+  if (!contract_id) return;
+  auto st = conn.prepare(kContractClient);
+  st.bind(1, *contract_id).bind(2, company_id);
+  if (!st.step()) throw AppError::validation(std::string(kForeignContract));
+  if (st.optional_text(0).value_or("") != client_id) {
+    throw AppError::validation(std::string(kContractOtherClient));
+  }
+}
+
+}  // namespace
+
+RecurringInvoice read_recurring_invoice(const Statement& st) {
   RecurringInvoice r;
   r.id = text(st, 0, "id");
   r.company_id = text(st, 1, "company_id");
@@ -67,21 +82,6 @@ RecurringInvoice invoices_recurring_read_template(const Statement& st) {
   r.contract_id = st.optional_text(14);
   return r;
 }
-
-// A contract named by a template is one of the company's, made with the template's client.
-void invoices_recurring_check_contract(Connection& conn, const std::string& company_id,
-                                       const std::string& client_id,
-                                       const std::optional<std::string>& contract_id) {
-  if (!contract_id) return;
-  auto st = conn.prepare(kContractClient);
-  st.bind(1, *contract_id).bind(2, company_id);
-  if (!st.step()) throw AppError::validation(std::string(kForeignContract));
-  if (st.optional_text(0).value_or("") != client_id) {
-    throw AppError::validation(std::string(kContractOtherClient));
-  }
-}
-
-}  // namespace
 
 std::string next_recurring_date(std::string_view date, std::string_view frequency,
                                 std::uint32_t day_of_month) {
@@ -149,7 +149,7 @@ RecurringInvoice insert_recurring_invoice(Pool& pool, const std::string& company
     auto st = conn->prepare(kInvoicesRecurringSelectOne);
     st.bind(1, id).bind(2, company_id);
     if (!st.step()) throw AppError::not_found();
-    stored = invoices_recurring_read_template(st);
+    stored = read_recurring_invoice(st);
   }
   tx.commit();
   return stored;
@@ -160,7 +160,7 @@ std::vector<RecurringInvoice> list_recurring_invoices(Pool& pool, const std::str
   auto st = conn->prepare(kInvoicesRecurringSelectCompany);
   st.bind(1, company_id);
   std::vector<RecurringInvoice> out;
-  while (st.step()) out.push_back(invoices_recurring_read_template(st));
+  while (st.step()) out.push_back(read_recurring_invoice(st));
   return out;
 }
 

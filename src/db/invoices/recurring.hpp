@@ -62,6 +62,11 @@ RecurringInvoice insert_recurring_invoice(Pool& pool, const std::string& company
                                           const std::string& client_id,
                                           const RecurringTemplateInput& input);
 // The company's templates by next date ascending.
+// A row selected with the columns of the struct, in its order: id, company_id, template_name,
+// client_id, frequency, next_issue_date, day_of_month, auto_submit_anaf, active, series,
+// lines_json, notes, created_at, updated_at, contract_id.
+RecurringInvoice read_recurring_invoice(const Statement& st);
+
 std::vector<RecurringInvoice> list_recurring_invoices(Pool& pool, const std::string& company_id);
 // Rewrites a template (the customer stays), its contract link included; false when no row
 // of the company has the id. The contract is checked as on insert.

@@ -54,8 +54,8 @@ constexpr const char* kDbContractsDelete =
     "DELETE FROM contracts WHERE id = ?1 AND company_id = ?2";
 constexpr const char* kSelectTemplates =
     "SELECT id, company_id, template_name, client_id, frequency, next_issue_date, "
-    "day_of_month, auto_submit_anaf, active, series, lines_json, notes, created_at, updated_at "
-    "FROM recurring_invoices WHERE contract_id = ?1 AND company_id = ?2 "
+    "day_of_month, auto_submit_anaf, active, series, lines_json, notes, created_at, updated_at, "
+    "contract_id FROM recurring_invoices WHERE contract_id = ?1 AND company_id = ?2 "
     "ORDER BY next_issue_date ASC, id ASC";
 
 Contract read_contract(const Statement& st) {
@@ -78,25 +78,6 @@ Contract read_contract(const Statement& st) {
   c.created_at = int64(st, 15, "created_at");
   c.updated_at = int64(st, 16, "updated_at");
   return c;
-}
-
-RecurringInvoice db_contracts_read_template(const Statement& st) {
-  RecurringInvoice r;
-  r.id = text(st, 0, "id");
-  r.company_id = text(st, 1, "company_id");
-  r.template_name = text(st, 2, "template_name");
-  r.client_id = text(st, 3, "client_id");
-  r.frequency = text(st, 4, "frequency");
-  r.next_issue_date = text(st, 5, "next_issue_date");
-  r.day_of_month = int64(st, 6, "day_of_month");
-  r.auto_submit_anaf = flag(st, 7, "auto_submit_anaf");
-  r.active = flag(st, 8, "active");
-  r.series = text(st, 9, "series");
-  r.lines_json = text(st, 10, "lines_json");
-  r.notes = st.optional_text(11);
-  r.created_at = int64(st, 12, "created_at");
-  r.updated_at = int64(st, 13, "updated_at");
-  return r;
 }
 
 // The trimmed date, or Validation naming the field and the text as received.
@@ -203,10 +184,7 @@ std::vector<RecurringInvoice> list_contract_recurring(Pool& pool, const std::str
   auto st = conn->prepare(kSelectTemplates);
   st.bind(1, contract_id).bind(2, company_id);
   std::vector<RecurringInvoice> out;
-  while (st.step()) {
-    out.push_back(db_contracts_read_template(st));
-    out.back().contract_id = contract_id;
-  }
+  while (st.step()) out.push_back(read_recurring_invoice(st));
   return out;
 }
 
