@@ -34,7 +34,8 @@ TEST_F(CloseCommands, RepliesCarryTheirKeysInOrder) {
   EXPECT_EQ(keys(pnl),
             "periodFrom periodTo taxRegime revenueLines expenseLines operatingRevenue "
             "cifraAfaceri financialRevenue totalRevenue operatingExpense financialExpense "
-            "totalExpense grossResult incomeTax incomeTaxEstimated netResult closingEntries ");
+            "totalExpense grossResult incomeTax incomeTaxEstimated netResult closingEntries "
+            "incomeTaxDue ");
   EXPECT_EQ(pnl["taxRegime"], "profit");
   EXPECT_EQ(pnl["incomeTax"], "1600.00");
   EXPECT_EQ(pnl["revenueLines"][0].dump(), R"({"code":"707","name":"707","amount":"10000.00"})");
@@ -69,6 +70,33 @@ TEST_F(CloseCommands, RepliesCarryTheirKeysInOrder) {
   EXPECT_EQ(bs["equity"], "0.00");
   EXPECT_EQ(bs["currentResult"], "8400.00");
   EXPECT_EQ(bs["balanced"], true);
+}
+
+// Before its tax is posted a month shows the tax the button books: the year's so far less
+// what is booked, not 16 % of the month's own result.
+TEST_F(CloseCommands, TheTaxShownBeforePostingIsTheYearsDue) {
+  EXPECT_EQ(call("post_income_tax", march)["amount"], "1600.00");
+  db.exec(
+      "INSERT INTO gl_journal (id, company_id, journal_id, journal_type, transaction_id, "
+      "transaction_date, source_type, source_id) VALUES "
+      "('j2', 'c1', 'NC', 'MANUAL', 'n2', '2025-04-10', 'MANUAL', 'n2'),"
+      "('j3', 'c1', 'NC', 'MANUAL', 'n3', '2025-05-10', 'MANUAL', 'n3');"
+      "INSERT INTO gl_entry (id, journal_pk, record_id, account_code, debit, credit) VALUES "
+      "('e4', 'j2', 1, '628', '2000.00', '0.00'), ('e5', 'j2', 2, '401', '0.00', '2000.00'),"
+      "('e6', 'j3', 1, '4111', '5000.00', '0.00'), ('e7', 'j3', 2, '704', '0.00', '5000.00')");
+  db.recount_day_totals();
+  const auto month = [](const char* from, const char* to) {
+    return util::Json{{"companyId", "c1"}, {"periodFrom", from}, {"periodTo", to}};
+  };
+  // April's loss: (10,000 - 2,000) x 16 % = 1,280 is less than March's 1,600, so nothing.
+  const auto april = call("profit_and_loss", month("2025-04-01", "2025-04-30"));
+  EXPECT_EQ(april["incomeTax"].get<std::string>() + " " + april["incomeTaxDue"].get<std::string>(),
+            "0.00 0.00");
+  // May: 13,000 x 16 % = 2,080 less 1,600 is 480, where the month alone would give 800.
+  const auto may = call("profit_and_loss", month("2025-05-01", "2025-05-31"));
+  EXPECT_EQ(may["incomeTax"].get<std::string>() + " " + may["incomeTaxDue"].get<std::string>(),
+            "800.00 480.00");
+  EXPECT_EQ(call("post_income_tax", month("2025-05-01", "2025-05-31"))["amount"], "480.00");
 }
 
 // By month, each month is the account read for it alone; a reversed range is refused.

@@ -62,13 +62,18 @@ TOVANEL_JSON_RECORD(GlClosingYearArgs, company_id, year)
 // The range's account, or by month {months: [the account of each month with its "month"]}.
 util::Json profit_and_loss(const AppState& state, const ByMonthRangeArgs& args) {
   const auto company = db::fetch_company(state.pool(), args.company_id);
-  if (!args.by_month.value_or(false))
-    return db::compute_income_tax(state.pool(), args.company_id, company.tax_regime,
-                                  args.period_from, args.period_to);
+  const auto account_of = [&](std::string_view from, std::string_view to) {
+    util::Json account =
+        db::compute_income_tax(state.pool(), args.company_id, company.tax_regime, from, to);
+    // What "post the tax" would book: for profit tax the year's so far, not the range's own.
+    account["incomeTaxDue"] =
+        db::income_tax_due(state.pool(), args.company_id, company.tax_regime, from, to);
+    return account;
+  };
+  if (!args.by_month.value_or(false)) return account_of(args.period_from, args.period_to);
   util::Json answer = util::Json::array();
   for (const auto& m : months_of_range(args.period_from, args.period_to)) {
-    util::Json account =
-        db::compute_income_tax(state.pool(), args.company_id, company.tax_regime, m.from, m.to);
+    util::Json account = account_of(m.from, m.to);
     account["month"] = m.month;
     answer.push_back(std::move(account));
   }

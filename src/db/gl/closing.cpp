@@ -353,6 +353,20 @@ Decimal profit_tax_due(Pool& pool, std::string_view company_id, std::string_view
   return gl_closing_at_least_zero(year_tax - booked);
 }
 
+// The same base as the D100's; neither regime owes a negative tax.
+Decimal income_tax_due_amount(Pool& pool, std::string_view company_id, std::string_view tax_regime,
+                              std::string_view period_from, std::string_view period_to) {
+  return tax_regime == "micro"
+             ? round2(micro_base(pool, company_id, period_from, period_to) * kMicroRate)
+             : profit_tax_due(pool, company_id, tax_regime, period_from, period_to);
+}
+
+std::string income_tax_due(Pool& pool, std::string_view company_id, std::string_view tax_regime,
+                           std::string_view period_from, std::string_view period_to) {
+  return gl_closing_money(
+      income_tax_due_amount(pool, company_id, tax_regime, period_from, period_to));
+}
+
 IncomeTaxPostingResult post_income_tax(Pool& pool, std::string_view company_id,
                                        std::string_view period_from, std::string_view period_to,
                                        const std::optional<std::string>& amount) {
@@ -374,9 +388,7 @@ IncomeTaxPostingResult post_income_tax(Pool& pool, std::string_view company_id,
     tax = round2(gl_closing_at_least_zero(*given));
     r.estimated = false;
   } else {
-    // The same base as the D100's; neither regime owes a negative tax.
-    tax = micro ? round2(micro_base(pool, company_id, period_from, period_to) * kMicroRate)
-                : profit_tax_due(pool, company_id, company.tax_regime, period_from, period_to);
+    tax = income_tax_due_amount(pool, company_id, company.tax_regime, period_from, period_to);
     r.estimated = true;
   }
   std::vector<GlNoteLine> lines;

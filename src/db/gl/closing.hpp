@@ -81,6 +81,11 @@ struct IncomeTaxPostingResult {
   std::string entry_date;
 };
 
+// The tax a post without an amount books for the range: the micro-company's on the range's
+// base, or the profit tax of the year to the range's end less what was booked before it.
+std::string income_tax_due(Pool& pool, std::string_view company_id, std::string_view tax_regime,
+                           std::string_view period_from, std::string_view period_to);
+
 // `amount` given (a number) posts that tax; otherwise it is computed from the regime.
 IncomeTaxPostingResult post_income_tax(Pool& pool, std::string_view company_id,
                                        std::string_view period_from, std::string_view period_to,

@@ -229,6 +229,8 @@ function ResultAndTaxCards({ companyId, from, to, label, active }: TabProps) {
   );
   const net = pnl ? toNumber(pnl.netResult) : 0;
   const micro = pnl?.taxRegime === "micro";
+  // Before the tax is booked the row shows what the button posts: a year's cumulative tax.
+  const profitDue = pnl?.incomeTaxEstimated ? pnl.incomeTaxDue : undefined;
   const taxChip = !pnl ? (
     <span className="chip">{t("gl_close.tax.notComputed")}</span>
   ) : pnl.incomeTaxEstimated ? (
@@ -301,9 +303,14 @@ function ResultAndTaxCards({ companyId, from, to, label, active }: TabProps) {
                   ? undefined
                   : micro
                     ? t("gl_close.tax.profitNa")
-                    : t("gl_close.tax.profitBase", { amount: formatAmount(pnl.grossResult) })
+                    : t(
+                        profitDue && profitDue !== pnl.incomeTax ? "gl_close.tax.profitDue" : "gl_close.tax.profitBase",
+                        {
+                          amount: formatAmount(pnl.grossResult),
+                        },
+                      )
               }
-              amount={pnl && !micro ? formatAmount(pnl.incomeTax) : "—"}
+              amount={pnl && !micro ? formatAmount(profitDue ?? pnl.incomeTax) : "—"}
             />
           </tbody>
         </table>

@@ -23,6 +23,8 @@ export interface ProfitAndLoss {
   grossResult: string;
   incomeTax: string;
   incomeTaxEstimated: boolean;
+  /** What posting the tax without an amount books: for profit tax, the year's so far. */
+  incomeTaxDue?: string;
   netResult: string;
   revenueLines: PnlLine[];
   expenseLines: PnlLine[];
