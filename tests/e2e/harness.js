@@ -71,7 +71,7 @@ function sharedChromium() {
 async function launch(extraEnv) {
   const [program, browser] = await Promise.allSettled([spawnHeadless(extraEnv, { started: true }), sharedChromium()]);
   cleanups.push(async () => {
-    if (program.status === "fulfilled") program.value.stop();
+    if (program.status === "fulfilled") await program.value.stop();
   });
   for (const started of [program, browser]) if (started.status === "rejected") throw started.reason;
   return { program: program.value, browser: browser.value };

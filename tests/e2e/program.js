@@ -70,7 +70,7 @@ function startedBooks() {
       const staged = `${file}.${process.pid}`;
       copyFileSync(made, staged);
       renameSync(staged, file);
-      first.stop();
+      await first.stop();
       return file;
     })();
   }
@@ -120,15 +120,22 @@ export async function spawnHeadless(extraEnv = {}, { stderr = "inherit", keyFile
     throw e;
   }).finally(() => clearTimeout(timer));
   const key = useKeyFile ? readFileSync(keyFile, "utf8") : decodeURIComponent(fragment.replace(/^#key=/, ""));
-  // The program may still write its last log lines while its folder goes.
-  const stop = () => {
-    proc.kill("SIGTERM");
+  // The folder goes once the program has ended: until then it may still write its last log
+  // lines and the statistics it refreshes as it closes. One that does not end is killed.
+  const stop = async () => {
+    if (proc.exitCode === null && proc.signalCode === null) {
+      const exited = new Promise((resolve) => proc.once("exit", resolve));
+      proc.kill("SIGTERM");
+      const killer = setTimeout(() => proc.kill("SIGKILL"), 15000);
+      await exited;
+      clearTimeout(killer);
+    }
     removeFolder(dir);
   };
   if (ready) {
     const exited = new Promise((_, reject) => proc.once("exit", (code) => reject(new Error(`exited with ${code}`))));
-    await Promise.race([untilStarted(base, key), exited]).catch((e) => {
-      stop();
+    await Promise.race([untilStarted(base, key), exited]).catch(async (e) => {
+      await stop();
       throw new Error(`tovanel did not end its start: ${e.cause ?? e}`);
     });
   }
