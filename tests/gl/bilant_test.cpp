@@ -137,18 +137,24 @@ TEST(BilantRows, FullFormClampsAndKeepsNegativeEquity) {
             "F10_1001=4950 F10_1002=-9800 F10_1032=-9800 ");
 }
 
-TEST(BilantRows, FullFormEquityLessTheDistributedProfit) {
-  // Capital 1,000, a profit of 3,500 in 121 and a legal reserve of 175 (106 from 129):
-  // equity 1,000 + 175 + 3,500 - 175 = 4,500, the assets less the debts.
+TEST(BilantRows, FullFormEquityOfEveryClassOneAccount) {
+  // Capital 1,000, a profit of 3,500 in 121 and a legal reserve of 175 (106 from 129), own
+  // shares bought for 300 (109), a gain of 50 (141) and a loss of 20 (149) on them: equity
+  // 1,000 + 175 - 300 + 50 - 20 + 3,500 - 175 = 4,230, the assets less the debts.
   const BilantRowMap m = domain::compute_bilant_f10_rows({
       line("1012", "0", "-1000"),
       line("1061", "0", "-175"),
+      line("109", "0", "300"),
+      line("141", "0", "-50"),
+      line("149", "0", "20"),
       line("121", "0", "-3500"),
       line("129", "0", "175"),
-      line("5121", "0", "4500"),
+      line("5121", "0", "4230"),
   });
-  EXPECT_EQ(rows_of(m, {"F10_0902", "F10_0972", "F10_0992", "F10_1002", "F10_0552"}),
-            "F10_0902=175 F10_0972=3500 F10_0992=175 F10_1002=4500 F10_0552=4500 ");
+  EXPECT_EQ(rows_of(m, {"F10_0902", "F10_0922", "F10_0932", "F10_0942", "F10_0972", "F10_0992",
+                        "F10_1002", "F10_0552"}),
+            "F10_0902=175 F10_0922=300 F10_0932=50 F10_0942=20 F10_0972=3500 F10_0992=175 "
+            "F10_1002=4230 F10_0552=4230 ");
 }
 
 TEST(BilantRows, ProfitAndLossRowsFromTurnovers) {

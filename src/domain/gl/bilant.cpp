@@ -305,7 +305,11 @@ BilantRowMap compute_bilant_f10_rows(const TrialBalanceLines& lines) {
   const DeclBilantPair n117 = net(lines, {"117"});
   put(m, "095", decl_bilant_max0(-n117));
   put(m, "096", decl_bilant_max0(n117));
-  // The profit already distributed (the legal reserve, 129) lowers equity, as on the short forms.
+  // Own shares (109) and losses on equity instruments (149) lower equity, their gains (141)
+  // raise it; the profit already distributed (the legal reserve, 129) lowers it too.
+  put(m, "092", net(lines, {"109"}));
+  put(m, "093", -net(lines, {"141"}));
+  put(m, "094", net(lines, {"149"}));
   put(m, "099", net(lines, {"129"}));
 
   const DeclBilantPair result = year_result(lines);
