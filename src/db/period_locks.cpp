@@ -169,6 +169,12 @@ void refuse_locked_booking(Connection& conn, std::string_view company_id, std::s
                     fmt::arg("lock", period_lock_kind(conn, company_id, month, booking))));
 }
 
+void refuse_locked_booking(Pool& pool, std::string_view company_id, std::string_view date,
+                           std::string_view message_format, Booking booking) {
+  auto conn = pool.acquire();
+  refuse_locked_booking(*conn, company_id, date, message_format, booking);
+}
+
 std::vector<PeriodLock> fetch_period_locks(Pool& pool, std::string_view company_id) {
   auto conn = pool.acquire();
   auto st = conn->prepare(kFetch);

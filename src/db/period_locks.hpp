@@ -87,6 +87,8 @@ void refuse_locked_months(Connection& conn, std::string_view company_id, Stateme
 // `booking`.
 void refuse_locked_booking(Connection& conn, std::string_view company_id, std::string_view date,
                            std::string_view message_format, Booking booking);
+void refuse_locked_booking(Pool& pool, std::string_view company_id, std::string_view date,
+                           std::string_view message_format, Booking booking);
 
 // The company's locks, latest month first.
 std::vector<PeriodLock> fetch_period_locks(Pool& pool, std::string_view company_id);

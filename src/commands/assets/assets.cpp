@@ -244,11 +244,8 @@ void delete_fixed_asset(const AppState& state, const AssetsKeyArgs& args) {
   for (std::size_t i = 0; shaped && i < month.size(); ++i)
     if (i != 4 && (month[i] < '0' || month[i] > '9')) shaped = false;
   if (!shaped) throw AppError::validation(std::string(kAssetsBadAcquisition));
-  if (db::check_period_lock(state.pool(), args.company_id, month, db::Booking::kLedger))
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kAssetsDeleteLocked), util::iso_to_ro_month(month),
-                    fmt::arg("lock", db::period_lock_kind(state.pool(), args.company_id, month,
-                                                          db::Booking::kLedger))));
+  db::refuse_locked_booking(state.pool(), args.company_id, month, kAssetsDeleteLocked,
+                            db::Booking::kLedger);
   if (!db::delete_fixed_asset_row(state.pool(), args.company_id, args.id))
     throw AppError::not_found();
 }

@@ -249,12 +249,8 @@ void delete_dividend(const AppState& state, const DeleteDividendArgs& args) {
   auto conn = state.pool().acquire();
   db::Transaction tx(*conn);
   for (const auto& month : db::dividend_note_months(*conn, args.company_id, args.id)) {
-    if (db::check_period_lock(*conn, args.company_id, month, db::Booking::kPayroll)) {
-      throw AppError::validation(fmt::format(
-          fmt::runtime(kCommandsDividendsLockedOnDelete), util::iso_to_ro_month(month),
-          fmt::arg("lock",
-                   db::period_lock_kind(*conn, args.company_id, month, db::Booking::kPayroll))));
-    }
+    db::refuse_locked_booking(*conn, args.company_id, month, kCommandsDividendsLockedOnDelete,
+                              db::Booking::kPayroll);
   }
   if (!db::delete_dividend(*conn, args.id, args.company_id)) throw AppError::not_found();
   db::delete_gl_note(*conn, args.company_id, kCommandsDividendsSource, args.id);

@@ -189,12 +189,8 @@ void delete_treasury_advance(const AppState& state, const AdvanceKeyArgs& args) 
   const db::TreasuryAdvance a = db::fetch_treasury_advance(*conn, args.company_id, args.id);
   if (a.status != "granted") throw AppError::validation(std::string(kOnlyGrantedDeleted));
   for (const auto& month : db::advance_note_months(*conn, a.company_id, a.id)) {
-    if (db::check_period_lock(*conn, a.company_id, month, db::Booking::kLedger)) {
-      throw AppError::validation(fmt::format(
-          fmt::runtime(kCommandsTreasuryAdvancesLockedOnDelete), util::iso_to_ro_month(month),
-          fmt::arg("lock",
-                   db::period_lock_kind(*conn, a.company_id, month, db::Booking::kLedger))));
-    }
+    db::refuse_locked_booking(*conn, a.company_id, month, kCommandsTreasuryAdvancesLockedOnDelete,
+                              db::Booking::kLedger);
   }
   db::delete_gl_note(*conn, a.company_id, kGrantSource, a.id);
   if (!db::delete_granted_advance(*conn, a.company_id, a.id)) {

@@ -12,7 +12,6 @@
 #include "db/gl/posting.hpp"
 #include "db/period_locks.hpp"
 #include "error/app_error.hpp"
-#include "util/dates.hpp"
 #include "util/text.hpp"
 #include "util/uuid.hpp"
 
@@ -205,10 +204,7 @@ FxRevaluationResult compute_fx_revaluation(Pool& pool, std::string_view company_
                       });
   if (!shaped)
     throw AppError::validation(fmt::format(fmt::runtime(kFxRevaluationBadPeriod), period));
-  if (check_period_lock(pool, company_id, period, Booking::kLedger))
-    throw AppError::validation(fmt::format(
-        fmt::runtime(kFxRevaluationLocked), util::iso_to_ro_month(period),
-        fmt::arg("lock", period_lock_kind(pool, company_id, period, Booking::kLedger))));
+  refuse_locked_booking(pool, company_id, period, kFxRevaluationLocked, Booking::kLedger);
   const std::string month_end = last_bank_day_of_month(period);
   const std::string b1 = period + "-31";
   const std::string b2 = period + "-99";

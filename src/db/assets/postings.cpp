@@ -233,10 +233,7 @@ DepreciationRunResult run_depreciation(Pool& pool, std::string_view company_id,
   Transaction tx(*conn);
   for (std::int64_t i = run_index, last = month_index(to); i <= last; ++i) {
     const std::string month = month_text(i);
-    if (check_period_lock(*conn, company_id, month, Booking::kLedger))
-      throw AppError::validation(fmt::format(
-          fmt::runtime(kRunLocked), util::iso_to_ro_month(month),
-          fmt::arg("lock", period_lock_kind(*conn, company_id, month, Booking::kLedger))));
+    refuse_locked_booking(*conn, company_id, month, kRunLocked, Booking::kLedger);
   }
 
   const auto assets = query_fixed_assets(*conn, company_id);
@@ -394,10 +391,7 @@ AssetRevaluation revalue_asset(Pool& pool, std::string_view company_id, std::str
                                   income,
                                   expense,
                                   Decimal()};
-  if (check_period_lock(*conn, company_id, month, Booking::kLedger))
-    throw AppError::validation(fmt::format(
-        fmt::runtime(kPostingsRevalLocked), util::iso_to_ro_month(month),
-        fmt::arg("lock", period_lock_kind(*conn, company_id, month, Booking::kLedger))));
+  refuse_locked_booking(*conn, company_id, month, kPostingsRevalLocked, Booking::kLedger);
   post_asset_revaluation_gl(*conn, posting);
   conn->prepare(kInsertRevaluation)
       .bind(1, id)
@@ -451,10 +445,7 @@ void dispose_asset(Pool& pool, std::string_view company_id, std::string_view ass
                    after ? std::optional<std::string_view>(*after) : std::nullopt, month, false),
       base);
   const std::string depreciation_account = depreciation_account_for(asset.account_id);
-  if (check_period_lock(*conn, company_id, month, Booking::kLedger))
-    throw AppError::validation(fmt::format(
-        fmt::runtime(kDisposeLocked), util::iso_to_ro_month(month),
-        fmt::arg("lock", period_lock_kind(*conn, company_id, month, Booking::kLedger))));
+  refuse_locked_booking(*conn, company_id, month, kDisposeLocked, Booking::kLedger);
   const Decimal zero;
   const Decimal net = std::max(base - accumulated, zero);
 

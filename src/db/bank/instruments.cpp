@@ -166,11 +166,7 @@ void delete_payment_instrument(Pool& pool, const std::string& id, const std::str
     while (st.step()) months.push_back(st.optional_text(0).value_or(""));
   }
   for (const auto& month : months) {
-    if (check_period_lock(pool, company_id, month, Booking::kLedger)) {
-      throw AppError::validation(fmt::format(
-          fmt::runtime(kLockedMonth), util::iso_to_ro_month(month),
-          fmt::arg("lock", period_lock_kind(pool, company_id, month, Booking::kLedger))));
-    }
+    refuse_locked_booking(pool, company_id, month, kLockedMonth, Booking::kLedger);
   }
   for (auto word : kWords) {
     delete_gl_note(pool, company_id, kDbInstrumentsSourceType, id + "_" + std::string(word));

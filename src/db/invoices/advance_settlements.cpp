@@ -252,11 +252,7 @@ void delete_with_notes(Pool& pool, const std::string& id, const std::string& com
     while (st.step()) months.push_back(st.text(0));
   }
   for (const auto& month : months) {
-    if (check_period_lock(*conn, company_id, month, Booking::kVat)) {
-      throw AppError::validation(
-          fmt::format(fmt::runtime(locked_message), util::iso_to_ro_month(month),
-                      fmt::arg("lock", period_lock_kind(*conn, company_id, month, Booking::kVat))));
-    }
+    refuse_locked_booking(*conn, company_id, month, locked_message, Booking::kVat);
   }
   if (conn->prepare(delete_sql).bind(1, id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();

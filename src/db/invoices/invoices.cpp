@@ -295,11 +295,7 @@ std::string period_or_refuse(std::string_view date) {
 // Refuses a new or changed invoice dated in a locked month.
 void refuse_locked(Connection& conn, const std::string& company_id, std::string_view date) {
   const std::string period = period_or_refuse(date);
-  if (check_period_lock(conn, company_id, period, Booking::kVat)) {
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kLockedPeriod), util::iso_to_ro_month(period),
-                    fmt::arg("lock", period_lock_kind(conn, company_id, period, Booking::kVat))));
-  }
+  refuse_locked_booking(conn, company_id, period, kLockedPeriod, Booking::kVat);
 }
 
 std::string checked_payment_means(const std::optional<std::string>& given) {
@@ -677,11 +673,7 @@ Invoice insert_invoice_draft(Pool& pool, const CreateInvoiceInput& input, bool a
   n.id = util::uuid_v7();
   n.now = util::unix_seconds_now();
   const std::string period = period_or_refuse(input.issue_date);
-  if (check_period_lock(pool, input.company_id, period, Booking::kVat)) {
-    throw AppError::validation(fmt::format(
-        fmt::runtime(kLockedPeriod), util::iso_to_ro_month(period),
-        fmt::arg("lock", period_lock_kind(pool, input.company_id, period, Booking::kVat))));
-  }
+  refuse_locked_booking(pool, input.company_id, period, kLockedPeriod, Booking::kVat);
   const auto lines = stored_lines(input.lines, totals);
 
   auto conn = pool.acquire();
@@ -719,11 +711,7 @@ Invoice update_invoice_draft(Pool& pool, const std::string& id, const std::strin
     throw AppError::validation(fmt::format(fmt::runtime(kInvoicesNotDraft), current.status));
   }
   const std::string period = period_or_refuse(input.issue_date);
-  if (check_period_lock(pool, company_id, period, Booking::kVat)) {
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kLockedPeriod), util::iso_to_ro_month(period),
-                    fmt::arg("lock", period_lock_kind(pool, company_id, period, Booking::kVat))));
-  }
+  refuse_locked_booking(pool, company_id, period, kLockedPeriod, Booking::kVat);
   // The same line rules as a new draft, negative prices included.
   const InvoiceTotals totals = validate_invoice_lines(input.lines, input.issue_date);
   check_exchange_rate(input.exchange_rate);
@@ -869,11 +857,7 @@ Invoice devalidate_invoice(Pool& pool, const std::string& id, const std::string&
   }
   if (current.anaf_upload_id) throw AppError::validation(std::string(kAlreadyUploaded));
   const std::string period = period_or_refuse(current.issue_date);
-  if (check_period_lock(pool, company_id, period, Booking::kVat)) {
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kDevalidateLocked), util::iso_to_ro_month(period),
-                    fmt::arg("lock", period_lock_kind(pool, company_id, period, Booking::kVat))));
-  }
+  refuse_locked_booking(pool, company_id, period, kDevalidateLocked, Booking::kVat);
   auto conn = pool.acquire();
   {
     auto st = conn->prepare(kInvoicesCountPayments);
@@ -904,11 +888,7 @@ void reopen_rejected_invoice(Pool& pool, const std::string& id, const std::strin
     st.bind(1, id).bind(2, company_id);
     if (st.step()) {
       const std::string period = period_or_refuse(text(st, 0, "issue_date"));
-      if (check_period_lock(*conn, company_id, period, Booking::kVat)) {
-        throw AppError::validation(fmt::format(
-            fmt::runtime(kReopenLocked), util::iso_to_ro_month(period),
-            fmt::arg("lock", period_lock_kind(*conn, company_id, period, Booking::kVat))));
-      }
+      refuse_locked_booking(*conn, company_id, period, kReopenLocked, Booking::kVat);
     }
   }
   const std::int64_t now = util::unix_seconds_now();

@@ -216,11 +216,7 @@ PaymentsRow insert_on(Connection& conn, const PaymentsSide& side, const NewPayme
   if (!date) throw AppError::validation(fmt::format(fmt::runtime(kPaymentsBadDate), in.paid_at));
   const std::string period = date->substr(0, 7);
 
-  if (check_period_lock(conn, in.company_id, period, Booking::kLedger)) {
-    throw AppError::validation(fmt::format(
-        fmt::runtime(kInsertLocked), util::iso_to_ro_month(period),
-        fmt::arg("lock", period_lock_kind(conn, in.company_id, period, Booking::kLedger))));
-  }
+  refuse_locked_booking(conn, in.company_id, period, kInsertLocked, Booking::kLedger);
   std::string invoice_currency;
   {
     auto st = conn.cached(side.invoice_of_company);
@@ -276,11 +272,7 @@ void remove(Pool& pool, const PaymentsSide& side, const std::string& payment_id,
   }
   const auto period = stored_period(paid_at);
   if (!period) throw AppError::validation(fmt::format(fmt::runtime(kPaymentsBadDate), paid_at));
-  if (check_period_lock(*conn, company_id, *period, Booking::kLedger)) {
-    throw AppError::validation(fmt::format(
-        fmt::runtime(kPaymentsDeleteLocked), util::iso_to_ro_month(*period),
-        fmt::arg("lock", period_lock_kind(*conn, company_id, *period, Booking::kLedger))));
-  }
+  refuse_locked_booking(*conn, company_id, *period, kPaymentsDeleteLocked, Booking::kLedger);
   if (conn->cached(side.remove).bind(1, payment_id).bind(2, company_id).exec() == 0) {
     throw AppError::not_found();
   }

@@ -195,10 +195,7 @@ void delete_stock_movement(Pool& pool, std::string_view company_id, std::string_
                           std::isdigit(static_cast<unsigned char>(d[6]));
   if (!month_form) throw AppError::validation(std::string(kDbStockBadDate));
   const std::string month = d.substr(0, 7);
-  if (check_period_lock(*conn, company_id, month, Booking::kLedger))
-    throw AppError::validation(fmt::format(
-        fmt::runtime(kDbStockLocked), util::iso_to_ro_month(month),
-        fmt::arg("lock", period_lock_kind(*conn, company_id, month, Booking::kLedger))));
+  refuse_locked_booking(*conn, company_id, month, kDbStockLocked, Booking::kLedger);
   if (conn->prepare(kDbStockDelete).bind(1, id).bind(2, company_id).exec() == 0)
     throw AppError::not_found();
   tx.commit();

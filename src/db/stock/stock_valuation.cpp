@@ -486,10 +486,7 @@ void check_product_exists(Connection& conn, std::string_view company_id,
 void require_open_stock_date(Connection& conn, std::string_view company_id, std::string_view date) {
   if (!util::parse_iso_date(date)) throw AppError::validation(std::string(kStockValuationBadDate));
   const std::string month(date.substr(0, 7));
-  if (check_period_lock(conn, company_id, month, Booking::kLedger))
-    throw AppError::validation(
-        fmt::format(fmt::runtime(kLockedDate), util::iso_to_ro_month(month),
-                    fmt::arg("lock", period_lock_kind(conn, company_id, month, Booking::kLedger))));
+  refuse_locked_booking(conn, company_id, month, kLockedDate, Booking::kLedger);
 }
 
 MovementResult record_movement(Connection& conn, const StockEntryInput& input, Dir dir,
