@@ -19,6 +19,7 @@
 #include "util/dates.hpp"
 #include "util/json_record.hpp"
 #include "util/text.hpp"
+#include "util/text_map.hpp"
 
 namespace tovanel::db {
 TOVANEL_JSON_RECORD(GlGenerationResult, journals_inserted, entries_inserted, journals_replaced,
@@ -190,11 +191,7 @@ void gl_write_texts(JsonTextWriter& w,
 
 // The entries written so far of each card, by account.
 struct GlCardTexts {
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, JsonTextWriter, Hash, std::equal_to<>> of;
+  util::TextMap<JsonTextWriter> of;
   JsonTextWriter& operator[](std::string_view account) {
     auto it = of.find(account);
     if (it == of.end()) it = of.emplace(std::string(account), JsonTextWriter()).first;
@@ -237,7 +234,7 @@ struct GlCardEntries {
 // at a time. Totals and balances are always the whole range's.
 JsonText cards_text(const AppState& state, const std::string& company_id, const std::string& from,
                     const std::string& to, const std::optional<std::string>& partner) {
-  std::unordered_map<std::string, GlCardEntries, GlCardTexts::Hash, std::equal_to<>> entries;
+  util::TextMap<GlCardEntries> entries;
   std::int64_t written = 0;
   const auto cards =
       db::account_ledger_each(state.pool(), company_id, from, to, partner,

@@ -54,6 +54,7 @@
 #include "db/pool/pool.hpp"
 #include "util/decimal.hpp"
 #include "util/text.hpp"
+#include "util/text_map.hpp"
 
 // The generator's files share these under a name of their own, so their short names (Run,
 // ReceivedLine, kContactCui) never meet the data layer's file-local ones in a batch.
@@ -302,12 +303,7 @@ struct Run {
     }
     return it->second;
   }
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, std::optional<std::string>, TextHash, std::equal_to<>>
-      contact_cuis;
+  util::TextMap<std::optional<std::string>> contact_cuis;
 
   bool company_cash_vat_on(const std::string& date) const {
     return cash_vat && (!cash_vat_start || date >= *cash_vat_start) &&

@@ -20,6 +20,7 @@
 #include "util/dates.hpp"
 #include "util/id_index.hpp"
 #include "util/text.hpp"
+#include "util/text_map.hpp"
 
 namespace tovanel::db {
 namespace {
@@ -177,13 +178,7 @@ class AgingGroups {
 
  private:
   // Found by the row's text itself: no key is copied for the invoices of a known partner.
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const {
-      return std::hash<std::string_view>{}(key);
-    }
-  };
-  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+  util::TextMap<std::size_t> index_;
   std::vector<AgingGroup> groups_;
   std::vector<Open> opens_;
   std::string ids_;
@@ -289,13 +284,7 @@ class RevaluedRates {
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const {
-      return std::hash<std::string_view>{}(key);
-    }
-  };
-  std::unordered_map<std::string, Decimal, Hash, std::equal_to<>> rates_;
+  util::TextMap<Decimal> rates_;
 };
 
 // What is left open valued in lei: at the rate of the document's latest revaluation when it
@@ -559,13 +548,7 @@ void payables(Pool& pool, const std::string& company_id, const std::string& as_o
   const RevaluedRates revalued(*conn, company_id, as_of, "RECEIVED");
   // The term of each issuer text as stored, normalised once per issuer and found by the
   // row's text: nothing is copied for an issuer already met.
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const {
-      return std::hash<std::string_view>{}(key);
-    }
-  };
-  std::unordered_map<std::string, long long, Hash, std::equal_to<>> issuer_terms;
+  util::TextMap<long long> issuer_terms;
   const auto as_of_day = day_number(as_of);
   std::string issue_text;
   std::optional<long long> issue_day = day_number(issue_text);
